@@ -1,0 +1,76 @@
+#pragma once
+
+#include "foundation/core/api_failure.h"
+#include "foundation/core/json.h"
+#include "foundation/core/picked_file.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace foundation {
+
+// Query items in the order they are sent; values are fully percent-encoded.
+using ApiQuery = QList<QPair<QString, QString>>;
+// Form file parts: part name to its files, in this order.
+using FormFiles = std::vector<std::pair<QString, QList<PickedFile>>>;
+
+struct ApiTimeouts {
+    std::chrono::milliseconds connect{10'000};
+    std::chrono::milliseconds receive{20'000};
+    std::chrono::milliseconds longReceive{600'000};  // forms and raw bytes
+};
+
+// The one client of the server's REST API under "<baseUrl>/api". Only HTTP
+// 2xx with envelope code 200 is success; every failure becomes an ApiFailure.
+class ApiClient : public QObject {
+    Q_OBJECT
+public:
+    // Fails with FormatFailure "API_BASE_URL 必须为服务端根地址".
+    explicit ApiClient(const QString& baseUrl, ApiTimeouts timeouts = {}, QObject* parent = nullptr);
+    ~ApiClient() override;
+
+    const QString& baseUrl() const noexcept;
+    const std::optional<QString>& token() const noexcept;
+    void setToken(std::optional<QString> token);
+
+    // Called when an answer reports 401 / 403 for the token that is still current.
+    std::function<void(std::optional<int> code)> onUnauthorized;
+    std::function<void()> onForbidden;
+
+    // The answer's `data`; null when it is null or absent.
+    QCoro::Task<Json> request(QString method, QString path, std::optional<Json> body = std::nullopt,
+                              std::optional<ApiQuery> query = std::nullopt);
+    QCoro::Task<Json> upload(QString path, QByteArray bytes, QString field, QString filename);
+    QCoro::Task<Json> putForm(QString path, QString jsonField, Json json, FormFiles files);
+    QCoro::Task<void> putBytes(QString path, QByteArray bytes, std::function<void(qint64 sent)> onProgress);
+
+    // Cancels running transfers whose path starts with prefix + "/".
+    void cancelTransfersUnder(const QString& prefix);
+
+    // The long-lived network manager, shared by the event stream and downloads.
+    QNetworkAccessManager* network() const;
+    const ApiTimeouts& timeouts() const noexcept;
+
+    void close();
+    bool isClosed() const noexcept;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace foundation

@@ -1,0 +1,38 @@
+# Sourced by scripts/test and scripts/run: installs the Debian packages that
+# the build and the tests need, only those missing, with one apt-get update.
+CORVANE_PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
+  qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins
+  qcoro-qt6-dev nlohmann-json3-dev libicu-dev libzip-dev libphonenumber-dev
+  qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  dbus dbus-x11 gnome-keyring xvfb xauth fonts-noto-cjk
+)
+
+corvane_install_deps() {
+  local missing=()
+  for p in "${CORVANE_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+corvane_configure_and_build() {
+  local root="$1" build="$2"
+  shift 2
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$build" --parallel "$(nproc)"
+}

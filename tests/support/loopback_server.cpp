@@ -1,0 +1,383 @@
+#include "support/loopback_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string trim(const std::string& s)
+{
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) {
+        return {};
+    }
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::optional<std::string> headerParam(const std::string& header, const std::string& key)
+{
+    // key="value" or key=value inside a header such as Content-Disposition.
+    std::size_t pos = 0;
+    while (pos < header.size()) {
+        auto semi = header.find(';', pos);
+        std::string item = trim(header.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos));
+        auto eq = item.find('=');
+        if (eq != std::string::npos && lower(trim(item.substr(0, eq))) == key) {
+            std::string value = trim(item.substr(eq + 1));
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                value = value.substr(1, value.size() - 2);
+            }
+            return value;
+        }
+        if (semi == std::string::npos) {
+            break;
+        }
+        pos = semi + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> RecordedRequest::header(const std::string& name) const
+{
+    const auto wanted = lower(name);
+    for (const auto& [k, v] : headers) {
+        if (lower(k) == wanted) {
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> RecordedRequest::queryValue(const std::string& key) const
+{
+    auto it = query.find(key);
+    if (it == query.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+Answer Answer::json(int status, std::string body)
+{
+    Answer a;
+    a.status = status;
+    a.body = std::move(body);
+    return a;
+}
+
+Answer Answer::envelope(const std::string& dataJson, int code, const std::string& message)
+{
+    return json(200, R"({"code":)" + std::to_string(code) + R"(,"message":")" + message + R"(","data":)" + dataJson + "}");
+}
+
+Answer Answer::text(int status, std::string body, std::string contentType)
+{
+    Answer a;
+    a.status = status;
+    a.body = std::move(body);
+    a.contentType = std::move(contentType);
+    return a;
+}
+
+Answer Answer::hang()
+{
+    Answer a;
+    a.never = true;
+    return a;
+}
+
+Answer Answer::redirect(int status, const std::string& location)
+{
+    Answer a;
+    a.status = status;
+    a.contentType = "text/plain";
+    a.headers.emplace_back("Location", location);
+    return a;
+}
+
+std::vector<RecordedPart> parseMultipart(const std::string& contentType, const std::string& body)
+{
+    std::vector<RecordedPart> parts;
+    auto boundary = headerParam(contentType, "boundary");
+    if (!boundary) {
+        return parts;
+    }
+    const std::string delimiter = "--" + *boundary;
+    std::size_t pos = body.find(delimiter);
+    while (pos != std::string::npos) {
+        pos += delimiter.size();
+        if (body.compare(pos, 2, "--") == 0) {
+            break;
+        }
+        if (body.compare(pos, 2, "\r\n") == 0) {
+            pos += 2;
+        }
+        const auto headEnd = body.find("\r\n\r\n", pos);
+        if (headEnd == std::string::npos) {
+            break;
+        }
+        const auto next = body.find("\r\n" + delimiter, headEnd + 4);
+        if (next == std::string::npos) {
+            break;
+        }
+        RecordedPart part;
+        std::string head = body.substr(pos, headEnd - pos);
+        std::size_t lineStart = 0;
+        while (lineStart <= head.size()) {
+            auto lineEnd = head.find("\r\n", lineStart);
+            std::string line = head.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
+            auto colon = line.find(':');
+            if (colon != std::string::npos) {
+                const auto name = lower(trim(line.substr(0, colon)));
+                const auto value = trim(line.substr(colon + 1));
+                if (name == "content-disposition") {
+                    part.name = headerParam(value, "name").value_or("");
+                    part.filename = headerParam(value, "filename");
+                } else if (name == "content-type") {
+                    part.contentType = value;
+                }
+            }
+            if (lineEnd == std::string::npos) {
+                break;
+            }
+            lineStart = lineEnd + 2;
+        }
+        part.content = body.substr(headEnd + 4, next - (headEnd + 4));
+        parts.push_back(std::move(part));
+        pos = next + 2;
+        pos = body.find(delimiter, pos);
+    }
+    return parts;
+}
+
+LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
+{
+    // Keep-alive off, so stop() never waits for an idle connection.
+    server_->set_keep_alive_max_count(1);
+    server_->set_keep_alive_timeout(0);
+    server_->set_read_timeout(5, 0);
+    server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+
+    const std::string any = R"(.*)";
+    server_->Get(any, [this](const httplib::Request& rq, httplib::Response& rs) { handle("GET", &rq, &rs, nullptr); });
+    server_->Post(any, [this](const httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader& rd) {
+        handle("POST", &rq, &rs, &rd);
+    });
+    server_->Put(any, [this](const httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader& rd) {
+        handle("PUT", &rq, &rs, &rd);
+    });
+    server_->Patch(any, [this](const httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader& rd) {
+        handle("PATCH", &rq, &rs, &rd);
+    });
+    server_->Delete(any, [this](const httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader& rd) {
+        handle("DELETE", &rq, &rs, &rd);
+    });
+
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) {
+        throw std::runtime_error("loopback server could not bind");
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // The socket already listens after bind; connections queue until the loop runs.
+    while (!server_->is_running()) {
+        std::this_thread::yield();
+    }
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    stop();
+}
+
+std::string LoopbackServer::origin() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+void LoopbackServer::on(const std::string& method, const std::string& path, Responder responder)
+{
+    std::lock_guard lock(mutex_);
+    routes_[{method, path}] = std::move(responder);
+}
+
+void LoopbackServer::on(const std::string& method, const std::string& path, Answer answer)
+{
+    on(method, path, [answer](const RecordedRequest&) { return answer; });
+}
+
+void LoopbackServer::onSequence(const std::string& method, const std::string& path, std::vector<Answer> answers)
+{
+    auto state = std::make_shared<std::pair<std::mutex, std::size_t>>();
+    on(method, path, [answers = std::move(answers), state](const RecordedRequest&) {
+        std::lock_guard lock(state->first);
+        const auto index = std::min(state->second, answers.size() - 1);
+        ++state->second;
+        return answers[index];
+    });
+}
+
+std::vector<RecordedRequest> LoopbackServer::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<RecordedRequest> LoopbackServer::requestsTo(const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<RecordedRequest> out;
+    std::copy_if(requests_.begin(), requests_.end(), std::back_inserter(out),
+                 [&](const RecordedRequest& r) { return r.path == path; });
+    return out;
+}
+
+std::size_t LoopbackServer::requestCount() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+bool LoopbackServer::waitForRequests(std::size_t n, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return requests_.size() >= n; });
+}
+
+void LoopbackServer::releaseHeld()
+{
+    std::lock_guard lock(mutex_);
+    ++releaseGeneration_;
+    changed_.notify_all();
+}
+
+void LoopbackServer::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            return;
+        }
+        stopping_ = true;
+        changed_.notify_all();
+    }
+    server_->stop();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void LoopbackServer::handle(const std::string& method, const void* request, void* response, const void* reader)
+{
+    const auto& rq = *static_cast<const httplib::Request*>(request);
+    auto& rs = *static_cast<httplib::Response*>(response);
+
+    RecordedRequest rec;
+    rec.method = method;
+    rec.path = rq.path;
+    rec.target = rq.target;
+    const auto q = rq.target.find('?');
+    rec.rawQuery = q == std::string::npos ? std::string() : rq.target.substr(q + 1);
+    for (const auto& [k, v] : rq.params) {
+        rec.query.emplace(k, v);
+    }
+    for (const auto& [k, v] : rq.headers) {
+        if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") {
+            continue;  // added by the server library, not sent by the client
+        }
+        rec.headers.emplace_back(k, v);
+    }
+    if (reader != nullptr) {
+        const auto& rd = *static_cast<const httplib::ContentReader*>(reader);
+        // Read the raw bytes ourselves so multipart bodies are seen as sent.
+        rd([&](const char* data, std::size_t length) {
+            rec.body.append(data, length);
+            return true;
+        });
+    } else {
+        rec.body = rq.body;
+    }
+    const auto contentType = rec.header("Content-Type").value_or("");
+    if (lower(contentType).rfind("multipart/", 0) == 0) {
+        rec.parts = parseMultipart(contentType, rec.body);
+    }
+
+    Responder responder;
+    unsigned generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(rec);
+        changed_.notify_all();
+        auto it = routes_.find({method, rec.path});
+        if (it != routes_.end()) {
+            responder = it->second;
+        }
+        generation = releaseGeneration_;
+    }
+    Answer answer = responder ? responder(rec) : Answer::json(404, R"({"code":404,"message":"no route"})");
+
+    auto heldUntilRelease = [this, generation](std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limit, [&] { return stopping_ || releaseGeneration_ != generation; });
+        return stopping_ || releaseGeneration_ != generation;
+    };
+
+    if (answer.never) {
+        heldUntilRelease(std::chrono::minutes(5));
+        rs.status = 503;
+        return;
+    }
+    if (answer.delay.count() > 0 && heldUntilRelease(answer.delay)) {
+        rs.status = 503;
+        return;
+    }
+    rs.status = answer.status;
+    for (const auto& [k, v] : answer.headers) {
+        rs.set_header(k, v);
+    }
+    if (!answer.chunks) {
+        rs.set_content(answer.body, answer.contentType);
+        return;
+    }
+    auto chunks = std::make_shared<std::vector<Chunk>>(*answer.chunks);
+    auto index = std::make_shared<std::size_t>(0);
+    const bool keepOpen = answer.keepOpen;
+    rs.set_chunked_content_provider(
+        answer.contentType,
+        [this, chunks, index, keepOpen, heldUntilRelease](std::size_t, httplib::DataSink& sink) {
+            if (*index < chunks->size()) {
+                const auto& chunk = (*chunks)[*index];
+                ++*index;
+                if (chunk.delay.count() > 0 && heldUntilRelease(chunk.delay)) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(chunk.data.data(), chunk.data.size());
+            }
+            if (keepOpen) {
+                // Stay open, checking now and then whether the client left.
+                while (!heldUntilRelease(std::chrono::milliseconds(50))) {
+                    if (!sink.is_writable()) {
+                        return false;
+                    }
+                }
+            }
+            sink.done();
+            return true;
+        });
+}
+
+} // namespace testsupport

@@ -1,0 +1,118 @@
+#pragma once
+
+// A real HTTP server on 127.0.0.1 inside the test process. It records every
+// request exactly as it arrived and answers as the test scripts it: plain
+// answers, slow answers, answers that never come, and bodies streamed in
+// chunks (for the event stream).
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace testsupport {
+
+struct RecordedPart {
+    std::string name;
+    std::optional<std::string> filename;
+    std::optional<std::string> contentType;
+    std::string content;
+};
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;      // decoded path, without the query
+    std::string target;    // path and query exactly as sent
+    std::string rawQuery;  // the part after '?', still encoded
+    std::multimap<std::string, std::string> query;  // decoded query parameters
+    std::vector<std::pair<std::string, std::string>> headers;  // names as sent
+    std::string body;
+    std::vector<RecordedPart> parts;  // multipart bodies, in order
+
+    std::optional<std::string> header(const std::string& name) const;  // case-insensitive
+    std::optional<std::string> queryValue(const std::string& key) const;
+};
+
+// One chunk of a streamed body, written after its delay.
+struct Chunk {
+    std::string data;
+    std::chrono::milliseconds delay{0};
+};
+
+struct Answer {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::chrono::milliseconds delay{0};  // before the head is written
+    bool never = false;                  // hold the request until the server stops
+    // When set, the body is streamed with chunked encoding: these chunks, then
+    // the stream stays open if keepOpen is set (until release or stop).
+    std::optional<std::vector<Chunk>> chunks;
+    bool keepOpen = false;
+
+    static Answer json(int status, std::string body);
+    static Answer envelope(const std::string& dataJson, int code = 200, const std::string& message = "ok");
+    static Answer text(int status, std::string body, std::string contentType = "text/plain");
+    static Answer hang();
+    static Answer redirect(int status, const std::string& location);
+};
+
+using Responder = std::function<Answer(const RecordedRequest&)>;
+
+class LoopbackServer {
+public:
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int port() const { return port_; }
+    std::string origin() const;  // "http://127.0.0.1:<port>"
+
+    // Scripts the answer for one method and path (path without query). The
+    // most recent script for a route wins. Unscripted routes answer 404.
+    void on(const std::string& method, const std::string& path, Responder responder);
+    void on(const std::string& method, const std::string& path, Answer answer);
+    // Answers the given route with these answers in turn; the last repeats.
+    void onSequence(const std::string& method, const std::string& path, std::vector<Answer> answers);
+
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requestsTo(const std::string& path) const;
+    std::size_t requestCount() const;
+    // Blocks the calling thread (no event loop) until n requests arrived.
+    bool waitForRequests(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+
+    // Ends every held answer (never/keepOpen) so their connections close.
+    void releaseHeld();
+    void stop();
+
+private:
+    void handle(const std::string& method, const void* request, void* response, const void* reader);
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::map<std::pair<std::string, std::string>, Responder> routes_;
+    std::vector<RecordedRequest> requests_;
+    bool stopping_ = false;
+    unsigned releaseGeneration_ = 0;
+};
+
+// Splits a multipart/form-data body by the boundary of its content type.
+std::vector<RecordedPart> parseMultipart(const std::string& contentType, const std::string& body);
+
+} // namespace testsupport
