@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace foundation {
@@ -14,10 +15,17 @@ public:
         : std::runtime_error(message.toStdString()), message_(message)
     {
     }
+    // `source` is the input that was refused, kept for diagnosis.
+    FormatFailure(const QString& message, const QString& source)
+        : std::runtime_error(message.toStdString()), message_(message), source_(source)
+    {
+    }
     const QString& message() const noexcept { return message_; }
+    const std::optional<QString>& source() const noexcept { return source_; }
 
 private:
     QString message_;
+    std::optional<QString> source_;
 };
 
 } // namespace foundation
