@@ -1,0 +1,102 @@
+#include "authentication/secret_storage.h"
+
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+namespace authentication {
+
+namespace {
+
+// Jobs are deleted by us after their result has been read.
+template <typename JobType>
+std::unique_ptr<JobType> makeJob(const QString& service, const QString& key)
+{
+    auto job = std::make_unique<JobType>(service);
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    return job;
+}
+
+QCoro::Task<void> finish(QKeychain::Job& job)
+{
+    // Started from the event loop, so even a job that finishes at once is
+    // seen by the connection the await makes.
+    QTimer::singleShot(0, &job, &QKeychain::Job::start);
+    co_await qCoro(&job, &QKeychain::Job::finished);
+}
+
+[[noreturn]] void fail(const QKeychain::Job& job)
+{
+    throw SecretStorageFailure("secure storage: " + job.errorString().toStdString());
+}
+
+} // namespace
+
+KeychainSecretStorage::KeychainSecretStorage(QString service) : service_(std::move(service)) {}
+
+QCoro::Task<std::optional<QString>> KeychainSecretStorage::readSecret(QString key)
+{
+    auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
+    co_await finish(*job);
+    if (job->error() == QKeychain::EntryNotFound) {
+        co_return std::nullopt;
+    }
+    if (job->error() != QKeychain::NoError) {
+        fail(*job);
+    }
+    co_return job->textData();
+}
+
+QCoro::Task<void> KeychainSecretStorage::writeSecret(QString key, QString value)
+{
+    auto job = makeJob<QKeychain::WritePasswordJob>(service_, key);
+    job->setTextData(value);
+    co_await finish(*job);
+    if (job->error() != QKeychain::NoError) {
+        fail(*job);
+    }
+}
+
+QCoro::Task<void> KeychainSecretStorage::deleteSecret(QString key)
+{
+    auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
+    co_await finish(*job);
+    // Deleting what is not there leaves the wanted state.
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
+        fail(*job);
+    }
+}
+
+QCoro::Task<std::optional<QString>> MemorySecretStorage::readSecret(QString key)
+{
+    if (failReads) {
+        throw SecretStorageFailure("secure storage read refused");
+    }
+    const auto found = entries.constFind(key);
+    co_return found == entries.constEnd() ? std::nullopt : std::optional<QString>(*found);
+}
+
+QCoro::Task<void> MemorySecretStorage::writeSecret(QString key, QString value)
+{
+    if (failWrites) {
+        throw SecretStorageFailure("secure storage write refused");
+    }
+    entries.insert(key, value);
+    co_return;
+}
+
+QCoro::Task<void> MemorySecretStorage::deleteSecret(QString key)
+{
+    if (failDeletes) {
+        throw SecretStorageFailure("secure storage delete refused");
+    }
+    entries.remove(key);
+    co_return;
+}
+
+} // namespace authentication
