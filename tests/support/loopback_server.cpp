@@ -302,11 +302,23 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
     }
     if (reader != nullptr) {
         const auto& rd = *static_cast<const httplib::ContentReader*>(reader);
-        // Read the raw bytes ourselves so multipart bodies are seen as sent.
+        // Read the raw bytes ourselves so multipart bodies are seen as sent. The
+        // library would route a multipart body to its own parser (and fail for
+        // want of a part callback), so hide the content type while reading.
+        auto& mutableRequest = const_cast<httplib::Request&>(rq);
+        auto contentType = mutableRequest.headers.find("Content-Type");
+        std::string originalType;
+        if (contentType != mutableRequest.headers.end()) {
+            originalType = contentType->second;
+            contentType->second = "application/octet-stream";
+        }
         rd([&](const char* data, std::size_t length) {
             rec.body.append(data, length);
             return true;
         });
+        if (contentType != mutableRequest.headers.end()) {
+            contentType->second = originalType;
+        }
     } else {
         rec.body = rq.body;
     }

@@ -1,55 +1,514 @@
 #include "foundation/core/api_client.h"
 
+#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <exception>
+#include <limits>
+#include <map>
+#include <stdexcept>
 
 namespace foundation {
 
+namespace {
+
+const QString kCancelled = QStringLiteral("传输已终止");
+const QString kUnreachable = QStringLiteral("无法连接服务，请检查网络和后端地址");
+
+FormatFailure badBaseUrl()
+{
+    return FormatFailure(QStringLiteral("API_BASE_URL 必须为服务端根地址"));
+}
+
+ApiFailure connectionFailure()
+{
+    return ApiFailure(kUnreachable, std::nullopt, std::nullopt, std::nullopt, true);
+}
+
+// The text users see when an answer is not a readable envelope.
+QString unreadableAnswerMessage(int status)
+{
+    switch (status) {
+    case 401:
+        return QStringLiteral("身份验证失败，请重新登录");
+    case 403:
+        return QStringLiteral("服务拒绝访问，请联系管理员");
+    case 404:
+        return QStringLiteral("请求的服务接口不存在，请联系管理员");
+    case 405:
+        return QStringLiteral("服务不支持此请求，请联系管理员");
+    case 429:
+        return QStringLiteral("请求过于频繁，请稍后重试");
+    case 499:
+        return QStringLiteral("请求传输中断，请重试");
+    default:
+        break;
+    }
+    if (status >= 500 && status <= 599) {
+        return QStringLiteral("服务暂时不可用，请稍后重试");
+    }
+    return QStringLiteral("请联系管理员");
+}
+
+void checkPath(const QString& path)
+{
+    if (!path.startsWith(u'/') || path.startsWith(QStringLiteral("//")) || path.contains(QStringLiteral("://"))) {
+        throw std::invalid_argument("接口必须是当前后端的相对路径");
+    }
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == QStringLiteral("https") ? 443 : 80;
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort) == b.port(defaultPort);
+}
+
+// Keys and values are percent-encoded whole, so '+', '&', '=', '#' and
+// non-ASCII text reach the server as typed.
+QString encodeQuery(const ApiQuery& query)
+{
+    QByteArray out;
+    for (const auto& [key, value] : query) {
+        if (!out.isEmpty()) {
+            out += '&';
+        }
+        out += QUrl::toPercentEncoding(key);
+        out += '=';
+        out += QUrl::toPercentEncoding(value);
+    }
+    return QString::fromLatin1(out);
+}
+
+// A Content-Disposition parameter value; quotes and line breaks are escaped
+// the way browsers do, everything else goes out as UTF-8.
+QByteArray dispositionValue(const QString& value)
+{
+    QByteArray out = value.toUtf8();
+    out.replace('"', "%22");
+    out.replace('\r', "%0D");
+    out.replace('\n', "%0A");
+    return out;
+}
+
+QHttpPart filePart(const QString& name, const PickedFile& file)
+{
+    QHttpPart part;
+    part.setRawHeader("Content-Disposition", "form-data; name=\"" + dispositionValue(name) + "\"; filename=\"" +
+                                                 dispositionValue(file.name) + "\"");
+    part.setBody(file.bytes);
+    return part;
+}
+
+// An HTTP answer arrived when the reply carries a status and its error is one
+// that Qt derives from that status rather than from the connection.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    return error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError;
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const
+    {
+        if (reply != nullptr) {
+            reply->disconnect();
+            reply->deleteLater();
+        }
+    }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// What ended a transfer besides the server's answer; set before the abort so
+// the finished reply can tell a cancellation from a time-out.
+struct TransferFlags {
+    bool cancelled = false;
+    bool timedOut = false;
+    bool redirectRefused = false;
+    std::exception_ptr callbackFailure;
+};
+
+// Aborts on the next event-loop turn: the abort finishes the reply and resumes
+// the awaiting coroutine, which must not happen inside the reply's own signal.
+void abortLater(QNetworkReply* reply, std::function<void(TransferFlags&)> mark, std::shared_ptr<TransferFlags> flags)
+{
+    QMetaObject::invokeMethod(
+        reply,
+        [reply, mark = std::move(mark), flags = std::move(flags)] {
+            if (!reply->isFinished()) {
+                mark(*flags);
+                reply->abort();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+struct Envelope {
+    int code = 0;
+    Json object;
+};
+
+// Reads the envelope strictly; any shape fault is a FormatFailure.
+Envelope readEnvelope(const QByteArray& body)
+{
+    Envelope envelope;
+    envelope.object = jsonObject(parseJson(std::string_view(body.constData(), static_cast<std::size_t>(body.size()))));
+    const auto code = jsonInt(envelope.object, "code");
+    if (code < std::numeric_limits<int>::min() || code > std::numeric_limits<int>::max()) {
+        throw FormatFailure(QStringLiteral("接口字段 code 必须为整数"));
+    }
+    envelope.code = static_cast<int>(code);
+    return envelope;
+}
+
+std::optional<int> failureCode(const QByteArray& body)
+{
+    try {
+        return readEnvelope(body).code;
+    } catch (const FormatFailure&) {
+        return std::nullopt;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+struct ApiClient::Outgoing {
+    QByteArray method;
+    QString path;
+    std::optional<ApiQuery> query;
+    bool hasBody = false;
+    QByteArray bytes;
+    std::unique_ptr<QHttpMultiPart> form;
+    QByteArray contentType;
+    std::function<void(qint64)> onProgress;
+    std::chrono::milliseconds receive{0};
+};
+
 struct ApiClient::Private {
+    struct Running {
+        QString path;
+        bool cancellable = false;
+        QPointer<QNetworkReply> reply;
+        std::shared_ptr<TransferFlags> flags;
+    };
+
     QString baseUrl;
+    QUrl base;
     std::optional<QString> token;
     ApiTimeouts timeouts;
     QNetworkAccessManager* network = nullptr;
     bool closed = false;
+    quint64 nextHandle = 1;
+    std::map<quint64, Running> running;
+
+    QUrl urlFor(const QString& path, const std::optional<ApiQuery>& query) const
+    {
+        QUrl url = base;
+        url.setPath(QStringLiteral("/api") + path, QUrl::TolerantMode);
+        if (query && !query->isEmpty()) {
+            url.setQuery(encodeQuery(*query), QUrl::StrictMode);
+        }
+        return url;
+    }
+
+    // An answer for an older session is ignored.
+    void accessCheck(ApiClient& client, int status, const std::optional<QString>& tokenUsed,
+                     std::optional<int> code) const
+    {
+        if (!tokenUsed || tokenUsed != token) {
+            return;
+        }
+        if (status == 401 && client.onUnauthorized) {
+            client.onUnauthorized(code);
+        } else if (status == 403 && client.onForbidden) {
+            client.onForbidden();
+        }
+    }
 };
 
 ApiClient::ApiClient(const QString& baseUrl, ApiTimeouts timeouts, QObject* parent)
     : QObject(parent), d(std::make_unique<Private>())
 {
-    d->baseUrl = baseUrl;
+    QString root = baseUrl;
+    while (root.endsWith(u'/')) {
+        root.chop(1);
+    }
+    const QUrl url(root, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
+        url.host().isEmpty() || !url.userInfo().isEmpty() || url.authority().contains(u'@') || url.hasQuery() ||
+        url.hasFragment() || !(url.path().isEmpty() || url.path() == QStringLiteral("/"))) {
+        throw badBaseUrl();
+    }
+    d->baseUrl = root;
+    d->base = url;
     d->timeouts = timeouts;
     d->network = new QNetworkAccessManager(this);
 }
 
-ApiClient::~ApiClient() = default;
+ApiClient::~ApiClient()
+{
+    close();
+}
 
 const QString& ApiClient::baseUrl() const noexcept { return d->baseUrl; }
 const std::optional<QString>& ApiClient::token() const noexcept { return d->token; }
 void ApiClient::setToken(std::optional<QString> token) { d->token = std::move(token); }
 QNetworkAccessManager* ApiClient::network() const { return d->network; }
 const ApiTimeouts& ApiClient::timeouts() const noexcept { return d->timeouts; }
-void ApiClient::close() { d->closed = true; }
 bool ApiClient::isClosed() const noexcept { return d->closed; }
 
-QCoro::Task<Json> ApiClient::request(QString, QString, std::optional<Json>, std::optional<ApiQuery>)
+void ApiClient::close()
 {
-    throw std::logic_error("not built yet");
-    co_return Json();
+    d->closed = true;
+    abortAll();
 }
-QCoro::Task<Json> ApiClient::upload(QString, QByteArray, QString, QString)
+
+void ApiClient::abortAll()
 {
-    throw std::logic_error("not built yet");
-    co_return Json();
+    // Aborting resumes the awaiting coroutine, which unregisters itself: work on a copy.
+    const auto running = d->running;
+    for (const auto& [handle, transfer] : running) {
+        if (transfer.reply && !transfer.reply->isFinished()) {
+            transfer.flags->cancelled = true;
+            transfer.reply->abort();
+        }
+    }
 }
-QCoro::Task<Json> ApiClient::putForm(QString, QString, Json, FormFiles)
+
+void ApiClient::cancelTransfersUnder(const QString& prefix)
 {
-    throw std::logic_error("not built yet");
-    co_return Json();
+    const QString under = prefix + u'/';
+    const auto running = d->running;
+    for (const auto& [handle, transfer] : running) {
+        if (transfer.cancellable && transfer.path.startsWith(under) && transfer.reply &&
+            !transfer.reply->isFinished()) {
+            transfer.flags->cancelled = true;
+            transfer.reply->abort();
+        }
+    }
 }
-QCoro::Task<void> ApiClient::putBytes(QString, QByteArray, std::function<void(qint64)>)
+
+QCoro::Task<Json> ApiClient::request(QString method, QString path, std::optional<Json> body,
+                                     std::optional<ApiQuery> query)
 {
-    throw std::logic_error("not built yet");
-    co_return;
+    auto out = std::make_unique<Outgoing>();
+    out->method = method.toUpper().toLatin1();
+    out->path = std::move(path);
+    out->query = std::move(query);
+    if (body) {
+        out->hasBody = true;
+        out->bytes = QByteArray::fromStdString(body->dump());
+        out->contentType = "application/json";
+    }
+    out->receive = d->timeouts.receive;
+    co_return co_await send(std::move(out));
 }
-void ApiClient::cancelTransfersUnder(const QString&) {}
+
+QCoro::Task<Json> ApiClient::upload(QString path, QByteArray bytes, QString field, QString filename)
+{
+    auto out = std::make_unique<Outgoing>();
+    out->method = "POST";
+    out->path = std::move(path);
+    out->hasBody = true;
+    out->form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    out->form->append(filePart(field, PickedFile{filename, bytes}));
+    out->receive = d->timeouts.receive;
+    co_return co_await send(std::move(out));
+}
+
+QCoro::Task<Json> ApiClient::putForm(QString path, QString jsonField, Json json, FormFiles files)
+{
+    auto out = std::make_unique<Outgoing>();
+    out->method = "PUT";
+    out->path = std::move(path);
+    out->hasBody = true;
+    out->form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    QHttpPart jsonPart;
+    jsonPart.setRawHeader("Content-Disposition", "form-data; name=\"" + dispositionValue(jsonField) + "\"");
+    jsonPart.setRawHeader("Content-Type", "application/json");
+    jsonPart.setBody(QByteArray::fromStdString(json.dump()));
+    out->form->append(jsonPart);
+    for (const auto& [name, list] : files) {
+        for (const auto& file : list) {
+            out->form->append(filePart(name, file));
+        }
+    }
+    out->receive = d->timeouts.longReceive;
+    co_return co_await send(std::move(out));
+}
+
+QCoro::Task<void> ApiClient::putBytes(QString path, QByteArray bytes, std::function<void(qint64 sent)> onProgress)
+{
+    auto out = std::make_unique<Outgoing>();
+    out->method = "PUT";
+    out->path = std::move(path);
+    out->hasBody = true;
+    out->bytes = std::move(bytes);
+    out->contentType = "application/zip";
+    out->onProgress = std::move(onProgress);
+    out->receive = d->timeouts.longReceive;
+    co_await send(std::move(out));
+}
+
+QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out)
+{
+    checkPath(out->path);
+    if (d->closed) {
+        throw ApiFailure(kCancelled);
+    }
+    const std::optional<QString> tokenUsed = d->token;
+
+    QNetworkRequest rq(d->urlFor(out->path, out->query));
+    // Redirects are vetted one by one so the token never leaves this origin.
+    rq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // The server keeps no cookie session; nothing of ours but the token goes out.
+    rq.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    rq.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    rq.setTransferTimeout(static_cast<int>(out->receive.count()));
+    if (tokenUsed) {
+        rq.setRawHeader("Authorization", "Bearer " + tokenUsed->toUtf8());
+    }
+    if (!out->contentType.isEmpty()) {
+        rq.setHeader(QNetworkRequest::ContentTypeHeader, out->contentType);
+    }
+
+    QNetworkAccessManager* nam = d->network;
+    ReplyPtr reply;
+    if (out->form) {
+        reply.reset(nam->sendCustomRequest(rq, out->method, out->form.get()));
+        out->form.release()->setParent(reply.get());
+    } else if (out->hasBody) {
+        reply.reset(nam->sendCustomRequest(rq, out->method, out->bytes));
+    } else if (out->method == "GET") {
+        reply.reset(nam->get(rq));
+    } else if (out->method == "DELETE") {
+        reply.reset(nam->deleteResource(rq));
+    } else {
+        reply.reset(nam->sendCustomRequest(rq, out->method));
+    }
+    QNetworkReply* r = reply.get();
+    auto flags = std::make_shared<TransferFlags>();
+
+    const quint64 handle = d->nextHandle++;
+    d->running.emplace(handle, Private::Running{out->path, out->hasBody, r, flags});
+
+    // The connect time-out: the transfer time-out only measures silence once
+    // the request is on its way, so a host that never accepts is bounded here.
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    connect(&connectTimer, &QTimer::timeout, r, [r, flags] {
+        abortLater(r, [](TransferFlags& f) { f.timedOut = true; }, flags);
+    });
+    const auto connected = [&connectTimer] { connectTimer.stop(); };
+    connect(r, &QNetworkReply::requestSent, &connectTimer, connected);
+    connect(r, &QNetworkReply::metaDataChanged, &connectTimer, connected);
+    connect(r, &QNetworkReply::downloadProgress, &connectTimer, connected);
+    connect(r, &QNetworkReply::uploadProgress, &connectTimer, [&connectTimer](qint64 sent, qint64) {
+        if (sent > 0) {
+            connectTimer.stop();
+        }
+    });
+    connectTimer.start(d->timeouts.connect);
+
+    const QUrl origin = d->base;
+    connect(r, &QNetworkReply::redirected, r, [r, flags, origin](const QUrl& target) {
+        if (sameOrigin(r->url().resolved(target), origin)) {
+            emit r->redirectAllowed();
+        } else {
+            abortLater(r, [](TransferFlags& f) { f.redirectRefused = true; }, flags);
+        }
+    });
+    if (out->onProgress) {
+        auto reported = std::make_shared<qint64>(0);
+        connect(r, &QNetworkReply::uploadProgress, r,
+                [r, flags, reported, onProgress = out->onProgress](qint64 sent, qint64) {
+            // Qt ends an upload with a (0, 0) report; callers see only growth.
+            if (sent <= *reported) {
+                return;
+            }
+            *reported = sent;
+            // No exception may cross Qt's signal delivery: keep it for the caller.
+            try {
+                onProgress(sent);
+            } catch (...) {
+                if (!flags->callbackFailure) {
+                    flags->callbackFailure = std::current_exception();
+                }
+                abortLater(r, [](TransferFlags&) {}, flags);
+            }
+        });
+    }
+
+    co_await r;
+
+    connectTimer.stop();
+    d->running.erase(handle);
+
+    if (flags->callbackFailure) {
+        std::rethrow_exception(flags->callbackFailure);
+    }
+    if (flags->cancelled) {
+        throw ApiFailure(kCancelled);
+    }
+    if (flags->timedOut) {
+        throw connectionFailure();
+    }
+    const QVariant statusAttribute = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid()) {
+        if (flags->redirectRefused) {
+            // A redirect without a status cannot come from HTTP; treat it as unreadable.
+            throw ApiFailure(unreadableAnswerMessage(0));
+        }
+        throw connectionFailure();
+    }
+    const int status = statusAttribute.toInt();
+    // A refused redirect ends on our abort; its 3xx is the answer.
+    const QByteArray body = flags->redirectRefused ? QByteArray() : r->readAll();
+    if (!flags->redirectRefused && r->error() != QNetworkReply::NoError && isTransportError(r->error())) {
+        throw connectionFailure();
+    }
+    reply.reset();
+
+    const bool ok2xx = status >= 200 && status < 300;
+    if (!ok2xx) {
+        d->accessCheck(*this, status, tokenUsed, failureCode(body));
+    }
+    const auto unreadable = [&] {
+        return ApiFailure(unreadableAnswerMessage(status), ok2xx ? std::nullopt : std::optional<int>(status));
+    };
+    Envelope envelope;
+    try {
+        envelope = readEnvelope(body);
+    } catch (const FormatFailure&) {
+        throw unreadable();
+    } catch (const nlohmann::json::exception&) {
+        throw unreadable();
+    }
+    if (ok2xx && envelope.code == 200) {
+        co_return jsonMember(envelope.object, "data");
+    }
+    if (ok2xx) {
+        d->accessCheck(*this, envelope.code, tokenUsed, std::nullopt);
+    }
+    std::optional<QString> message;
+    try {
+        message = jsonOptionalString(envelope.object, "message");
+    } catch (const FormatFailure&) {
+        throw unreadable();
+    }
+    const Json& data = jsonMember(envelope.object, "data");
+    throw ApiFailure(message.value_or(QStringLiteral("请求失败")), ok2xx ? envelope.code : status, envelope.code,
+                     data.is_null() ? std::nullopt : std::optional<Json>(data));
+}
 
 } // namespace foundation

@@ -69,6 +69,11 @@ public:
     bool isClosed() const noexcept;
 
 private:
+    struct Outgoing;
+    // The one routine behind every requesting operation.
+    QCoro::Task<Json> send(std::unique_ptr<Outgoing> out);
+    void abortAll();
+
     struct Private;
     std::unique_ptr<Private> d;
 };
