@@ -14,11 +14,7 @@ namespace {
 // Identifiers must come as JSON strings; a number is refused with its own message.
 DomainId idMember(const Json& object, std::string_view key)
 {
-    const Json& value = foundation::jsonMember(object, key);
-    if (!value.is_string()) {
-        throw FormatFailure(QStringLiteral("后端 ID 必须字符串化"));
-    }
-    return DomainId(QString::fromStdString(value.get<std::string>()));
+    return DomainId::fromJson(foundation::jsonMember(object, key));
 }
 
 // Absent or null is an empty list; anything else must be a list.
