@@ -1,0 +1,361 @@
+#include "foundation/ui/management_table.h"
+#include "foundation/ui/table_value.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+using namespace foundation;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct WidthCase {
+    const char* name;
+    std::vector<TableColumn> columns;
+    std::vector<double> natural;
+    double available;
+    std::vector<double> expected;
+};
+
+void PrintTo(const WidthCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ColumnWidths : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(ColumnWidths, Resolve)
+{
+    const WidthCase& c = GetParam();
+    const std::vector<double> widths = resolveTableColumnWidths(c.columns, c.natural, c.available);
+    ASSERT_EQ(widths.size(), c.expected.size());
+    for (size_t i = 0; i < widths.size(); ++i) {
+        EXPECT_NEAR(widths[i], c.expected[i], 1e-6) << "column " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColumnWidths,
+    ::testing::Values(
+        WidthCase{"UnboundedKeepsBase", {TableColumn::fixed(120), {1, 80, 200, {}}}, {0, 150}, 0, {120, 150}},
+        WidthCase{"NaturalClampedToBounds", {{1, 80, 200, {}}, {1, 80, 200, {}}}, {30, 500}, 0, {80, 200}},
+        WidthCase{"TooNarrowKeepsBase", {TableColumn::fixed(120), {1, 150, kInf, {}}}, {0, 300}, 200, {120, 300}},
+        WidthCase{"ShareByWeight", {{1, 0, kInf, {}}, {1, 0, kInf, {}}}, {100, 300}, 440, {110, 330}},
+        WidthCase{"FixedKeepsMinWhileGrowingOpen", {TableColumn::fixed(60), {1, 80, 200, {}}}, {0, 100}, 200,
+                  {60, 140}},
+        WidthCase{"CappedColumnPassesRestOn", {{1, 0, 110, {}}, {1, 0, kInf, {}}}, {100, 100}, 300, {110, 190}},
+        WidthCase{"AllCappedSpreadsOverEveryColumnByWidth",
+                  {TableColumn::fixed(100), {1, 50, 100, {}}},
+                  {0, 80},
+                  400,
+                  {200, 200}},
+        WidthCase{"OnlyFixedColumnsSpreadByWidth", {TableColumn::fixed(100), TableColumn::fixed(300)}, {0, 0}, 800,
+                  {200, 600}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ColumnWidthsSum, AddsUpToAvailableWidthWhenSpreading)
+{
+    const std::vector<TableColumn> columns{{1, 0, 133.3, {}}, {2, 10, kInf, {}}, TableColumn::fixed(77.7),
+                                           {0.5, 40, 41, {}}};
+    for (double available : {400.0, 733.33, 1000.1, 5000.0}) {
+        const auto widths = resolveTableColumnWidths(columns, {90, 91.5, 0, 40.2}, available);
+        EXPECT_NEAR(std::accumulate(widths.begin(), widths.end(), 0.0), available, 1e-9) << available;
+        EXPECT_NEAR(widths[2], 77.7, 1e-9) << "fixed column stays while others are open";
+    }
+}
+
+ManagementTableParams textTable(int rows, std::vector<QString> texts = {})
+{
+    ManagementTableParams p;
+    p.headers = {QStringLiteral("名称"), QStringLiteral("说明")};
+    auto textOf = [texts](int row) -> std::optional<QString> {
+        if (static_cast<size_t>(row) < texts.size()) {
+            return texts[static_cast<size_t>(row)];
+        }
+        return QStringLiteral("x");
+    };
+    p.columns = {TableColumn::growing(10, kInf, textOf), TableColumn::fixed(100)};
+    p.rowCount = rows;
+    p.rowHeight = 40;
+    p.cellBuilder = [textOf](int row, int column, QWidget* previous) -> QWidget* {
+        return TableValue::reuse(previous, column == 0 ? textOf(row).value_or(QString()) : QStringLiteral("-"));
+    };
+    return p;
+}
+
+TEST(ManagementTableMeasure, NaturalWidthFollowsLongestLineOfFirst200Rows)
+{
+    ManagementTable table;
+    const double header = ManagementTable::textWidth(table.font(), QStringLiteral("名称")) + 20;
+    const double wide = ManagementTable::textWidth(table.font(), QStringLiteral("a much longer line of text"));
+    const double shortLine = ManagementTable::textWidth(table.font(), QStringLiteral("short"));
+
+    struct Case {
+        const char* name;
+        std::vector<QString> texts;
+        bool sortable;
+        double expected;
+    };
+    std::vector<QString> late(201, QString());
+    late[200] = QStringLiteral("a much longer line of text");
+    const std::vector<Case> cases{
+        {"header only", {QString(), QString(), QString()}, false, header + 1},
+        {"two lines widen by the longer", {QStringLiteral("short\na much longer line of text")}, false,
+         std::max(header, wide + 20) + 1},
+        {"row 201 never widens", late, false, header + 1},
+        {"sortable header adds 20", {QString()}, true, header + 20 + 1},
+        {"short text", {QStringLiteral("short")}, false, std::max(header, shortLine + 20) + 1},
+    };
+    for (const Case& c : cases) {
+        ManagementTableParams p = textTable(static_cast<int>(c.texts.size()), c.texts);
+        if (c.sortable) {
+            p.sortableColumns = {0};
+        }
+        table.sync(p);
+        const auto natural = table.measure();
+        ASSERT_EQ(natural.size(), 2u) << c.name;
+        EXPECT_NEAR(natural[0], c.expected, 1e-6) << c.name;
+        EXPECT_EQ(natural[1], 0) << c.name << ": fixed columns are not measured";
+    }
+}
+
+TEST(ManagementTableLayout, EmptyFixedTableIsHeaderHighAndNumberingStartsAtIndexStart)
+{
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* table = new ManagementTable(textTable(0));
+    layout->addWidget(table);
+    layout->addStretch();
+    page.resize(600, 500);
+    page.show();
+    EXPECT_EQ(table->height(), 42 + 2);
+
+    ManagementTableParams p = textTable(5);
+    p.showIndex = true;
+    p.indexStart = 21;
+    table->sync(p);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->height(), 42 + 5 * 40 + 2);
+    auto* number = qobject_cast<QLabel*>(table->cellWidget(0, -1));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->text(), QStringLiteral("21"));
+    EXPECT_EQ(table->measure()[0], 0) << "the numbering column is never measured";
+    EXPECT_EQ(table->columnWidths()[0], 60);
+    EXPECT_NEAR(std::accumulate(table->columnWidths().begin(), table->columnWidths().end(), 0.0), table->width() - 2, 1e-6);
+}
+
+TEST(ManagementTableLayout, WideColumnsScrollSidewaysWithPermanentThumb)
+{
+    ManagementTable table;
+    ManagementTableParams p = textTable(3);
+    p.columns = {TableColumn::fixed(400), TableColumn::fixed(400)};
+    table.sync(p);
+    table.resize(500, 300);
+    table.show();
+    EXPECT_EQ(table.body()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    table.body()->horizontalScrollBar()->setValue(100);
+    EXPECT_EQ(table.header()->x(), -100) << "the header follows the body sideways";
+
+    table.resize(802, 300);  // exactly fits inside the 1-pixel border
+    EXPECT_EQ(table.body()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST(ManagementTableSort, HeaderTapsCycleThroughThreeStates)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> sortColumn;
+        bool ascending;
+        std::optional<bool> expected;
+        const char* tooltip;
+        const char* value;
+    };
+    const std::vector<Case> cases{
+        {"unsorted asks descending", std::nullopt, true, false, "点击按名称降序排列", "默认排序"},
+        {"other column sorted", 1, true, false, "点击按名称降序排列", "默认排序"},
+        {"descending asks ascending", 0, false, true, "点击按名称升序排列", "降序"},
+        {"ascending asks default", 0, true, std::nullopt, "点击恢复默认排序", "升序"},
+    };
+    ManagementTable table;
+    table.resize(600, 300);
+    table.show();
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, std::optional<bool>>> calls;
+        ManagementTableParams p = textTable(2);
+        p.sortableColumns = {0};
+        p.sortColumnIndex = c.sortColumn;
+        p.sortAscending = c.ascending;
+        p.onSort = [&calls](int column, std::optional<bool> ascending) { calls.emplace_back(column, ascending); };
+        table.sync(p);
+        auto* sort = table.findChild<QAbstractButton*>(QStringLiteral("table-sort-0"));
+        ASSERT_NE(sort, nullptr) << c.name;
+        EXPECT_EQ(sort->toolTip(), QString::fromUtf8(c.tooltip)) << c.name;
+        EXPECT_EQ(sort->accessibleDescription(), QString::fromUtf8(c.value)) << c.name;
+        QTest::mouseClick(sort, Qt::LeftButton);
+        ASSERT_EQ(calls.size(), 1u) << c.name;
+        EXPECT_EQ(calls[0].first, 0) << c.name;
+        EXPECT_EQ(calls[0].second, c.expected) << c.name;
+        EXPECT_EQ(table.findChild<QAbstractButton*>(QStringLiteral("table-sort-1")), nullptr);
+    }
+}
+
+TEST(ManagementTableSort, BuiltHeaderReplacesSortControl)
+{
+    ManagementTable table;
+    ManagementTableParams p = textTable(2);
+    p.sortableColumns = {0, 1};
+    p.onSort = [](int, std::optional<bool>) {};
+    p.headerBuilder = [](int column, QWidget* previous) -> QWidget* {
+        if (column != 0) {
+            return nullptr;
+        }
+        return previous != nullptr ? previous : new QLabel(QStringLiteral("自定义"));
+    };
+    table.sync(p);
+    EXPECT_EQ(table.findChild<QWidget*>(QStringLiteral("table-sort-0")), nullptr);
+    EXPECT_NE(table.findChild<QWidget*>(QStringLiteral("table-sort-1")), nullptr);
+    QWidget* custom = table.header()->findChildren<QLabel*>().value(0);
+    table.sync(p);
+    EXPECT_EQ(table.header()->findChildren<QLabel*>().value(0), custom) << "a built header is reused";
+}
+
+TEST(ManagementTableRows, SyncReusesRowWidgetsByKeySoFocusSurvives)
+{
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* table = new ManagementTable;
+    layout->addWidget(table);
+    page.resize(600, 400);
+    page.show();
+    QList<QString> keys{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    auto params = [&keys] {
+        ManagementTableParams p;
+        p.headers = {QStringLiteral("名称")};
+        p.columns = {TableColumn::growing(100)};
+        p.rowCount = static_cast<int>(keys.size());
+        p.rowHeight = 40;
+        p.rowKey = [&keys](int row) { return keys[row]; };
+        p.cellBuilder = [&keys](int row, int, QWidget* previous) -> QWidget* {
+            auto* edit = qobject_cast<QLineEdit*>(previous);
+            if (edit == nullptr) {
+                edit = new QLineEdit;
+            }
+            edit->setPlaceholderText(keys[row]);
+            return edit;
+        };
+        return p;
+    };
+    table->sync(params());
+    auto* editB = qobject_cast<QLineEdit*>(table->cellWidget(1, 0));
+    ASSERT_NE(editB, nullptr);
+    editB->setFocus();
+    QTest::keyClicks(editB, QStringLiteral("typed"));
+
+    keys = {QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")};
+    table->sync(params());
+    EXPECT_EQ(table->cellWidget(0, 0), editB) << "row b moved to index 0 with its widget";
+    EXPECT_EQ(page.focusWidget(), editB);
+    EXPECT_EQ(editB->text(), QStringLiteral("typed"));
+    EXPECT_EQ(table->rowWidget(0)->y(), 0);
+}
+
+TEST(ManagementTableRows, FixedModeBuildsOnlyRowsNearTheViewport)
+{
+    ManagementTable table;
+    int built = 0;
+    ManagementTableParams p = textTable(1000);
+    p.cellBuilder = [&built](int row, int, QWidget* previous) -> QWidget* {
+        ++built;
+        return TableValue::reuse(previous, QString::number(row));
+    };
+    table.sync(p);
+    table.resize(600, 42 + 2 + 400);
+    table.show();
+    EXPECT_LT(built, 2 * 30);
+    EXPECT_EQ(table.body()->widget()->height(), 40 * 1000);
+    table.body()->verticalScrollBar()->setValue(40 * 500);
+    ASSERT_NE(table.cellWidget(505, 0), nullptr);
+    EXPECT_EQ(qobject_cast<TableValue*>(table.cellWidget(505, 0))->valueLine()->fullText(), QStringLiteral("505"));
+    EXPECT_EQ(table.cellWidget(0, 0), nullptr);
+}
+
+TEST(ManagementTableRows, AutoRowHeightGrowsWithContent)
+{
+    ManagementTable table;
+    ManagementTableParams p = textTable(3);
+    p.autoRowHeight = true;
+    p.alignment = Qt::AlignTop | Qt::AlignLeft;
+    p.cellBuilder = [](int row, int column, QWidget* previous) -> QWidget* {
+        if (row == 1 && column == 1) {
+            auto* tall = previous != nullptr ? previous : new QWidget;
+            tall->setFixedHeight(90);
+            return tall;
+        }
+        return TableValue::reuse(previous, QStringLiteral("v"));
+    };
+    table.sync(p);
+    table.resize(600, 400);
+    table.show();
+    EXPECT_EQ(table.rowRect(0).height(), 40);
+    EXPECT_EQ(table.rowRect(1).height(), 91);
+    EXPECT_EQ(table.rowRect(2).top(), 40 + 91);
+    EXPECT_EQ(table.cellWidget(1, 0)->y(), 0) << "top alignment";
+}
+
+TEST(ManagementTableRows, DisabledRowIsDimmedAndStillTakesClicks)
+{
+    ManagementTable table;
+    int clicks = 0;
+    ManagementTableParams p = textTable(2);
+    p.rowDisabled = [](int row) { return row == 1; };
+    p.cellBuilder = [&clicks](int, int, QWidget* previous) -> QWidget* {
+        if (previous != nullptr) {
+            return previous;
+        }
+        auto* button = new QPushButton(QStringLiteral("编辑"));
+        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        return button;
+    };
+    table.sync(p);
+    table.resize(600, 400);
+    table.show();
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(table.rowWidget(1)->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.68);
+    EXPECT_EQ(table.rowWidget(0)->graphicsEffect(), nullptr);
+    QTest::mouseClick(table.cellWidget(1, 0), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(TableLineText, ElidesWithTooltipOnlyWhenTooWide)
+{
+    TableLine line(QStringLiteral("一段很长很长很长很长很长的说明文字"));
+    line.resize(40, 20);
+    line.show();
+    EXPECT_TRUE(line.isElided());
+    EXPECT_EQ(line.toolTip(), line.fullText());
+    EXPECT_TRUE(line.text().endsWith(QChar(0x2026)));
+    EXPECT_FALSE(line.isSelectable());
+
+    line.resize(line.sizeHint().width(), 20);
+    EXPECT_FALSE(line.isElided());
+    EXPECT_TRUE(line.toolTip().isEmpty());
+    EXPECT_EQ(line.text(), line.fullText());
+    EXPECT_TRUE(line.isSelectable());
+    QTest::mouseMove(&line, QPoint(5, 5));
+    EXPECT_TRUE(line.textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+} // namespace

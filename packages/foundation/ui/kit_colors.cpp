@@ -1,0 +1,35 @@
+#include "foundation/ui/kit_colors.h"
+
+#include <QVariant>
+#include <QWidget>
+
+namespace foundation {
+
+bool kitIsLight(const QWidget* context)
+{
+    for (const QWidget* w = context; w != nullptr; w = w->parentWidget()) {
+        const QVariant light = w->property("workspaceLight");
+        if (light.isValid()) {
+            return light.toBool();
+        }
+    }
+    return true;
+}
+
+KitColors kitColors(const QWidget* context)
+{
+    const bool light = kitIsLight(context);
+    KitColors c;
+    c.text = QColor::fromRgba(light ? 0xFF222222 : 0xFFFFFFFF);
+    c.mutedText = QColor::fromRgba(light ? 0x80222222 : 0x99FFFFFF);
+    c.surface = QColor::fromRgba(light ? 0xFFFFFFFF : 0xFF2A2A2A);
+    c.surfaceHighest = QColor::fromRgba(light ? 0xFFEEEEEE : 0xFF333333);
+    c.outline = QColor::fromRgba(light ? 0xFFDDDDDD : 0xFF444444);
+    c.barrier = QColor::fromRgba(0x8A000000);
+    c.panel = QColor::fromRgba(light ? 0xFFF3F3F3 : 0xFF2A2A2A);
+    c.panelBorder = QColor::fromRgba(light ? 0xFFDDDDDD : 0xFF444444);
+    c.panelShadow = QColor::fromRgba(light ? 0x00000000 : 0xCC000000);
+    return c;
+}
+
+} // namespace foundation

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QMargins>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QScrollArea;
+
+namespace foundation {
+
+struct TableColumn {
+    double flex = 1;  // 0 keeps the column at minWidth
+    double minWidth = 0;
+    double maxWidth = std::numeric_limits<double>::infinity();
+    // Only measures the column; the cell shown comes from the cell builder.
+    std::function<std::optional<QString>(int row)> cellText;
+
+    static TableColumn fixed(double width) { return {0, width, width, {}}; }
+    static TableColumn growing(double minWidth, double maxWidth = std::numeric_limits<double>::infinity(),
+                               std::function<std::optional<QString>(int row)> cellText = {})
+    {
+        return {1, minWidth, maxWidth, std::move(cellText)};
+    }
+};
+
+// Shares the available width out among the columns. An available width of 0
+// (unbounded) or one below the base total leaves the base widths.
+std::vector<double> resolveTableColumnWidths(const std::vector<TableColumn>& columns,
+                                             const std::vector<double>& naturalWidths, double availableWidth);
+
+// Cells are live widgets. A builder gets the widget it built for the same row
+// key and column last time (or null) and returns it updated, or a new one.
+using TableCellBuilder = std::function<QWidget*(int row, int column, QWidget* previous)>;
+using TableHeaderBuilder = std::function<QWidget*(int column, QWidget* previous)>;  // null: default header
+
+struct ManagementTableParams {
+    QStringList headers;
+    std::vector<TableColumn> columns;
+    int rowCount = 0;
+    TableCellBuilder cellBuilder;
+    bool showIndex = false;
+    int indexStart = 1;
+    double indexWidth = 60;
+    QSet<int> sortableColumns;
+    std::optional<int> sortColumnIndex;
+    bool sortAscending = true;
+    std::function<void(int column, std::optional<bool> ascending)> onSort;
+    TableHeaderBuilder headerBuilder;
+    double rowHeight = 52;
+    double headerHeight = 42;
+    std::optional<int> visibleRows;
+    bool autoRowHeight = false;
+    bool shrinkWrap = false;
+    QMargins cellPadding{10, 0, 10, 0};
+    QHash<int, QMargins> columnPadding;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    std::function<std::optional<QColor>(int row)> rowColor;
+    std::function<bool(int row)> rowDisabled;
+
+    // Drag reordering: active only with reorderEnabled and onReorder.
+    std::function<QString(int row)> rowKey;
+    std::function<void(int from, int to)> onReorder;
+    std::function<std::optional<bool>(int from, int to)> canMove;
+    bool reorderEnabled = false;
+    std::optional<int> dragHandleColumn;  // visible index; none drags by the whole row
+};
+
+namespace table_detail {
+class TableRow;
+class TableCanvas;
+class TableDrag;
+} // namespace table_detail
+
+// The list table of the management screens. It holds no data: sync() takes
+// new parameters and updates the rows in place, reusing each row's widgets
+// by its key. In fixed mode only the rows near the viewport exist.
+class ManagementTable : public QWidget {
+    Q_OBJECT
+public:
+    explicit ManagementTable(QWidget* parent = nullptr);
+    explicit ManagementTable(ManagementTableParams params, QWidget* parent = nullptr);
+    ~ManagementTable() override;
+
+    void sync(ManagementTableParams params);
+    const ManagementTableParams& params() const noexcept { return params_; }
+
+    // The visible columns (numbering column first when shown) and their
+    // natural widths as measured from the header and cell texts.
+    std::vector<TableColumn> visibleColumns() const;
+    std::vector<double> measure() const;
+    const std::vector<double>& columnWidths() const noexcept { return widths_; }
+
+    // The widget built for a body cell (column -1: the number), when its row exists right now.
+    QWidget* cellWidget(int row, int column) const;
+    QWidget* rowWidget(int row) const;
+    QRect rowRect(int row) const;  // in body content coordinates
+    QScrollArea* body() const noexcept { return body_; }
+    QWidget* header() const noexcept;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    static double textWidth(const QFont& base, const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    friend class table_detail::TableRow;
+    friend class table_detail::TableCanvas;
+    friend class table_detail::TableDrag;
+
+    bool fixedMode() const { return !params_.autoRowHeight && !params_.shrinkWrap; }
+    bool reorderActive() const { return params_.reorderEnabled && static_cast<bool>(params_.onReorder); }
+    QString keyOf(int row) const;
+    int businessColumn(int visible) const { return params_.showIndex ? visible - 1 : visible; }
+    double bodyContentHeight() const;
+    int rowAt(int y) const;  // row whose laid-out area holds y, or -1
+
+    void applyColors();
+    void syncHeader();
+    void relayout();
+    void realizeRows();
+    void updateRow(table_detail::TableRow* row, int index);
+    void layoutRowCells(table_detail::TableRow* row, int height);
+    int autoHeightOf(table_detail::TableRow* row) const;
+    void placeRow(table_detail::TableRow* row, int index);
+    void dropRow(const QString& key);
+
+    ManagementTableParams params_;
+    std::vector<double> natural_;
+    std::vector<double> widths_;
+    std::vector<int> edges_;    // x of each column start, plus the end
+    std::vector<int> rowTops_;  // auto mode: y of each row, plus the end
+    QHash<QString, table_detail::TableRow*> rows_;
+    QHash<int, QString> keysByRow_;
+    table_detail::TableRow* header_ = nullptr;
+    QWidget* headerClip_ = nullptr;
+    QScrollArea* body_ = nullptr;
+    table_detail::TableCanvas* canvas_ = nullptr;
+    QWidget* frame_ = nullptr;
+    std::unique_ptr<table_detail::TableDrag> drag_;
+    quint64 generation_ = 0;
+    int viewportSpan_ = 0;
+    bool laying_ = false;
+};
+
+} // namespace foundation
