@@ -1,0 +1,186 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace foundation {
+
+// Keeps results of server reads for a short time, shares one load among the
+// callers of a key while it runs, and drops entries its owner knows are stale.
+// Least recently used entries go first. UI thread only.
+template <typename T, typename Key = QString>
+class RequestCache {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    using Loader = std::function<QCoro::Task<T>()>;
+    using Retain = std::function<bool(const T&)>;
+
+    struct Options {
+        std::chrono::milliseconds maxAge{300'000};
+        int maxEntries = 1;
+        Clock now{};  // monotonic; none means std::chrono::steady_clock
+    };
+
+    explicit RequestCache(Options options = {}) : core_(std::make_shared<Core>())
+    {
+        core_->maxAge = options.maxAge;
+        core_->maxEntries = options.maxEntries;
+        core_->now = options.now ? std::move(options.now) : Clock([] { return std::chrono::steady_clock::now(); });
+    }
+
+    // The fresh stored value of key, or the result of the running load of
+    // key, or a new load. A value that retain refuses is delivered, not kept.
+    QCoro::Task<T> read(Loader loader, std::optional<Key> key = std::nullopt, Retain retain = {})
+    {
+        if (auto hit = core_->takeFresh(key)) {
+            co_return std::move(*hit);
+        }
+        std::shared_ptr<Pending> pending = core_->inFlight(key);
+        if (!pending) {
+            pending = std::make_shared<Pending>();
+            core_->loads.emplace_back(key, pending);
+            drive(core_, std::move(loader), key, pending, std::move(retain));
+        }
+        co_return co_await Awaiter{pending};
+    }
+
+    // A running load still answers its callers, but its value is not kept.
+    void invalidate(const std::optional<Key>& key)
+    {
+        core_->removeEntry(key);
+        core_->forget(key, nullptr);
+    }
+
+    void clear()
+    {
+        core_->entries.clear();
+        core_->loads.clear();
+    }
+
+    std::size_t size() const { return core_->entries.size(); }
+
+private:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    struct Pending {
+        bool done = false;
+        std::optional<T> value;
+        std::exception_ptr failure;
+        std::vector<std::coroutine_handle<>> waiters;
+    };
+
+    struct Awaiter {
+        std::shared_ptr<Pending> pending;
+        bool await_ready() const noexcept { return pending->done; }
+        void await_suspend(std::coroutine_handle<> waiter) { pending->waiters.push_back(waiter); }
+        T await_resume() const
+        {
+            if (pending->failure) {
+                std::rethrow_exception(pending->failure);
+            }
+            return *pending->value;
+        }
+    };
+
+    struct Entry {
+        std::optional<Key> key;
+        TimePoint expiry;
+        T value;
+    };
+
+    struct Core {
+        std::chrono::milliseconds maxAge{};
+        int maxEntries = 1;
+        Clock now;
+        std::list<Entry> entries;  // least recently used first
+        std::vector<std::pair<std::optional<Key>, std::shared_ptr<Pending>>> loads;
+
+        std::optional<T> takeFresh(const std::optional<Key>& key)
+        {
+            for (auto it = entries.begin(); it != entries.end(); ++it) {
+                if (it->key == key) {
+                    if (now() < it->expiry) {
+                        entries.splice(entries.end(), entries, it);
+                        return entries.back().value;
+                    }
+                    entries.erase(it);
+                    return std::nullopt;
+                }
+            }
+            return std::nullopt;
+        }
+
+        void removeEntry(const std::optional<Key>& key)
+        {
+            entries.remove_if([&](const Entry& e) { return e.key == key; });
+        }
+
+        std::shared_ptr<Pending> inFlight(const std::optional<Key>& key) const
+        {
+            for (const auto& [k, p] : loads) {
+                if (k == key) {
+                    return p;
+                }
+            }
+            return nullptr;
+        }
+
+        bool isCurrent(const std::optional<Key>& key, const std::shared_ptr<Pending>& pending) const
+        {
+            return inFlight(key) == pending;
+        }
+
+        // Removes key's load record: only when it is pending, or any when null.
+        void forget(const std::optional<Key>& key, const std::shared_ptr<Pending>& pending)
+        {
+            std::erase_if(loads, [&](const auto& load) { return load.first == key && (!pending || load.second == pending); });
+        }
+
+        void store(const std::optional<Key>& key, const T& value)
+        {
+            removeEntry(key);
+            entries.push_back(Entry{key, now() + maxAge, value});
+            if (entries.size() > static_cast<std::size_t>(std::max(maxEntries, 0))) {
+                entries.pop_front();
+            }
+        }
+    };
+
+    // Runs one load to its end; the cache itself may be gone by then, so it
+    // holds the core, and touches nothing after waking the waiters.
+    static QCoro::Task<void> drive(std::shared_ptr<Core> core, Loader loader, std::optional<Key> key,
+                                   std::shared_ptr<Pending> pending, Retain retain)
+    {
+        try {
+            T value = co_await loader();
+            if (core->isCurrent(key, pending) && (!retain || retain(value))) {
+                core->store(key, value);
+            }
+            pending->value.emplace(std::move(value));
+        } catch (...) {
+            pending->failure = std::current_exception();
+        }
+        core->forget(key, pending);
+        core.reset();
+        pending->done = true;
+        const auto waiters = std::exchange(pending->waiters, {});
+        for (auto waiter : waiters) {
+            waiter.resume();
+        }
+    }
+
+    std::shared_ptr<Core> core_;
+};
+
+} // namespace foundation
