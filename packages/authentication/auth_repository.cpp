@@ -157,7 +157,7 @@ QCoro::Task<std::optional<AuthIdentity>> RemoteAuthRepository::restore()
     }
     api_.setToken(stored->token);
     identity_ = stored->identity;
-    co_return identity_;
+    co_return stored->identity;
 }
 
 QCoro::Task<std::optional<AuthIdentity>> RemoteAuthRepository::login(QString account, QString password)
@@ -198,7 +198,8 @@ QCoro::Task<std::optional<AuthIdentity>> RemoteAuthRepository::authenticate(
     }
     if (!storeFailure) {
         identity_ = answer.identity;
-        co_return identity_;
+        // Returned from the answer: g++ 12 moves out of a member named in co_return.
+        co_return answer.identity;
     }
     // The session could not be kept: end it on the server too, then forget it.
     try {

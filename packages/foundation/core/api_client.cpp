@@ -394,6 +394,8 @@ QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out)
     } else if (out->method == "DELETE") {
         reply.reset(nam->deleteResource(rq));
     } else {
+        // A bodiless POST or PUT still states its empty body, or servers wait for one.
+        rq.setHeader(QNetworkRequest::ContentLengthHeader, 0);
         reply.reset(nam->sendCustomRequest(rq, out->method));
     }
     QNetworkReply* r = reply.get();
