@@ -1,5 +1,6 @@
 #include "app/app_entry.h"
 
+#include "app/development_trust.h"
 #include "app/updates/native_client_update_service.h"
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@ extern "C" int corvaneAppStart(QWidget* window, foundation::BinaryMessenger* hos
     if (mainWindow == nullptr) {
         return 1;
     }
+    app::installDevelopmentTrust();
     app::NativeClientUpdateService::setHostMessenger(hostMessenger);
     auto* root = new QWidget(mainWindow);
     root->setObjectName(QStringLiteral("app-root"));

@@ -164,8 +164,20 @@ std::vector<RecordedPart> parseMultipart(const std::string& contentType, const s
     return parts;
 }
 
-LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
+LoopbackServer::LoopbackServer() : LoopbackServer(std::nullopt) {}
+
+LoopbackServer::LoopbackServer(std::optional<TlsFiles> tls, int port)
 {
+    if (tls.has_value()) {
+        auto secure = std::make_unique<httplib::SSLServer>(tls->certificate.c_str(), tls->privateKey.c_str());
+        if (!secure->is_valid()) {
+            throw std::runtime_error("loopback server: certificate or key unreadable");
+        }
+        server_ = std::move(secure);
+        tls_ = true;
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
     // Keep-alive off, so stop() never waits for an idle connection.
     server_->set_keep_alive_max_count(1);
     server_->set_keep_alive_timeout(0);
@@ -187,7 +199,11 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
         handle("DELETE", &rq, &rs, &rd);
     });
 
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port == 0) {
+        port_ = server_->bind_to_any_port("127.0.0.1");
+    } else if (server_->bind_to_port("127.0.0.1", port)) {
+        port_ = port;
+    }
     if (port_ <= 0) {
         throw std::runtime_error("loopback server could not bind");
     }
@@ -205,7 +221,7 @@ LoopbackServer::~LoopbackServer()
 
 std::string LoopbackServer::origin() const
 {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 }
 
 void LoopbackServer::on(const std::string& method, const std::string& path, Responder responder)
@@ -359,6 +375,32 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
     rs.status = answer.status;
     for (const auto& [k, v] : answer.headers) {
         rs.set_header(k, v);
+    }
+    if (answer.pull) {
+        auto pull = answer.pull;
+        rs.set_chunked_content_provider(answer.contentType, [this, pull](std::size_t, httplib::DataSink& sink) {
+            for (;;) {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (stopping_) {
+                        sink.done();
+                        return true;
+                    }
+                }
+                if (!sink.is_writable()) {
+                    return false;
+                }
+                auto next = pull(std::chrono::milliseconds(50));
+                if (!next.has_value()) {
+                    sink.done();
+                    return true;
+                }
+                if (!next->empty()) {
+                    return sink.write(next->data(), next->size());
+                }
+            }
+        });
+        return;
     }
     if (!answer.chunks) {
         rs.set_content(answer.body, answer.contentType);

@@ -61,6 +61,10 @@ struct Answer {
     // the stream stays open if keepOpen is set (until release or stop).
     std::optional<std::vector<Chunk>> chunks;
     bool keepOpen = false;
+    // When set, the body is streamed from this source: it is asked for the
+    // next chunk again and again, may wait up to the given span, and answers
+    // "" when nothing is there yet or none when the body ends.
+    std::function<std::optional<std::string>(std::chrono::milliseconds wait)> pull;
 
     static Answer json(int status, std::string body);
     static Answer envelope(const std::string& dataJson, int code = 200, const std::string& message = "ok");
@@ -71,15 +75,23 @@ struct Answer {
 
 using Responder = std::function<Answer(const RecordedRequest&)>;
 
+// A certificate and its private key, both PEM files, for an HTTPS server.
+struct TlsFiles {
+    std::string certificate;
+    std::string privateKey;
+};
+
 class LoopbackServer {
 public:
     LoopbackServer();
+    // An HTTPS server when tls is given; port 0 picks a free one.
+    explicit LoopbackServer(std::optional<TlsFiles> tls, int port = 0);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int port() const { return port_; }
-    std::string origin() const;  // "http://127.0.0.1:<port>"
+    std::string origin() const;  // "http(s)://127.0.0.1:<port>"
 
     // Scripts the answer for one method and path (path without query). The
     // most recent script for a route wins. Unscripted routes answer 404.
@@ -104,6 +116,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    bool tls_ = false;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::map<std::pair<std::string, std::string>, Responder> routes_;

@@ -1,0 +1,335 @@
+#include "support/dev_backend.h"
+
+#include <algorithm>
+#include <random>
+
+namespace testsupport {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Answer ok(const Json& data)
+{
+    Json envelope = {{"code", 200}, {"message", "ok"}, {"data", data}};
+    return Answer::json(200, envelope.dump());
+}
+
+Answer failure(int status, int code, const std::string& message)
+{
+    Json envelope = {{"code", code}, {"message", message}, {"data", nullptr}};
+    return Answer::json(status, envelope.dump());
+}
+
+std::optional<Json> body(const RecordedRequest& request)
+{
+    try {
+        Json value = Json::parse(request.body);
+        if (value.is_object()) {
+            return value;
+        }
+    } catch (const Json::parse_error&) {
+    }
+    return std::nullopt;
+}
+
+std::string text(const Json& object, const char* key)
+{
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string randomTokenPart()
+{
+    static std::mt19937_64 random{std::random_device{}()};
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out;
+    for (int i = 0; i < 24; ++i) {
+        out.push_back(digits[random() % (sizeof(digits) - 1)]);
+    }
+    return out;
+}
+
+} // namespace
+
+DevBackend::DevBackend(std::string demoPassword)
+{
+    accounts_[kDemoAccount] = {kDemoAccount, std::move(demoPassword), "13800138000", "10001", "20001", "演示用户"};
+    accounts_[kNewcomerAccount] = {kNewcomerAccount, "", "", "10002", "20001", "新同事"};
+    // One module of every group the workspace knows, plus one it does not.
+    const std::vector<std::pair<std::string, std::string>> modules = {
+        {"SYSTEM_MANAGEMENT-TENANT_MANAGEMENT", "系统管理:公司管理"},
+        {"SYSTEM_MANAGEMENT-USER_MANAGEMENT", "系统管理:员工账号"},
+        {"SYSTEM_MANAGEMENT-ROLE_PERMISSION", "系统管理:角色权限"},
+        {"SYSTEM_MANAGEMENT-ORGANIZATION_MANAGEMENT", "系统管理:部门职位"},
+        {"FINANCE_MANAGEMENT-BUSINESS_FLOW", "财务收支:收支流水"},
+        {"FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT", "财务收支:分类管理"},
+        {"FINANCE_MANAGEMENT-CHANNEL_ACCOUNT", "财务收支:渠道账户"},
+        {"DATA_ANALYSIS-PLIMO", "数据分析:Plimo"},
+        {"USER_MANAGEMENT-PLIMO", "用户管理:Plimo"},
+        {"DEVELOP_MANAGEMENT-PLIMO", "开发管理:Plimo"},
+        {"INCREMENT_MARKETING-PLIMO", "增长营销:Plimo"},
+        {"TEAM_COLLABORATION-MAIL", "团队协作:企业邮箱"},
+        {"WORK_TASK-TODO", "工作任务:待办事项"},
+    };
+    for (const auto& [code, name] : modules) {
+        modules_.push_back({std::to_string(nextModuleId_++), code, name});
+    }
+}
+
+void DevBackend::mount(LoopbackServer& server)
+{
+    const auto bind = [this](Answer (DevBackend::*handler)(const RecordedRequest&)) {
+        return [this, handler](const RecordedRequest& request) { return (this->*handler)(request); };
+    };
+    server.on("POST", "/api/auth/lookup", bind(&DevBackend::lookup));
+    server.on("POST", "/api/auth/login", bind(&DevBackend::login));
+    server.on("POST", "/api/auth/activate", bind(&DevBackend::activate));
+    server.on("POST", "/api/auth/logout", bind(&DevBackend::logout));
+    server.on("PUT", "/api/me/password", bind(&DevBackend::changePassword));
+    server.on("GET", "/api/me/context", bind(&DevBackend::context));
+    server.on("GET", "/api/me/modules", bind(&DevBackend::modules));
+    server.on("GET", "/api/events", bind(&DevBackend::events));
+}
+
+const DevAccount* DevBackend::authorised(const RecordedRequest& request) const
+{
+    const auto header = request.header("Authorization");
+    const std::string prefix = "Bearer ";
+    if (!header || header->rfind(prefix, 0) != 0) {
+        return nullptr;
+    }
+    auto token = tokens_.find(header->substr(prefix.size()));
+    if (token == tokens_.end()) {
+        return nullptr;
+    }
+    auto account = accounts_.find(token->second);
+    return account == accounts_.end() ? nullptr : &account->second;
+}
+
+Answer DevBackend::issueToken(const DevAccount& account)
+{
+    const std::string token = "dev-" + std::to_string(nextToken_++) + "-" + randomTokenPart();
+    tokens_[token] = account.account;
+    return ok({{"access_token", token},
+               {"token_type", "Bearer"},
+               {"user_id", account.userId},
+               {"tenant_id", account.tenantId}});
+}
+
+Answer DevBackend::lookup(const RecordedRequest& request)
+{
+    const auto in = body(request);
+    if (!in) {
+        return failure(400, 40000, "请求格式不正确");
+    }
+    std::lock_guard lock(mutex_);
+    auto it = accounts_.find(text(*in, "account"));
+    const bool exists = it != accounts_.end();
+    return ok({{"exists", exists}, {"password_set", exists && !it->second.password.empty()}});
+}
+
+Answer DevBackend::login(const RecordedRequest& request)
+{
+    const auto in = body(request);
+    if (!in) {
+        return failure(400, 40000, "请求格式不正确");
+    }
+    std::lock_guard lock(mutex_);
+    auto it = accounts_.find(text(*in, "account"));
+    if (it == accounts_.end() || it->second.password.empty() || it->second.password != text(*in, "password")) {
+        return failure(400, 40001, "账号或密码错误");
+    }
+    return issueToken(it->second);
+}
+
+Answer DevBackend::activate(const RecordedRequest& request)
+{
+    const auto in = body(request);
+    if (!in) {
+        return failure(400, 40000, "请求格式不正确");
+    }
+    std::lock_guard lock(mutex_);
+    auto it = accounts_.find(text(*in, "account"));
+    if (it == accounts_.end() || !it->second.password.empty()) {
+        return failure(400, 40002, "账号无需激活");
+    }
+    const std::string password = text(*in, "password");
+    if (password.empty() || password != text(*in, "confirm_password")) {
+        return failure(400, 40003, "两次输入的密码不一致");
+    }
+    it->second.password = password;
+    it->second.phone = text(*in, "phone");
+    return issueToken(it->second);
+}
+
+Answer DevBackend::logout(const RecordedRequest& request)
+{
+    std::lock_guard lock(mutex_);
+    const auto header = request.header("Authorization").value_or("");
+    if (header.rfind("Bearer ", 0) == 0) {
+        tokens_.erase(header.substr(7));
+    }
+    return ok(nullptr);
+}
+
+Answer DevBackend::changePassword(const RecordedRequest& request)
+{
+    const auto in = body(request);
+    std::lock_guard lock(mutex_);
+    const DevAccount* account = authorised(request);
+    if (account == nullptr) {
+        return failure(401, 401, "登录已失效，请重新登录");
+    }
+    if (!in || text(*in, "current_password") != account->password) {
+        return failure(400, 40004, "当前密码不正确");
+    }
+    accounts_[account->account].password = text(*in, "password");
+    return ok(nullptr);
+}
+
+Json DevBackend::permissions() const
+{
+    Json list = Json::array();
+    for (const auto& module : modules_) {
+        static const std::map<std::string, std::string> resourceCodes = {
+            {"SYSTEM_MANAGEMENT-TENANT_MANAGEMENT", "SYSTEM_TENANT_MANAGEMENT"},
+            {"SYSTEM_MANAGEMENT-USER_MANAGEMENT", "SYSTEM_USER_MANAGEMENT"},
+            {"SYSTEM_MANAGEMENT-ROLE_PERMISSION", "SYSTEM_ROLE_PERMISSION"},
+            {"SYSTEM_MANAGEMENT-ORGANIZATION_MANAGEMENT", "SYSTEM_DEPARTMENT_POSITION"},
+            {"DEVELOP_MANAGEMENT-PLIMO", "DEVELOP_MANAGEMENT_PLIMO"},
+            {"DATA_ANALYSIS-PLIMO", "DATA_ANALYSIS_PLIMO"},
+            {"INCREMENT_MARKETING-PLIMO", "INCREMENT_MARKETING_PLIMO"},
+            {"USER_MANAGEMENT-PLIMO", "USER_MANAGEMENT_PLIMO"},
+        };
+        auto mapped = resourceCodes.find(module.code);
+        const std::string resource = mapped == resourceCodes.end() ? module.code : mapped->second;
+        list.push_back(resource + ".READ");
+        list.push_back(resource + ".WRITE");
+    }
+    return list;
+}
+
+Answer DevBackend::context(const RecordedRequest& request)
+{
+    std::lock_guard lock(mutex_);
+    const DevAccount* account = authorised(request);
+    if (account == nullptr) {
+        return failure(401, 401, "登录已失效，请重新登录");
+    }
+    return ok({{"user_id", account->userId},
+               {"tenant_id", account->tenantId},
+               {"nickname", account->nickname},
+               {"phone", account->phone},
+               {"tenant_name", "Tellwick 演示公司"},
+               {"staff_no", "D" + account->userId},
+               {"avatar_url", nullptr},
+               {"gender", nullptr},
+               {"tenant_logo_url", nullptr},
+               {"assignments", Json::array({{{"department_name", "运营部"}, {"position_name", "主管"}}})},
+               {"sidebar_roles", Json::array({{{"id", "30001"}, {"role_name", "管理员"}}})},
+               {"administrator", true},
+               {"super_administrator", false},
+               {"permissions", permissions()},
+               {"next_access_change_at", nullptr}});
+}
+
+Answer DevBackend::modules(const RecordedRequest& request)
+{
+    std::lock_guard lock(mutex_);
+    if (authorised(request) == nullptr) {
+        return failure(401, 401, "登录已失效，请重新登录");
+    }
+    Json list = Json::array();
+    for (const auto& module : modules_) {
+        list.push_back({{"id", module.id}, {"module_code", module.code}, {"module_name", module.name}});
+    }
+    return ok(list);
+}
+
+Answer DevBackend::events(const RecordedRequest& request)
+{
+    std::shared_ptr<Stream> stream;
+    {
+        std::lock_guard lock(mutex_);
+        if (authorised(request) == nullptr) {
+            return failure(401, 401, "登录已失效，请重新登录");
+        }
+        stream = std::make_shared<Stream>();
+        stream->pending.push_back("event: ready\ndata: {}\n\n");
+        streams_.push_back(stream);
+    }
+    Answer answer;
+    answer.contentType = "text/event-stream";
+    answer.pull = [this, stream](std::chrono::milliseconds wait) -> std::optional<std::string> {
+        std::unique_lock lock(mutex_);
+        streamsChanged_.wait_for(lock, wait, [&] { return !stream->pending.empty() || stream->closed; });
+        if (!stream->pending.empty()) {
+            std::string next = std::move(stream->pending.front());
+            stream->pending.pop_front();
+            return next;
+        }
+        if (stream->closed) {
+            return std::nullopt;
+        }
+        return std::string();
+    };
+    return answer;
+}
+
+void DevBackend::broadcast(const std::string& frame)
+{
+    std::erase_if(streams_, [](const std::weak_ptr<Stream>& s) { return s.expired(); });
+    for (const auto& weak : streams_) {
+        if (auto stream = weak.lock()) {
+            stream->pending.push_back(frame);
+        }
+    }
+    streamsChanged_.notify_all();
+}
+
+void DevBackend::publish(const std::string& event, const Json& data)
+{
+    std::lock_guard lock(mutex_);
+    broadcast("event: " + event + "\ndata: " + data.dump() + "\n\n");
+}
+
+void DevBackend::endSessions(const std::string& reason)
+{
+    std::lock_guard lock(mutex_);
+    tokens_.clear();
+    broadcast("event: session.ended\ndata: " + Json{{"reason", reason}}.dump() + "\n\n");
+    for (const auto& weak : streams_) {
+        if (auto stream = weak.lock()) {
+            stream->closed = true;
+        }
+    }
+    streamsChanged_.notify_all();
+}
+
+void DevBackend::setModuleGranted(const std::string& moduleCode, const std::string& moduleName, bool granted)
+{
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(modules_.begin(), modules_.end(), [&](const Module& m) { return m.code == moduleCode; });
+    if (granted && it == modules_.end()) {
+        modules_.push_back({std::to_string(nextModuleId_++), moduleCode, moduleName});
+    } else if (!granted && it != modules_.end()) {
+        modules_.erase(it);
+    }
+    broadcast("event: access.changed\ndata: {}\n\n");
+}
+
+std::size_t DevBackend::openStreams() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(
+        std::count_if(streams_.begin(), streams_.end(), [](const std::weak_ptr<Stream>& s) { return !s.expired(); }));
+}
+
+std::size_t DevBackend::activeSessions() const
+{
+    std::lock_guard lock(mutex_);
+    return tokens_.size();
+}
+
+} // namespace testsupport

@@ -1,0 +1,88 @@
+#pragma once
+
+// An in-memory server for development and end-to-end tests: it speaks the
+// endpoints the client uses so far, with one demo account and one account
+// that still needs activation. Mount it on a LoopbackServer (HTTP or HTTPS).
+
+#include "support/loopback_server.h"
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace testsupport {
+
+struct DevAccount {
+    std::string account;
+    std::string password;  // empty: not activated yet
+    std::string phone;
+    std::string userId;
+    std::string tenantId;
+    std::string nickname;
+};
+
+class DevBackend {
+public:
+    static constexpr const char* kDemoAccount = "demo";
+    static constexpr const char* kDefaultDemoPassword = "Corvane2026";
+    static constexpr const char* kNewcomerAccount = "newcomer";
+
+    explicit DevBackend(std::string demoPassword = kDefaultDemoPassword);
+
+    // Registers every endpoint on the server.
+    void mount(LoopbackServer& server);
+
+    // Sends an event to every open event stream.
+    void publish(const std::string& event, const nlohmann::ordered_json& data);
+    // Ends every session (their tokens stop working) and tells the streams.
+    void endSessions(const std::string& reason);
+    // Adds or removes a module of the demo snapshot and announces it.
+    void setModuleGranted(const std::string& moduleCode, const std::string& moduleName, bool granted);
+
+    std::size_t openStreams() const;
+    std::size_t activeSessions() const;
+
+private:
+    struct Stream {
+        std::deque<std::string> pending;
+        bool closed = false;
+    };
+    struct Module {
+        std::string id;
+        std::string code;
+        std::string name;
+    };
+
+    Answer lookup(const RecordedRequest& request);
+    Answer login(const RecordedRequest& request);
+    Answer activate(const RecordedRequest& request);
+    Answer logout(const RecordedRequest& request);
+    Answer changePassword(const RecordedRequest& request);
+    Answer context(const RecordedRequest& request);
+    Answer modules(const RecordedRequest& request);
+    Answer events(const RecordedRequest& request);
+
+    // The account of a request's bearer token, or none (lock held).
+    const DevAccount* authorised(const RecordedRequest& request) const;
+    Answer issueToken(const DevAccount& account);
+    nlohmann::ordered_json permissions() const;
+    void broadcast(const std::string& frame);
+
+    mutable std::mutex mutex_;
+    std::condition_variable streamsChanged_;
+    std::map<std::string, DevAccount> accounts_;
+    std::map<std::string, std::string> tokens_;  // token to account
+    std::vector<Module> modules_;
+    // Streams live as long as their connection's body source holds them.
+    std::vector<std::weak_ptr<Stream>> streams_;
+    unsigned nextToken_ = 1;
+    unsigned nextModuleId_ = 50001;
+};
+
+} // namespace testsupport
