@@ -191,6 +191,22 @@ struct ApiClient::Outgoing {
     QByteArray contentType;
     std::function<void(qint64)> onProgress;
     std::chrono::milliseconds receive{0};
+
+    static std::unique_ptr<Outgoing> make(QByteArray method, QString path, std::chrono::milliseconds receive)
+    {
+        auto out = std::make_unique<Outgoing>();
+        out->method = std::move(method);
+        out->path = std::move(path);
+        out->receive = receive;
+        return out;
+    }
+    static std::unique_ptr<Outgoing> multipart(QByteArray method, QString path, std::chrono::milliseconds receive)
+    {
+        auto out = make(std::move(method), std::move(path), receive);
+        out->hasBody = true;
+        out->form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+        return out;
+    }
 };
 
 struct ApiClient::Private {
@@ -301,38 +317,26 @@ void ApiClient::cancelTransfersUnder(const QString& prefix)
 QCoro::Task<Json> ApiClient::request(QString method, QString path, std::optional<Json> body,
                                      std::optional<ApiQuery> query)
 {
-    auto out = std::make_unique<Outgoing>();
-    out->method = method.toUpper().toLatin1();
-    out->path = std::move(path);
+    auto out = Outgoing::make(method.toUpper().toLatin1(), std::move(path), d->timeouts.receive);
     out->query = std::move(query);
     if (body) {
         out->hasBody = true;
         out->bytes = QByteArray::fromStdString(body->dump());
         out->contentType = "application/json";
     }
-    out->receive = d->timeouts.receive;
     co_return co_await send(std::move(out));
 }
 
 QCoro::Task<Json> ApiClient::upload(QString path, QByteArray bytes, QString field, QString filename)
 {
-    auto out = std::make_unique<Outgoing>();
-    out->method = "POST";
-    out->path = std::move(path);
-    out->hasBody = true;
-    out->form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    auto out = Outgoing::multipart("POST", std::move(path), d->timeouts.receive);
     out->form->append(filePart(field, PickedFile{filename, bytes}));
-    out->receive = d->timeouts.receive;
     co_return co_await send(std::move(out));
 }
 
 QCoro::Task<Json> ApiClient::putForm(QString path, QString jsonField, Json json, FormFiles files)
 {
-    auto out = std::make_unique<Outgoing>();
-    out->method = "PUT";
-    out->path = std::move(path);
-    out->hasBody = true;
-    out->form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    auto out = Outgoing::multipart("PUT", std::move(path), d->timeouts.longReceive);
     QHttpPart jsonPart;
     jsonPart.setRawHeader("Content-Disposition", "form-data; name=\"" + dispositionValue(jsonField) + "\"");
     jsonPart.setRawHeader("Content-Type", "application/json");
@@ -343,20 +347,16 @@ QCoro::Task<Json> ApiClient::putForm(QString path, QString jsonField, Json json,
             out->form->append(filePart(name, file));
         }
     }
-    out->receive = d->timeouts.longReceive;
     co_return co_await send(std::move(out));
 }
 
 QCoro::Task<void> ApiClient::putBytes(QString path, QByteArray bytes, std::function<void(qint64 sent)> onProgress)
 {
-    auto out = std::make_unique<Outgoing>();
-    out->method = "PUT";
-    out->path = std::move(path);
+    auto out = Outgoing::make("PUT", std::move(path), d->timeouts.longReceive);
     out->hasBody = true;
     out->bytes = std::move(bytes);
     out->contentType = "application/zip";
     out->onProgress = std::move(onProgress);
-    out->receive = d->timeouts.longReceive;
     co_await send(std::move(out));
 }
 
