@@ -84,7 +84,10 @@ QCoro::Task<CodecValue> NativeClientUpdateService::call(foundation::BinaryMessen
     if (messenger == nullptr) {
         throw foundation::MethodNotImplemented(channelName, method);
     }
-    co_return co_await MethodChannel(*messenger, channelName).invokeMethod(std::move(method), std::move(arguments));
+    // Made before it is awaited: g++ 12 may destroy class-type arguments
+    // twice when the call sits inside the co_await expression.
+    auto calling = MethodChannel(*messenger, channelName).invokeMethod(std::move(method), std::move(arguments));
+    co_return co_await std::move(calling);
 }
 
 QCoro::Task<ClientUpdateInfo> NativeClientUpdateService::initialize() const
@@ -96,7 +99,8 @@ QCoro::Task<ClientUpdateInfo> NativeClientUpdateService::initialize() const
     if (messenger != nullptr) {
         MethodChannel(*messenger, channelName).setMethodCallHandler(handleHostCall);
     }
-    const CodecValue answer = co_await call(messenger, QStringLiteral("initialize"));
+    auto calling = call(messenger, QStringLiteral("initialize"));
+    const CodecValue answer = co_await std::move(calling);
     if (!answer.isNull() && answer.asMap() == nullptr) {
         throw FormatFailure(QStringLiteral("initialize must answer a map"));
     }
@@ -110,7 +114,8 @@ QCoro::Task<ClientUpdateInfo> NativeClientUpdateService::initialize() const
 
 QCoro::Task<std::optional<QString>> NativeClientUpdateService::checkForUpdates() const
 {
-    const CodecValue answer = co_await call(messenger_, QStringLiteral("checkForUpdates"));
+    auto calling = call(messenger_, QStringLiteral("checkForUpdates"));
+    const CodecValue answer = co_await std::move(calling);
     if (answer.isNull()) {
         co_return std::nullopt;
     }
@@ -122,13 +127,15 @@ QCoro::Task<std::optional<QString>> NativeClientUpdateService::checkForUpdates()
 
 QCoro::Task<bool> NativeClientUpdateService::installUpdate(QString version) const
 {
-    const CodecValue answer = co_await call(messenger_, QStringLiteral("installUpdate"), std::move(version));
+    auto calling = call(messenger_, QStringLiteral("installUpdate"), std::move(version));
+    const CodecValue answer = co_await std::move(calling);
     co_return answer.asBool() == true;
 }
 
 QCoro::Task<QString> NativeClientUpdateService::readCurrentVersion(foundation::BinaryMessenger* messenger)
 {
-    const CodecValue answer = co_await call(messenger, QStringLiteral("getVersion"));
+    auto calling = call(messenger, QStringLiteral("getVersion"));
+    const CodecValue answer = co_await std::move(calling);
     if (!answer.isNull() && answer.asText() == nullptr) {
         throw FormatFailure(QStringLiteral("getVersion must answer a text"));
     }

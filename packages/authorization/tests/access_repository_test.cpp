@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace authorization;
 using foundation::ApiFailure;
 using testsupport::Answer;
@@ -43,8 +45,9 @@ TEST_F(AccessFixture, LoadsContextAndModulesTogether)
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer t");
-    // Both went out before either answer came back.
-    EXPECT_EQ(requests[1].path, "/api/me/modules");
+    // Both went out at once; they may arrive in either order.
+    std::set<std::string> paths{requests[0].path, requests[1].path};
+    EXPECT_EQ(paths, (std::set<std::string>{"/api/me/context", "/api/me/modules"}));
 }
 
 TEST_F(AccessFixture, RaisesTheFailureThatCameFirstAfterBothFinished)

@@ -23,6 +23,9 @@ class QNetworkAccessManager;
 
 namespace foundation {
 
+class SseStream;
+struct SseLimits;
+
 // Query items in the order they are sent; values are fully percent-encoded.
 using ApiQuery = QList<QPair<QString, QString>>;
 // Form file parts: part name to its files, in this order.
@@ -60,6 +63,11 @@ public:
 
     // Cancels running transfers whose path starts with prefix + "/".
     void cancelTransfersUnder(const QString& prefix);
+
+    // The server's event stream with the token held now; nothing is sent
+    // until it is listened to (see sse/http_event_stream.h).
+    std::unique_ptr<SseStream> openEvents() const;
+    std::unique_ptr<SseStream> openEvents(const SseLimits& limits) const;
 
     // The long-lived network manager, shared by the event stream and downloads.
     QNetworkAccessManager* network() const;

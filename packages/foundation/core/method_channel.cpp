@@ -208,8 +208,10 @@ QCoro::Task<CodecValue> MethodChannel::invokeMethod(QString method, CodecValue a
     // Copies: the channel object may be gone when the answer arrives.
     const QString channel = name_;
     BinaryMessenger* messenger = messenger_;
-    const QByteArray reply =
-        co_await ReplyAwaitable(messenger, channel, StandardCodec::encodeMethodCall({method, std::move(arguments)}));
+    // A named awaitable: g++ 12 mishandles class-type temporaries that live
+    // across a suspension.
+    ReplyAwaitable awaiting(messenger, channel, StandardCodec::encodeMethodCall({method, std::move(arguments)}));
+    const QByteArray reply = co_await awaiting;
     if (reply.isEmpty()) {
         throw MethodNotImplemented(channel, method);
     }
