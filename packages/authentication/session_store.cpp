@@ -23,12 +23,17 @@ SecureSessionStore::SecureSessionStore(const ClientConfiguration& configuration,
 
 QString SecureSessionStore::storageKeyFor(const ClientConfiguration& configuration)
 {
+    return QStringLiteral("corvane.session.v1.") + storageScopeFor(configuration);
+}
+
+QString SecureSessionStore::storageScopeFor(const ClientConfiguration& configuration)
+{
     const foundation::Json scope = foundation::Json::array(
         {configuration.environment.toStdString(), configuration.resolveBaseUrl().toStdString()});
     const std::string compact = scope.dump();
     const QByteArray encoded = QByteArray::fromStdString(compact).toBase64(QByteArray::Base64UrlEncoding |
                                                                            QByteArray::OmitTrailingEquals);
-    return QStringLiteral("corvane.session.v1.") + QString::fromLatin1(encoded);
+    return QString::fromLatin1(encoded);
 }
 
 // Each step's own failure is replaced by the one state error; steps already

@@ -33,8 +33,11 @@ public:
     SecureSessionStore(const ClientConfiguration& configuration, std::shared_ptr<SecretStorage> secrets,
                        std::shared_ptr<foundation::Preferences> preferences);
 
-    // "corvane.session.v1." + unpadded base64url of ["<environment>","<origin>"].
+    // "corvane.session.v1." + storageScopeFor(configuration).
     static QString storageKeyFor(const ClientConfiguration& configuration);
+    // Unpadded base64url of the compact JSON ["<environment>","<origin>"]: the
+    // scope of everything stored per environment and server.
+    static QString storageScopeFor(const ClientConfiguration& configuration);
 
     const QString& storageKey() const noexcept { return storageKey_; }
     QString restoreBlockedKey() const { return storageKey_ + QStringLiteral(".restore-blocked"); }
