@@ -470,9 +470,23 @@ void AppSpinner::timerEvent(QTimerEvent* event)
     }
 }
 
+void AppSpinner::setAnimated(bool animated)
+{
+    if (animated_ == animated) {
+        return;
+    }
+    animated_ = animated;
+    if (!animated && timer_) {
+        killTimer(timer_);
+        timer_ = 0;
+    } else if (animated && isVisible() && !timer_) {
+        timer_ = startTimer(33);
+    }
+}
+
 void AppSpinner::showEvent(QShowEvent*)
 {
-    if (!timer_) {
+    if (animated_ && !timer_) {
         timer_ = startTimer(33);
     }
 }

@@ -116,6 +116,9 @@ public:
     void setColor(const QColor& color);
     QColor color() const { return color_; }
     void setStrokeWidth(qreal width);
+    // A still spinner stands for "not loaded" without claiming activity.
+    void setAnimated(bool animated);
+    bool isAnimated() const { return animated_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -128,6 +131,7 @@ private:
     qreal stroke_ = 2;
     int angle_ = 0;
     int timer_ = 0;
+    bool animated_ = true;
 };
 
 } // namespace foundation

@@ -1,19 +1,14 @@
 #include "foundation/ui/kit_colors.h"
 
-#include <QVariant>
+#include "foundation/ui/workspace_appearance.h"
+
 #include <QWidget>
 
 namespace foundation {
 
 bool kitIsLight(const QWidget* context)
 {
-    for (const QWidget* w = context; w != nullptr; w = w->parentWidget()) {
-        const QVariant light = w->property("workspaceLight");
-        if (light.isValid()) {
-            return light.toBool();
-        }
-    }
-    return true;
+    return WorkspaceAppearance::isLight(context);
 }
 
 KitColors kitColors(const QWidget* context)

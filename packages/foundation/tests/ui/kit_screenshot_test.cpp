@@ -2,6 +2,7 @@
 // for eyeballing; it checks only that the pictures were written.
 #include "foundation/ui/management_table.h"
 #include "foundation/ui/table_value.h"
+#include "foundation/ui/workspace_appearance.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -16,7 +17,7 @@ namespace {
 QWidget* buildPage(bool light)
 {
     auto* page = new QWidget;
-    page->setProperty("workspaceLight", light);
+    WorkspaceAppearance(light).applyTo(page);
     page->setAutoFillBackground(true);
     QPalette p = page->palette();
     p.setColor(QPalette::Window, light ? QColor(0xE8, 0xE8, 0xE8) : QColor(0x18, 0x18, 0x18));

@@ -1,0 +1,88 @@
+// Renders a framed management page and a confirmation over it in both looks
+// to PNGs under the temp directory, for eyeballing; it checks only that the
+// pictures were written.
+#include "foundation/ui/app_dialog.h"
+#include "foundation/ui/dialog_controls.h"
+#include "foundation/ui/management_table.h"
+#include "foundation/ui/table_value.h"
+#include "foundation/ui/work_panel.h"
+#include "foundation/ui/workspace_appearance.h"
+
+#include "support/event_loop.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace foundation;
+
+namespace {
+
+QWidget* buildTable()
+{
+    ManagementTableParams params;
+    params.headers = {QStringLiteral("公司名称"), QStringLiteral("编码"), QStringLiteral("状态"), QStringLiteral("操作")};
+    const QStringList names{QStringLiteral("杭州云栖科技有限公司"), QStringLiteral("北京星河"), QStringLiteral("深圳南山")};
+    params.columns = {
+        TableColumn::growing(150, 260, [names](int row) -> std::optional<QString> { return names[row % 3]; }),
+        TableColumn::growing(80, 160), TableColumn::fixed(90), TableColumn::fixed(150)};
+    params.rowCount = 6;
+    params.rowHeight = 52;
+    params.showIndex = true;
+    params.cellBuilder = [names](int row, int column, QWidget* previous) -> QWidget* {
+        switch (column) {
+        case 0: return TableValue::reuse(previous, names[row % 3]);
+        case 1: return TableValue::reuse(previous, QStringLiteral("C%1").arg(1000 + row));
+        case 2: return TableValue::reuse(previous, row % 3 == 0 ? QStringLiteral("停用") : QStringLiteral("启用"));
+        default: {
+            if (previous != nullptr) {
+                return previous;
+            }
+            auto* actions = new QWidget;
+            auto* buttons = new QHBoxLayout(actions);
+            buttons->setContentsMargins(0, 0, 0, 0);
+            buttons->addWidget(new ActionButton(QStringLiteral("编辑"), [] {}));
+            buttons->addWidget(new ActionButton(QStringLiteral("删除"), [] {}, {.type = QStringLiteral("default"), .solid = false, .danger = true, .icon = {}}));
+            return actions;
+        }
+        }
+    };
+    return new ManagementTable(params);
+}
+
+QWidget* buildPage(bool light)
+{
+    auto* window = new QWidget;
+    WorkspaceAppearance(light).applyTo(window);
+    window->setAutoFillBackground(true);
+    auto* outer = new QVBoxLayout(window);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildTable());
+    column->addStretch();
+    auto* title = new QLabel(QStringLiteral("公司管理"));
+    outer->addWidget(new WorkPanel(content, title,
+                                   {new ActionButton(QStringLiteral("导出"), [] {}),
+                                    new ActionButton(QStringLiteral("添加"), [] {}, {.type = QStringLiteral("default"), .solid = true, .danger = false, .icon = {}})}));
+    window->resize(900, 600);
+    return window;
+}
+
+TEST(TablePageScreenshot, PageAndConfirmationInBothLooks)
+{
+    for (bool light : {true, false}) {
+        std::unique_ptr<QWidget> page(buildPage(light));
+        page->show();
+        testsupport::drainEvents();
+        const QString stem = QDir::temp().filePath(light ? QStringLiteral("corvane-page-light") : QStringLiteral("corvane-page-dark"));
+        ASSERT_TRUE(page->grab().save(stem + QStringLiteral(".png")));
+        auto confirm = confirmAction(page.get(), QStringLiteral("确定删除公司“杭州云栖科技有限公司”吗？删除后不可恢复。"));
+        testsupport::drainEvents();
+        ASSERT_TRUE(page->grab().save(stem + QStringLiteral("-confirm.png")));
+    }
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <any>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace foundation {
+
+class OverlayLayer;
+
+// The one overlay stack of a window: dialogs, drawers and pop-up
+// confirmations are layers over the page. Each layer has a barrier that
+// takes the pointer, traps the keyboard focus, and closes on Esc when it is
+// the top layer. Nothing here runs a nested event loop.
+class AppOverlayHost : public QWidget {
+    Q_OBJECT
+public:
+    // The host of `context`'s window, made on first use.
+    static AppOverlayHost* of(QWidget* context);
+
+    OverlayLayer* push(QWidget* content, std::optional<QColor> barrierColor, bool barrierDismissible);
+    OverlayLayer* top() const;
+    const QList<QPointer<OverlayLayer>>& layers() const noexcept { return layers_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit AppOverlayHost(QWidget* window);
+    friend class OverlayLayer;
+    void removeLayer(OverlayLayer* layer);
+    void keepFocusInside(QWidget* now);
+
+    QList<QPointer<OverlayLayer>> layers_;
+};
+
+// What a layer was closed with; none for a barrier click, Esc or the window going away.
+struct OverlayOutcome {
+    bool done = false;
+    std::any result;
+    std::coroutine_handle<> waiter;
+};
+
+class OverlayLayer : public QWidget {
+    Q_OBJECT
+public:
+    OverlayLayer(AppOverlayHost* host, QWidget* content, QColor barrier, bool dismissible);
+    ~OverlayLayer() override;
+
+    QWidget* content() const noexcept { return content_; }
+    QWidget* card() const noexcept { return card_; }
+    bool isTop() const;
+    void close(std::any result);
+    std::shared_ptr<OverlayOutcome> outcome() const noexcept { return outcome_; }
+
+    // The layer that holds `context`, if any.
+    static OverlayLayer* containing(const QWidget* context);
+
+    struct Awaiter {
+        std::shared_ptr<OverlayOutcome> outcome;
+        bool await_ready() const noexcept { return outcome->done; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { outcome->waiter = handle; }
+        std::any await_resume() { return std::move(outcome->result); }
+    };
+    Awaiter finished() const { return Awaiter{outcome_}; }
+
+signals:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeCard();
+    void settle(std::any result);
+
+    AppOverlayHost* host_;
+    QWidget* card_;
+    QPointer<QWidget> content_;
+    QColor barrier_;
+    bool dismissible_;
+    QPointer<QWidget> focusBefore_;
+    std::shared_ptr<OverlayOutcome> outcome_ = std::make_shared<OverlayOutcome>();
+};
+
+using AppDialogBuilder = std::function<QWidget*()>;
+
+// Opens a modal dialog built by `builder` as the top layer of the window of
+// `context` and answers what closeAppDialog passed, or none. There is one
+// stack per window, so `useRootNavigator` changes nothing here.
+QCoro::Task<std::any> showAppDialogAny(QWidget* context, AppDialogBuilder builder,
+                                       std::optional<QColor> barrierColor = std::nullopt,
+                                       bool barrierDismissible = true, bool useRootNavigator = true);
+
+template <typename T>
+QCoro::Task<std::optional<T>> showAppDialog(QWidget* context, AppDialogBuilder builder,
+                                            std::optional<QColor> barrierColor = std::nullopt,
+                                            bool barrierDismissible = true, bool useRootNavigator = true)
+{
+    const std::any result =
+        co_await showAppDialogAny(context, std::move(builder), barrierColor, barrierDismissible, useRootNavigator);
+    if (!result.has_value()) {
+        co_return std::nullopt;
+    }
+    if (const T* value = std::any_cast<T>(&result)) {
+        co_return *value;
+    }
+    throw std::logic_error("the dialog was closed with a result of another type");
+}
+
+// Closes the dialog that holds `context` with `result`, only when that dialog
+// is the top layer: a stray close from a page, or from a dialog under a
+// pop-up, closes nothing.
+void closeAppDialog(QWidget* context, std::any result = {});
+
+// "确认操作" with `message`; true only when the user confirmed.
+QCoro::Task<bool> confirmAction(QWidget* context, QString message, QString type = QStringLiteral("danger"));
+
+} // namespace foundation

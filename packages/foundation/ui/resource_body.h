@@ -1,0 +1,55 @@
+#pragma once
+
+#include "foundation/core/resource_view_model.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace foundation {
+
+class AppSpinner;
+class ErrorToastListener;
+
+// Shows a resource view model's content, its spinner, or nothing, and turns
+// each new error text of the model into one error toast (through the toast
+// host above it). The content widget is handed back to the builder on every
+// change, so a builder that re-syncs it in place keeps focus and scrolling.
+class ResourceBody : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the content from the model's data; gets the widget it built last time.
+    using Builder = std::function<QWidget*(QWidget* previous)>;
+
+    ResourceBody(ResourceViewModelBase* model, Builder builder, bool keepContent = false, QWidget* parent = nullptr);
+
+    template <typename T>
+    static ResourceBody* of(ResourceViewModel<T>* model, std::function<QWidget*(const T&, QWidget* previous)> builder,
+                            bool keepContent = false, QWidget* parent = nullptr)
+    {
+        return new ResourceBody(
+            model,
+            [model, builder = std::move(builder)](QWidget* previous) -> QWidget* {
+                const std::optional<T> data = model->data();
+                return data.has_value() ? builder(*data, previous) : previous;
+            },
+            keepContent, parent);
+    }
+
+    void sync();
+    QWidget* content() const noexcept { return content_; }
+    AppSpinner* spinner() const noexcept { return spinner_; }
+
+private:
+    QPointer<ResourceViewModelBase> model_;
+    Builder builder_;
+    bool keepContent_;
+    QWidget* spinnerBox_;
+    AppSpinner* spinner_;
+    QPointer<QWidget> content_;
+    ErrorToastListener* errors_;
+};
+
+} // namespace foundation
