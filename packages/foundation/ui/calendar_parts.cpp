@@ -91,7 +91,12 @@ void LazyButtonList::relayout()
     for (int i = first; i <= last; ++i) {
         AppButton* row = rows_.value(i);
         if (row == nullptr) {
-            row = spare_.isEmpty() ? AppButton::textButton(QString(), viewport()) : spare_.takeLast();
+            if (spare_.isEmpty()) {
+                row = AppButton::textButton(QString(), viewport());
+                row->installEventFilter(this);
+            } else {
+                row = spare_.takeLast();
+            }
             rows_.insert(i, row);
             bind_(row, i);
             row->show();
@@ -100,18 +105,21 @@ void LazyButtonList::relayout()
     }
 }
 
-void LazyButtonList::keyPressEvent(QKeyEvent* event)
+bool LazyButtonList::eventFilter(QObject* watched, QEvent* event)
 {
-    const int step = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
+    if (event->type() != QEvent::KeyPress) {
+        return QAbstractScrollArea::eventFilter(watched, event);
+    }
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int step = key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0;
     int from = -1;
     for (auto it = rows_.begin(); it != rows_.end(); ++it) {
-        if (it.value()->hasFocus()) {
+        if (it.value() == watched) {
             from = it.key();
         }
     }
-    if (step == 0 || from < 0 || count_ == 0) {
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
+    if (step == 0 || from < 0) {
+        return QAbstractScrollArea::eventFilter(watched, event);
     }
     // The focus walks the rows; the list follows it.
     wanted_.reset();
@@ -120,7 +128,7 @@ void LazyButtonList::keyPressEvent(QKeyEvent* event)
     if (AppButton* next = row(target)) {
         next->setFocus(Qt::TabFocusReason);
     }
-    event->accept();
+    return true;
 }
 
 void LazyButtonList::resizeEvent(QResizeEvent* event)

@@ -246,7 +246,7 @@ TEST_P(CalendarDropdownTest, OffersTheRangeAndOpensAroundTheCurrentValue)
     AppButton* entry = list->row(current - c.smallest);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->objectName(), QStringLiteral("app-date-%1-%2").arg(field).arg(current));
-    EXPECT_TRUE(entry->hasFocus());
+    EXPECT_EQ(dropdown->menu()->focusWidget(), entry);
     // Under the trigger, centred on it, 4 px below.
     const QWidget* trigger = dropdown->trigger();
     const QPoint below = trigger->mapToGlobal(QPoint(trigger->width() / 2, trigger->height() + 4));
@@ -295,9 +295,8 @@ TEST(CalendarDropdown, ChoosingMovesTheCalendarAndTheTriggerToggles)
     AppButton* last = list->row(8999);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->objectName(), QStringLiteral("app-date-year-9999"));
-    last->setFocus(Qt::TabFocusReason);
     QTest::keyClick(last, Qt::Key_Up);
-    EXPECT_TRUE(list->row(8998)->hasFocus());
+    EXPECT_EQ(year->menu()->focusWidget(), list->row(8998));
     QTest::mouseClick(last, Qt::LeftButton);
     EXPECT_EQ(owner.moves.last(), QDate(9999, 2, 28));
 }
