@@ -74,6 +74,17 @@ TEST_F(QtDesktopWindowTest, ShowsTheWindowWhereItWasAndSavesBeforeClosing)
     EXPECT_TRUE(controller->isDisposed());
 }
 
+TEST_F(QtDesktopWindowTest, AMaximizedWindowIsStoredOverItsNormalBounds)
+{
+    start();
+    const QRectF normal(window.frameGeometry());
+    window.showMaximized();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stored() && stored()->maximized; }));
+    EXPECT_EQ(stored()->bounds, normal);
+    window.close();
+    EXPECT_EQ(stored(), (WindowPlacement{normal, true}));
+}
+
 TEST_F(QtDesktopWindowTest, AfterDisposalTheWindowClosesAsUsual)
 {
     start();
