@@ -333,3 +333,21 @@ TEST_F(ClientUpdateControllerTest, ACheckOutlivingItsControllerEndsQuietly)
     runTask(std::move(first));
     EXPECT_TRUE(offered.empty());
 }
+
+TEST_F(ClientUpdateControllerTest, OffAHostPlatformNothingIsAskedOrOffered)
+{
+    NativeClientUpdateService offPlatform(preferences, &host.appMessenger(), false);
+    ClientUpdateController controller(
+        offPlatform, events.subscribe(), [this](const QString& message) { errors.push_back(message); },
+        [this] { ++updatedNotices; }, [this](const QString& version) { return ask(version); },
+        std::make_unique<FakeTimer>(timer));
+    runTask(controller.initialize());
+    events.send(QStringLiteral("ready"));
+    events.send(QStringLiteral("client.update"), Json{{"platform", "windows"}, {"channel", "win-x64"}});
+    settle();
+    runTask(controller.checkForUpdates());
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(offered.empty());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(updatedNotices, 0);
+}
