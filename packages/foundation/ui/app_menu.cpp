@@ -5,6 +5,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -187,6 +188,17 @@ void AppMenu::keyPressEvent(QKeyEvent* event)
     default:
         QWidget::keyPressEvent(event);
     }
+}
+
+void AppMenu::mousePressEvent(QMouseEvent* event)
+{
+    // A press on the anchor closes the menu and is not replayed there, which
+    // would open it again at once.
+    if (!rect().contains(event->position().toPoint()) &&
+        anchor_->rect().contains(anchor_->mapFromGlobal(event->globalPosition().toPoint()))) {
+        setAttribute(Qt::WA_NoMouseReplay);
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void AppMenu::hideEvent(QHideEvent* event)
