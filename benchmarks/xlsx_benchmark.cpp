@@ -7,13 +7,12 @@
 #include "finance/data/xlsx_archive.h"
 #include "finance/data/xlsx_reader.h"
 #include "finance/data/xml_events.h"
+#include "foundation/core/zip_writer.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
-
-#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,34 +27,6 @@ constexpr int kRows = 10001;  // the header and 10,000 flows
 constexpr int kColumns = 12;
 constexpr int kPictures = 6;
 constexpr int kProofColumn = 11;  // L
-
-QByteArray zipEntries(const std::vector<std::pair<QString, QByteArray>>& entries)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(buffer);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    for (const auto& [name, data] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        const auto index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
-    }
-    if (zip_close(archive) < 0) {
-        throw std::runtime_error("zip failed");
-    }
-    zip_source_open(buffer);
-    QByteArray bytes;
-    char chunk[65536];
-    zip_int64_t n = 0;
-    while ((n = zip_source_read(buffer, chunk, sizeof chunk)) > 0) {
-        bytes.append(chunk, n);
-    }
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    zip_error_fini(&error);
-    return bytes;
-}
 
 QString columnName(int index) { return QString(QChar('A' + index)); }
 
@@ -204,7 +175,7 @@ QByteArray buildStatement()
     entries.emplace_back("xl/drawings/_rels/drawing1.xml.rels", drawingRels);
     std::fprintf(stderr, "statement: %d rows, %d columns, %zu unique of %d shared strings, %d pictures\n", kRows,
                  kColumns, strings.size(), sharedRefs, kPictures);
-    return zipEntries(entries);
+    return foundation::writeZip(entries, foundation::ZipCompression::deflate);
 }
 
 template <typename F>

@@ -1,6 +1,6 @@
 #include "finance/data/xlsx_writer.h"
 
-#include <zip.h>
+#include "foundation/core/zip_writer.h"
 
 #include <charconv>
 #include <memory>
@@ -161,19 +161,6 @@ QString worksheet(const XlsxSheet& sheet)
     return xml + QStringLiteral("</worksheet>");
 }
 
-struct ZipDiscard {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-
-struct SourceFree {
-    void operator()(zip_source_t* source) const { zip_source_free(source); }
-};
-
-[[noreturn]] void fail(const char* what, zip_error_t* error)
-{
-    throw std::runtime_error(std::string(what) + ": " + (error ? zip_error_strerror(error) : "unknown"));
-}
-
 } // namespace
 
 QString columnLetters(qint64 number)
@@ -199,58 +186,7 @@ QByteArray writeXlsx(const std::vector<XlsxSheet>& sheets)
                              worksheet(sheets[k]).toUtf8());
     }
 
-    zip_error_t error;
-    zip_error_init(&error);
-    std::unique_ptr<zip_source_t, SourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
-    if (!buffer) {
-        fail("zip buffer", &error);
-    }
-    // The archive takes a reference when it opens; keep ours to read the result.
-    zip_source_keep(buffer.get());
-    std::unique_ptr<zip_t, ZipDiscard> archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
-    if (!archive) {
-        zip_source_free(buffer.get());
-        fail("zip open", &error);
-    }
-    for (const auto& [name, data] : entries) {
-        // The bytes live in `entries` until the archive is closed below.
-        zip_source_t* source = zip_source_buffer(archive.get(), data.constData(), zip_uint64_t(data.size()), 0);
-        if (source == nullptr) {
-            fail("zip entry", zip_get_error(archive.get()));
-        }
-        const auto index = zip_file_add(archive.get(), name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            fail("zip add", zip_get_error(archive.get()));
-        }
-        if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0) {
-            fail("zip compression", zip_get_error(archive.get()));
-        }
-    }
-    if (zip_close(archive.get()) < 0) {
-        fail("zip close", zip_get_error(archive.get()));
-    }
-    archive.release(); // closed, and freed by zip_close
-
-    if (zip_source_open(buffer.get()) < 0) {
-        fail("zip read", zip_source_error(buffer.get()));
-    }
-    QByteArray bytes;
-    char chunk[16384];
-    for (;;) {
-        const auto n = zip_source_read(buffer.get(), chunk, sizeof chunk);
-        if (n < 0) {
-            zip_source_close(buffer.get());
-            fail("zip read", zip_source_error(buffer.get()));
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(chunk, n);
-    }
-    zip_source_close(buffer.get());
-    zip_error_fini(&error);
-    return bytes;
+    return foundation::writeZip(entries, foundation::ZipCompression::deflate);
 }
 
 } // namespace finance

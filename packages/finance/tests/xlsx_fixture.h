@@ -1,15 +1,14 @@
 #pragma once
 
 // Builders of small .xlsx packages and embedded files for the reader tests:
-// zipped with libzip here, so every part is exactly what a test wants.
+// zipped here part by part, so every part is exactly what a test wants.
 
 #include "foundation/core/format_failure.h"
+#include "foundation/core/zip_writer.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <zip.h>
 
 #include <functional>
 #include <map>
@@ -21,34 +20,11 @@
 
 namespace xlsxtest {
 
-using Entries = std::vector<std::pair<QString, QByteArray>>;
+using Entries = foundation::ZipEntries;
 
 inline QByteArray zipEntries(const Entries& entries)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(buffer);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    for (const auto& [name, data] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        const auto index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
-    }
-    if (zip_close(archive) < 0) {
-        throw std::runtime_error("test zip failed");
-    }
-    zip_source_open(buffer);
-    QByteArray bytes;
-    char chunk[8192];
-    zip_int64_t n = 0;
-    while ((n = zip_source_read(buffer, chunk, sizeof chunk)) > 0) {
-        bytes.append(chunk, n);
-    }
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    zip_error_fini(&error);
-    return bytes;
+    return foundation::writeZip(entries, foundation::ZipCompression::deflate);
 }
 
 inline QByteArray png(char fill = 'p')
