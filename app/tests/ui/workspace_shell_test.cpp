@@ -1,0 +1,310 @@
+#include "app/theme/theme_controller.h"
+#include "app/updates/native_client_update_service.h"
+#include "app/widgets/workspace_rail.h"
+#include "app/widgets/workspace_shell.h"
+
+#include "foundation/ui/app_button.h"
+#include "foundation/ui/app_toast.h"
+#include "foundation/ui/source_element_picker.h"
+#include "foundation/ui/workspace_appearance.h"
+#include "support/deferred.h"
+#include "support/event_loop.h"
+#include "support/run_task.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using app::WorkspaceShell;
+using foundation::AppButton;
+
+namespace {
+
+// Stored theme choice whose writes end when the test says so, and can fail.
+class GatedThemePreferences : public app::LocalThemePreferences {
+public:
+    using LocalThemePreferences::LocalThemePreferences;
+    std::optional<bool> stored;
+    std::optional<testsupport::Deferred<>> gate;
+    bool failWrite = false;
+
+    QCoro::Task<std::optional<bool>> readLightMode() override { co_return stored; }
+    QCoro::Task<void> writeLightMode(bool light) override
+    {
+        if (gate) {
+            co_await *gate;
+        }
+        if (failWrite) {
+            throw std::runtime_error("disk full");
+        }
+        stored = light;
+    }
+};
+
+std::shared_ptr<const authorization::AccessSnapshot> snapshot(bool administrator = true)
+{
+    auto s = std::make_shared<authorization::AccessSnapshot>(authorization::AccessSnapshot{
+        foundation::DomainId("42"), foundation::DomainId("7"), "林晓", "", "星河科技", {}, {}, {}, {}, {}, {},
+        administrator, false, {}, {}, {}});
+    return s;
+}
+
+class WorkspaceShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(1280, 800);
+        host = new foundation::AppToastHost(&window);
+        host->setGeometry(0, 0, 1280, 800);
+        preferences.stored = true;
+        testsupport::runTask(theme.initialize());
+        shell = new WorkspaceShell(theme);
+        host->setChild(shell);
+        shell->setUrlOpener([this](const QUrl& url) {
+            opened.append(url);
+            return openSucceeds;
+        });
+        inputs.access = snapshot();
+        inputs.onLogout = [this] { ++logouts; };
+        inputs.onOpenSettings = [this] { ++settings; };
+        inputs.onAiToggle = [this] { ++updateChecks; };
+        inputs.onRefresh = [] {};
+        inputs.onSelectMenu = [](const QString&) {};
+        inputs.downloadProgress = &progress;
+        shell->setInputs(inputs);
+        auto* page = new QLabel("page");
+        page->setObjectName("test-page");
+        shell->setContent(page);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    template <typename T = AppButton>
+    T* find(const QString& name)
+    {
+        auto* found = shell->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    QString picture(const QString& button)
+    {
+        return find<app::RailPicture>(button + "-picture")->picture().section('/', -1);
+    }
+
+    void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+    QString toast() const
+    {
+        return host->current() != nullptr && host->current()->isVisible() ? host->current()->message() : QString();
+    }
+
+    QWidget window;
+    foundation::AppToastHost* host = nullptr;
+    foundation::MemoryPreferences store;
+    GatedThemePreferences preferences{store};
+    app::ThemeController theme{preferences};
+    app::ClientUpdateProgress progress;
+    WorkspaceShell* shell = nullptr;
+    app::WorkspaceShellInputs inputs;
+    QList<QUrl> opened;
+    bool openSucceeds = true;
+    int logouts = 0;
+    int settings = 0;
+    int updateChecks = 0;
+};
+
+TEST_F(WorkspaceShellTest, TheThemeButtonSwitchesTheLookAndIsDisabledUntilTheChoiceIsStored)
+{
+    EXPECT_TRUE(shell->light());
+    EXPECT_TRUE(foundation::WorkspaceAppearance::isLight(find<QWidget>("test-page")));
+    EXPECT_EQ(picture("rail-theme"), "theme-toggle-button-dark.png");
+    EXPECT_EQ(picture("rail-mail"), "mail-light.png");
+    EXPECT_EQ(picture("rail-logout"), "logout-button-light.png");
+
+    preferences.gate.emplace();
+    click(find("rail-theme"));
+    // The new look shows at once; the button waits for the write.
+    EXPECT_FALSE(shell->light());
+    testsupport::drainEvents();
+    EXPECT_FALSE(foundation::WorkspaceAppearance::isLight(find<QWidget>("test-page")));
+    EXPECT_EQ(picture("rail-theme"), "theme-toggle-button.png");
+    EXPECT_EQ(picture("rail-mail"), "email-button.png");
+    EXPECT_EQ(picture("rail-logout"), "logout-button.png");
+    EXPECT_FALSE(find("rail-theme")->isEnabled());
+    click(find("rail-theme"));  // a second toggle cannot start
+    preferences.gate->resolve();
+    testsupport::drainEvents();
+    EXPECT_EQ(preferences.stored, false);
+    EXPECT_TRUE(find("rail-theme")->isEnabled());
+    EXPECT_TRUE(toast().isEmpty());
+}
+
+TEST_F(WorkspaceShellTest, AFailedSaveKeepsTheNewLookAndSaysSo)
+{
+    preferences.failWrite = true;
+    click(find("rail-theme"));
+    testsupport::drainEvents();
+    EXPECT_FALSE(shell->light());
+    EXPECT_EQ(toast(), WorkspaceShell::kThemeNotSaved);
+    EXPECT_TRUE(find("rail-theme")->isEnabled());
+}
+
+TEST_F(WorkspaceShellTest, SignOutIsDisabledWhileOneRuns)
+{
+    click(find("rail-logout"));
+    EXPECT_EQ(logouts, 1);
+    inputs.onLogout = nullptr;  // the workspace passes none while signing out
+    shell->setInputs(inputs);
+    EXPECT_FALSE(find("rail-logout")->isEnabled());
+    click(find("rail-logout"));
+    EXPECT_EQ(logouts, 1);
+}
+
+TEST_F(WorkspaceShellTest, TheDownloadRingFollowsTheProgressAndLetsSignOutThrough)
+{
+    QWidget* ring = find<QWidget>("rail-update-progress");
+    auto* holder = find<app::UpdateProgressRing>("rail-update-ring");
+    EXPECT_FALSE(ring->isVisible());
+
+    progress.set(0);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->accessibleName(), "正在下载更新");
+    EXPECT_EQ(ring->accessibleDescription(), "0%");
+    progress.set(42);
+    EXPECT_EQ(holder->shownValue(), 42);
+    EXPECT_EQ(ring->accessibleDescription(), "42%");
+    // The ring lies over the button and ignores the pointer.
+    EXPECT_EQ(ring->geometry(), find("rail-logout")->geometry());
+    const QPoint centre = holder->mapTo(&window, holder->rect().center());
+    EXPECT_EQ(window.childAt(centre), find("rail-logout"));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(logouts, 1);
+    progress.set(100);
+    EXPECT_EQ(ring->accessibleDescription(), "100%");
+    progress.set(std::nullopt);
+    EXPECT_FALSE(ring->isVisible());
+}
+
+TEST_F(WorkspaceShellTest, EveryAiPressChecksForUpdatesAndFlipsThePicker)
+{
+    AppButton* ai = find("rail-ai");
+    EXPECT_EQ(ai->accessibleName(), "选取前端元素");
+    click(ai);
+    EXPECT_EQ(updateChecks, 1);
+    EXPECT_TRUE(shell->pickerEnabled());
+    EXPECT_TRUE(shell->picker()->pickerEnabled());
+    EXPECT_TRUE(ai->isChecked());
+    EXPECT_EQ(picture("rail-ai"), "icon_AI_on.png");
+    // The picker lets the button itself through.
+    click(ai);
+    EXPECT_EQ(updateChecks, 2);
+    EXPECT_FALSE(shell->pickerEnabled());
+    EXPECT_FALSE(ai->isChecked());
+    EXPECT_EQ(picture("rail-ai"), "icon_AI_off.png");
+    // Rebuilds keep the picker's state.
+    click(ai);
+    shell->setInputs(inputs);
+    EXPECT_TRUE(shell->pickerEnabled());
+}
+
+TEST_F(WorkspaceShellTest, TheMailButtonOpensTheMailboxOrSaysItCouldNot)
+{
+    click(find("rail-mail"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), WorkspaceShell::kMailboxUrl);
+    EXPECT_TRUE(toast().isEmpty());
+    openSucceeds = false;
+    click(find("rail-mail"));
+    EXPECT_EQ(toast(), WorkspaceShell::kMailboxFailed);
+}
+
+TEST_F(WorkspaceShellTest, TheAvatarOpensTheSettingsAndShowsTheEditMaskOnHover)
+{
+    auto* avatar = find<app::RailAvatar>(QString());
+    QWidget* entry = find("me-entry");
+    QWidget* mask = find<QWidget>("avatar-edit-mask");
+    EXPECT_FALSE(mask->isVisible());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(entry, &enter);
+    EXPECT_TRUE(mask->isVisible());
+    EXPECT_TRUE(avatar->hovered());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(entry, &leave);
+    EXPECT_FALSE(mask->isVisible());
+    click(entry);
+    EXPECT_EQ(settings, 1);
+}
+
+TEST_F(WorkspaceShellTest, OnlyAnAdministratorCanChangeTheLogoAndNotWhileItUploads)
+{
+    auto* logo = find<app::RailTenantLogo>("rail-tenant-logo");
+    QWidget* editMask = find<QWidget>("tenant-logo-edit-mask");
+    QWidget* uploading = find<QWidget>("rail-tenant-logo-uploading");
+    auto hover = [&] {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(logo, &enter);
+    };
+    auto leave = [&] {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(logo, &event);
+    };
+    // No administrator flag: the picture alone, labelled with the tenant's name.
+    EXPECT_EQ(logo->accessibleName(), "星河科技");
+    EXPECT_TRUE(find<QWidget>("rail-tenant-logo-placeholder")->isVisible());  // no URL
+    hover();
+    EXPECT_FALSE(editMask->isVisible());
+    EXPECT_EQ(logo->cursor().shape(), Qt::ArrowCursor);
+    leave();
+
+    int uploads = 0;
+    inputs.onUploadTenantLogo = [&uploads] { ++uploads; };
+    shell->setInputs(inputs);
+    EXPECT_EQ(logo->accessibleName(), "星河科技，更换公司图标");
+    EXPECT_EQ(logo->cursor().shape(), Qt::PointingHandCursor);
+    hover();
+    EXPECT_TRUE(editMask->isVisible());
+    click(logo);
+    EXPECT_EQ(uploads, 1);
+
+    // While uploading: the spinner, no clicks, no hover, and the edit mask
+    // does not come back until the pointer enters again.
+    inputs.uploadingTenantLogo = true;
+    shell->setInputs(inputs);
+    EXPECT_TRUE(uploading->isVisible());
+    EXPECT_FALSE(editMask->isVisible());
+    EXPECT_FALSE(logo->isEnabled());
+    click(logo);
+    EXPECT_EQ(uploads, 1);
+    inputs.uploadingTenantLogo = false;
+    shell->setInputs(inputs);
+    EXPECT_FALSE(uploading->isVisible());
+    EXPECT_FALSE(editMask->isVisible());
+    hover();
+    EXPECT_TRUE(editMask->isVisible());
+
+    // An empty URL is the same as none.
+    auto withEmpty = std::make_shared<authorization::AccessSnapshot>(*inputs.access);
+    withEmpty->tenantLogoUrl = QString();
+    inputs.access = withEmpty;
+    shell->setInputs(inputs);
+    EXPECT_TRUE(find<QWidget>("rail-tenant-logo-placeholder")->isVisible());
+}
+
+TEST_F(WorkspaceShellTest, LooksRightInBothThemes)
+{
+    const QString dir = qEnvironmentVariable("CORVANE_GRAB_DIR", "/tmp");
+    progress.set(65);
+    testsupport::drainEvents();
+    EXPECT_TRUE(shell->grab().save(dir + "/workspace-shell-light.png"));
+    click(find("rail-theme"));
+    testsupport::drainEvents();
+    EXPECT_TRUE(shell->grab().save(dir + "/workspace-shell-dark.png"));
+    // The dark sidebar carries its shadow; the light one its picture.
+    EXPECT_FALSE(shell->sidebar()->light());
+}
+
+} // namespace

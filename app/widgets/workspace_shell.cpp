@@ -1,0 +1,312 @@
+#include "app/widgets/workspace_shell.h"
+
+#include "app/theme/theme_controller.h"
+#include "app/updates/native_client_update_service.h"
+#include "app/widgets/workspace_rail.h"
+#include "app/widgets/workspace_widget_source.h"
+
+#include "foundation/ui/app_button.h"
+#include "foundation/ui/app_toast.h"
+#include "foundation/ui/retrying_network_image.h"
+#include "foundation/ui/source_element_picker.h"
+#include "foundation/ui/widget_source.h"
+#include "foundation/ui/workspace_appearance.h"
+
+#include <QDesktopServices>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+constexpr int kRailWidth = 40;
+constexpr int kSidebarWidth = 303;
+
+// The page scaffold under the rail, the sidebar and the page.
+class WorkspaceScaffold : public QWidget {
+public:
+    explicit WorkspaceScaffold(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("workspace-scaffold"));
+    }
+    void setLight(bool light)
+    {
+        light_ = light;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), light_ ? QColor::fromRgb(0xE8E8E8) : QColor::fromRgb(0x181818));
+    }
+
+private:
+    bool light_ = true;
+};
+
+} // namespace
+
+WorkspaceSidebar::WorkspaceSidebar(QWidget* parent)
+    : QWidget(parent), scroll_(new QScrollArea(this)), scrolled_(new QWidget)
+{
+    setObjectName(QStringLiteral("workspace-sidebar"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(30, 30, 30, 30);
+    column->setSpacing(0);
+
+    scroll_->setObjectName(QStringLiteral("workspace-sidebar-scroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scrolled_->setObjectName(QStringLiteral("workspace-sidebar-content"));
+    // The box paints the sidebar's background; nothing inside covers it.
+    scroll_->setStyleSheet(QStringLiteral("#workspace-sidebar-scroll, #workspace-sidebar-content "
+                                          "{ background: transparent; border: none; }"));
+    scrolledLayout_ = new QVBoxLayout(scrolled_);
+    scrolledLayout_->setContentsMargins(0, 0, 0, 0);
+    scrolledLayout_->setSpacing(0);
+    scrolledLayout_->addStretch();
+    scroll_->setWidget(scrolled_);
+    column->addWidget(scroll_, 1);
+    column->addSpacing(16);
+
+    bottom_ = new QHBoxLayout;
+    bottom_->setContentsMargins(0, 0, 0, 0);
+    bottom_->setSpacing(0);
+    bottom_->addStretch();
+    column->addLayout(bottom_);
+
+    shadow_ = new QGraphicsDropShadowEffect(this);
+    shadow_->setColor(QColor::fromRgba(0xCC000000));
+    shadow_->setBlurRadius(5);
+    shadow_->setOffset(0, 0);
+    setGraphicsEffect(shadow_);
+    shadow_->setEnabled(false);
+}
+
+void WorkspaceSidebar::sync(const WorkspaceShellInputs& inputs, bool light)
+{
+    static_cast<void>(inputs);
+    if (light_ != light) {
+        light_ = light;
+        update();
+    }
+    shadow_->setEnabled(!light);
+}
+
+void WorkspaceSidebar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 10, 10);
+    if (light_) {
+        painter.setClipPath(shape);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        static const QImage background(railImage(QStringLiteral("sidebar-bottom-background.png")));
+        painter.drawImage(rect(), background);
+        return;
+    }
+    painter.setPen(QPen(QColor::fromRgb(0x444444), 1));
+    painter.setBrush(QColor::fromRgb(0x222222));
+    painter.drawPath(shape);
+}
+
+WorkspaceShell::WorkspaceShell(ThemeController& theme, QWidget* parent)
+    : QWidget(parent), theme_(theme), openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+{
+    setObjectName(QStringLiteral("workspace-shell"));
+    auto* scaffold = foundation::recordSource(new WorkspaceScaffold);
+    workspace_ = scaffold;
+    row_ = new QHBoxLayout(workspace_);
+    row_->setContentsMargins(30, 30, 30, 30);
+    row_->setSpacing(0);
+
+    // The rail.
+    auto* rail = new QWidget;
+    rail->setObjectName(QStringLiteral("workspace-rail"));
+    rail->setFixedWidth(kRailWidth);
+    auto* railColumn = new QVBoxLayout(rail);
+    railColumn->setContentsMargins(0, 0, 0, 0);
+    railColumn->setSpacing(0);
+    logo_ = foundation::recordSource(new RailTenantLogo);
+    avatar_ = foundation::recordSource(new RailAvatar);
+    mail_ = railImageButton(QStringLiteral("rail-mail"));
+    themeButton_ = railImageButton(QStringLiteral("rail-theme"));
+    ai_ = railImageButton(QStringLiteral("rail-ai"));
+    ai_->setAccessibleName(kPickerLabel);
+    ai_->setCheckable(true);
+    logout_ = railImageButton(QStringLiteral("rail-logout"));
+    ring_ = foundation::recordSource(new UpdateProgressRing(logout_));
+    railColumn->addWidget(logo_, 0, Qt::AlignHCenter);
+    railColumn->addSpacing(10);
+    railColumn->addWidget(avatar_, 0, Qt::AlignHCenter);
+    railColumn->addSpacing(10);
+    railColumn->addWidget(mail_, 0, Qt::AlignHCenter);
+    railColumn->addStretch(1);
+    railColumn->addWidget(themeButton_, 0, Qt::AlignHCenter);
+    railColumn->addSpacing(10);
+    railColumn->addWidget(ai_, 0, Qt::AlignHCenter);
+    railColumn->addSpacing(10);
+    railColumn->addWidget(ring_, 0, Qt::AlignHCenter);
+    row_->addWidget(rail);
+    row_->addSpacing(20);
+
+    sidebar_ = foundation::recordSource(new WorkspaceSidebar);
+    sidebar_->setFixedWidth(kSidebarWidth);
+    row_->addWidget(sidebar_);
+    row_->addSpacing(20);
+    // The content's place; setContent fills it.
+    row_->addStretch(1);
+
+    picker_ = new foundation::SourceElementPicker(workspace_, [](const QWidget* widget) {
+        return workspaceWidgetSource(widget);
+    });
+    picker_->setObjectName(QStringLiteral("workspace-source-picker"));
+    picker_->setPassThrough(ai_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(picker_);
+
+    // Every notification of the theme (a new choice, a save starting or
+    // ending) re-syncs the whole shell.
+    connect(&theme_, &foundation::DisposeGuard::changed, this, &WorkspaceShell::sync);
+    sync();
+}
+
+bool WorkspaceShell::light() const
+{
+    return theme_.lightMode().value_or(systemPrefersLight());
+}
+
+void WorkspaceShell::setUrlOpener(UrlOpener opener)
+{
+    openUrl_ = std::move(opener);
+}
+
+void WorkspaceShell::setInputs(WorkspaceShellInputs inputs)
+{
+    inputs_ = std::move(inputs);
+    sync();
+}
+
+void WorkspaceShell::setContent(QWidget* content)
+{
+    if (content == content_) {
+        return;
+    }
+    if (content_ != nullptr) {
+        QWidget* old = content_;
+        row_->removeWidget(old);
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    } else {
+        // The stretch kept the place while there was no page.
+        delete row_->takeAt(row_->count() - 1);
+    }
+    content_ = content;
+    if (content != nullptr) {
+        row_->addWidget(content, 1);
+        content->show();
+    } else {
+        row_->addStretch(1);
+    }
+}
+
+void WorkspaceShell::sync()
+{
+    light_ = light();
+    // The kit below follows the workspace's look, not the application's.
+    foundation::WorkspaceAppearance(light_).applyTo(workspace_);
+    static_cast<WorkspaceScaffold*>(workspace_)->setLight(light_);
+
+    const authorization::AccessSnapshot* access = inputs_.access.get();
+    logo_->sync(access != nullptr ? access->tenantLogoUrl : std::nullopt, access != nullptr ? access->tenantName : QString(),
+                light_, inputs_.uploadingTenantLogo ? std::function<void()>() : inputs_.onUploadTenantLogo,
+                inputs_.uploadingTenantLogo);
+    avatar_->sync(access != nullptr ? access->avatarUrl : std::nullopt, access != nullptr ? access->nickname : QString(),
+                  QString::fromLatin1(foundation::UserAvatar::kDefaultFallback), inputs_.onOpenSettings);
+
+    QPointer<WorkspaceShell> self(this);
+    syncRailImageButton(mail_, light_ ? QStringLiteral("mail-light.png") : QStringLiteral("email-button.png"),
+                        [self] {
+                            if (self != nullptr) {
+                                self->openMailbox();
+                            }
+                        });
+    std::function<void()> toggle;
+    if (!theme_.saving()) {
+        toggle = [self] {
+            if (self != nullptr) {
+                self->toggleTheme();
+            }
+        };
+    }
+    syncRailImageButton(themeButton_,
+                        light_ ? QStringLiteral("theme-toggle-button-dark.png")
+                               : QStringLiteral("theme-toggle-button.png"),
+                        std::move(toggle));
+    syncRailImageButton(ai_, pickerEnabled_ ? QStringLiteral("icon_AI_on.png") : QStringLiteral("icon_AI_off.png"),
+                        [self] {
+                            if (self != nullptr) {
+                                self->onAiPressed();
+                            }
+                        });
+    ai_->setChecked(pickerEnabled_);
+    syncRailImageButton(logout_,
+                        light_ ? QStringLiteral("logout-button-light.png") : QStringLiteral("logout-button.png"),
+                        inputs_.onLogout);
+    ring_->sync(inputs_.downloadProgress, light_);
+    sidebar_->sync(inputs_, light_);
+    picker_->setPickerEnabled(pickerEnabled_);
+    update();
+}
+
+QCoro::Task<void> WorkspaceShell::toggleTheme()
+{
+    QPointer<WorkspaceShell> self(this);
+    ThemeController& theme = theme_;
+    const bool stored = co_await theme.setLightMode(!light());
+    if (!stored && self != nullptr && self->isVisible() && !theme.disposed()) {
+        foundation::AppToast::error(self, kThemeNotSaved);
+    }
+}
+
+void WorkspaceShell::openMailbox()
+{
+    bool opened = false;
+    try {
+        opened = openUrl_ && openUrl_(kMailboxUrl);
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened && isVisible()) {
+        foundation::AppToast::error(this, kMailboxFailed);
+    }
+}
+
+void WorkspaceShell::onAiPressed()
+{
+    QPointer<WorkspaceShell> self(this);
+    if (inputs_.onAiToggle) {
+        const auto check = inputs_.onAiToggle;
+        check();
+    }
+    if (self == nullptr) {
+        return;
+    }
+    pickerEnabled_ = !pickerEnabled_;
+    sync();
+}
+
+} // namespace app
