@@ -330,9 +330,7 @@ AppDateTimePickerDialog::AppDateTimePickerDialog(Params params, QWidget* parent)
     summary_->setObjectName(QStringLiteral("app-date-time-summary"));
     flow->addWidget(summary_);
 
-    const AppDateTimePickerConfig& config = state_.config();
     calendar_ = new AppCalendar({state_.first, state_.last, state_.date, state_.today, true, nullptr, nullptr}, body_);
-    (void)config;
     times_ = new QWidget(body_);
     times_->setObjectName(QStringLiteral("app-date-time-columns"));
     auto* timeRow = new QHBoxLayout(times_);
@@ -469,12 +467,12 @@ void AppDateTimePickerDialog::syncBody()
     times_->setFixedHeight(static_cast<int>(std::lround(shape == Shape::narrow ? 200 * s : calendarHeight(s))));
     times_->setFixedWidth(3 * TimeColumn::width + 2);
 
-    if (calendar_->isVisibleTo(this)) {
+    if (shape == Shape::date || shape == Shape::wide || shape == Shape::narrow) {
         calendar_->setParams({state_.first, state_.last, state_.date, state_.today, !state_.noDateSelected(),
                               [this](QDate day) { change([this, day] { state_.pressDay(day); }); },
                               [this](QDate next) { change([this, next] { state_.navigate(next); }); }});
     }
-    if (times_->isVisibleTo(this)) {
+    if (shape == Shape::time || shape == Shape::wide || shape == Shape::narrow) {
         hours_->setParams({QStringLiteral("hour"), QStringLiteral("时"), 24, state_.hour,
                            [this](int h) { return state_.hourEnabled(h); },
                            [this](int h) { change([this, h] { state_.pressHour(h); }); }});
