@@ -336,6 +336,11 @@ TEST(AppCalendar, LooksInLightAndDark)
                   colors.primary.rgba());
         const QString path = QStringLiteral("/tmp/app_calendar_%1.png").arg(light ? QStringLiteral("light") : QStringLiteral("dark"));
         EXPECT_TRUE(window->grab().save(path));
+        auto* month = qobject_cast<CalendarDropdown*>(calendar->findChild<AppButton*>(QStringLiteral("app-date-month"))->parentWidget());
+        month->open();
+        ASSERT_TRUE(month->isOpen());
+        EXPECT_TRUE(month->menu()->grab().save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("_months.png"))));
+        month->close();
     }
 }
 
