@@ -202,6 +202,12 @@ TEST_F(WorkspaceModulePagesTest, TheAppAsBuiltTodayShowsThePlaceholderForEveryMo
                 .create(header(code)));
         ASSERT_NE(qobject_cast<ModulePlaceholderPage*>(page.get()), nullptr);
         EXPECT_EQ(placeholderText(page.get()), "正在开发中");
+        if (code == "SOMETHING_NEW") {
+            page->resize(700, 400);
+            page->show();
+            testsupport::drainEvents();
+            page->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR", "/tmp") + "/module-placeholder.png");
+        }
     }
 }
 
