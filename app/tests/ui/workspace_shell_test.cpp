@@ -308,3 +308,26 @@ TEST_F(WorkspaceShellTest, LooksRightInBothThemes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WorkspaceShellSystemTheme, FollowingTheSystemTheButtonStoresTheOppositeOfItsBrightness)
+{
+    foundation::MemoryPreferences store;
+    GatedThemePreferences preferences{store};
+    app::ThemeController theme{preferences};
+    testsupport::runTask(theme.initialize());
+    foundation::AppToastHost host;
+    auto* shell = new WorkspaceShell(theme);
+    host.setChild(shell);
+    host.show();
+    const bool system = app::systemPrefersLight();
+    EXPECT_EQ(shell->light(), system);
+    auto* button = shell->findChild<AppButton*>("rail-theme");
+    QTest::mouseClick(button, Qt::LeftButton);
+    testsupport::drainEvents();
+    EXPECT_EQ(preferences.stored, !system);
+    EXPECT_EQ(shell->light(), !system);
+}
+
+} // namespace
