@@ -1,0 +1,876 @@
+#include "app/session/session_view_model.h"
+
+#include "authorization/workspace_modules.h"
+
+#include "foundation/core/api_client.h"
+#include "foundation/core/api_failure.h"
+#include "foundation/core/format_failure.h"
+#include "foundation/core/validation.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <array>
+#include <coroutine>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+using authentication::AccountLookup;
+using authentication::AuthIdentity;
+using authorization::AccessSnapshot;
+using foundation::ApiFailure;
+using foundation::SseEvent;
+
+namespace {
+
+constexpr std::array<std::chrono::seconds, SessionViewModel::restoreRetryLimit> kRestoreRetryDelays{
+    std::chrono::seconds(2), std::chrono::seconds(5), std::chrono::seconds(10)};
+constexpr int kSignedInElsewhere = 20015;
+constexpr int kPasswordRejected = 20003;
+constexpr int kNoReadableModule = 30002;
+
+std::optional<ApiFailure> apiFailureOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiFailure& api) {
+        return api;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// The server could not be reached at all (no status came back).
+bool unreachable(const std::optional<ApiFailure>& api)
+{
+    return api && api->connectionFailed() && !api->status();
+}
+
+bool serverFailed(const std::optional<ApiFailure>& api)
+{
+    return api && api->status() && *api->status() >= 500 && *api->status() < 600;
+}
+
+bool credentialRejected(const std::optional<ApiFailure>& api)
+{
+    if (!api || api->connectionFailed()) {
+        return false;
+    }
+    if (api->code() == kPasswordRejected) {
+        return true;
+    }
+    return (api->status() == 400 || api->status() == 401) && api->message().contains(QStringLiteral("密码错误"));
+}
+
+bool hasReadableModule(const AccessSnapshot& snapshot)
+{
+    return !authorization::readableWorkspaceModules(snapshot).isEmpty();
+}
+
+QCoro::Task<void> quietly(QCoro::Task<void> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+std::optional<SessionEnd> sessionEndFromEvent(const SseEvent& event)
+{
+    if (event.name != QLatin1String("session.ended")) {
+        return std::nullopt;
+    }
+    const auto reason = event.data.find("reason");
+    const bool replaced = reason != event.data.end() && reason->is_string() && reason->get<std::string>() == "REPLACED";
+    return replaced ? SessionEnd::replaced : SessionEnd::revoked;
+}
+
+// Lets any number of waiters await the end of one running step.
+struct SessionViewModel::Latch {
+    bool open = false;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    void release()
+    {
+        open = true;
+        for (auto waiter : std::exchange(waiters, {})) {
+            waiter.resume();
+        }
+    }
+
+    struct Awaiter {
+        std::shared_ptr<Latch> latch;
+        bool await_ready() const noexcept { return latch->open; }
+        void await_suspend(std::coroutine_handle<> waiter) { latch->waiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+};
+
+SessionViewModel::SessionViewModel(authentication::AuthRepository& auth, authorization::AccessRepository& access,
+                                   foundation::ApiClient* api, SessionOptions options, QObject* parent)
+    : DisposeGuard(parent),
+      auth_(auth),
+      access_(access),
+      now_(options.now ? std::move(options.now)
+                       : std::function<foundation::Instant()>([] {
+                             return std::chrono::time_point_cast<std::chrono::microseconds>(
+                                 std::chrono::system_clock::now());
+                         })),
+      accessTimer_(options.accessTimer ? std::move(options.accessTimer)
+                                       : std::make_unique<foundation::QtOneShotTimer>()),
+      restoreRetryTimer_(options.restoreRetryTimer ? std::move(options.restoreRetryTimer)
+                                                   : std::make_unique<foundation::QtOneShotTimer>())
+{
+    if (api != nullptr) {
+        eventConnection_ = std::make_unique<foundation::SseConnection>(*api, std::move(options.events));
+        connect(eventConnection_.get(), &foundation::SseConnection::events, this, &SessionViewModel::events);
+    }
+}
+
+SessionViewModel::~SessionViewModel()
+{
+    QObject::disconnect(eventSubscription_);
+}
+
+bool SessionViewModel::eventsConnected() const noexcept
+{
+    return eventConnection_ && eventConnection_->connected();
+}
+
+std::function<void()> SessionViewModel::subscribeEvents(EventListener listener)
+{
+    const QMetaObject::Connection connection = connect(this, &SessionViewModel::events, this, std::move(listener));
+    return [connection] { QObject::disconnect(connection); };
+}
+
+bool SessionViewModel::restoreRetryScheduled() const
+{
+    return restoreRetryTimer_->active();
+}
+
+std::optional<QString> SessionViewModel::loginNotice() const
+{
+    return message_ == SessionTexts::replaced ? message_ : std::nullopt;
+}
+
+std::optional<QString> SessionViewModel::loginRequestError() const
+{
+    if (requestError_) {
+        return requestError_;
+    }
+    return message_ == SessionTexts::denied ? message_ : std::nullopt;
+}
+
+bool SessionViewModel::needsActivation() const
+{
+    return accountLookup_ && accountLookup_->exists && !accountLookup_->passwordSet;
+}
+
+// --- signed in --------------------------------------------------------------
+
+void SessionViewModel::activate(const AuthIdentity& identity, AccessSnapshot snapshot)
+{
+    if (snapshot.userId != identity.userId || snapshot.tenantId != identity.tenantId) {
+        throw foundation::FormatFailure(SessionTexts::identityMismatch);
+    }
+    if (!hasReadableModule(snapshot)) {
+        throw ApiFailure(SessionTexts::denied, 403, kNoReadableModule);
+    }
+    stopRestoreRecovery();
+    snapshot_ = std::make_shared<const AccessSnapshot>(std::move(snapshot));
+    userId_ = identity.userId;
+    tenantId_ = identity.tenantId;
+    signedIn_ = true;
+    offline_ = false;
+    sawDisconnect_ = false;
+    scheduleAccessChange(*snapshot_);
+    if (eventConnection_) {
+        const std::uint64_t g = generation_;
+        QObject::disconnect(eventSubscription_);
+        eventSubscription_ = connect(eventConnection_.get(), &foundation::SseConnection::events, this,
+                                     [this, g](const SseEvent& event) { onEvent(g, event); });
+        eventConnection_->start([this, g](std::optional<int> code) {
+            if (current(g)) {
+                expireUnauthorized(code);
+            }
+        });
+    }
+}
+
+void SessionViewModel::onEvent(std::uint64_t generation, const SseEvent& event)
+{
+    if (!current(generation)) {
+        return;
+    }
+    if (event.name == QLatin1String("access.changed")) {
+        refreshAccess(true);
+    } else if (event.name == foundation::SseConnection::disconnectedEvent) {
+        sawDisconnect_ = true;
+    } else if (event.name == QLatin1String("ready")) {
+        // A stream that came back may have missed announcements.
+        const bool missed = std::exchange(sawDisconnect_, false);
+        if (missed) {
+            refreshAccess();
+        }
+    } else if (const auto end = sessionEndFromEvent(event)) {
+        if (*end == SessionEnd::replaced) {
+            expire(SessionTexts::replaced);
+        } else {
+            expireRevoked();
+        }
+    }
+}
+
+void SessionViewModel::scheduleAccessChange(const AccessSnapshot& snapshot)
+{
+    accessTimer_->cancel();
+    if (!snapshot.nextAccessChangeAt) {
+        return;
+    }
+    using std::chrono::milliseconds;
+    const milliseconds until = std::chrono::duration_cast<milliseconds>(*snapshot.nextAccessChangeAt - now_());
+    startAccessTimer(std::clamp<milliseconds>(until + std::chrono::seconds(1), std::chrono::seconds(1),
+                                              longestAccessWait));
+}
+
+void SessionViewModel::startAccessTimer(std::chrono::milliseconds delay)
+{
+    const std::uint64_t g = generation_;
+    accessTimer_->start(delay, [this, g] {
+        if (current(g)) {
+            refreshAccess();
+        }
+    });
+}
+
+QCoro::Task<void> SessionViewModel::refreshAccess(bool force)
+{
+    if (!signedIn_ || busy_ || disposed() || (refreshingAccess_ && !force)) {
+        co_return;
+    }
+    QPointer<SessionViewModel> self(this);
+    const std::uint64_t g = generation_;
+    const std::uint64_t a = ++accessGeneration_;
+    const std::uint64_t p = profileRevision_;
+    refreshingAccess_ = true;
+    message_.reset();
+    notifyListeners();
+
+    std::optional<AccessSnapshot> loaded;
+    std::exception_ptr failure;
+    try {
+        loaded = co_await access_.load();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const auto stillCurrent = [&] { return self && current(g) && a == accessGeneration_; };
+    if (!stillCurrent()) {
+        co_return;
+    }
+    if (loaded) {
+        if (loaded->userId != userId_ || loaded->tenantId != tenantId_) {
+            co_await expire();
+        } else if (!hasReadableModule(*loaded)) {
+            co_await denyAccess();
+        } else {
+            // A profile saved while the reload was on its way wins over the server's older copy.
+            if (profileRevision_ != p && snapshot_) {
+                loaded = loaded->withProfile(snapshot_->nickname, snapshot_->avatarUrl, snapshot_->phone)
+                             .withTenantLogo(snapshot_->tenantLogoUrl);
+            }
+            snapshot_ = std::make_shared<const AccessSnapshot>(std::move(*loaded));
+            scheduleAccessChange(*snapshot_);
+            message_.reset();
+        }
+    } else {
+        const auto api = apiFailureOf(failure);
+        if (api && api->status() == 401) {
+            co_await expireUnauthorized(api->code());
+        } else {
+            message_ = foundation::failureMessage(failure);
+            startAccessTimer(accessRetryDelay);
+        }
+    }
+    if (stillCurrent()) {
+        refreshingAccess_ = false;
+        notifyListeners();
+    }
+}
+
+void SessionViewModel::stopEvents()
+{
+    accessTimer_->cancel();
+    QObject::disconnect(eventSubscription_);
+    eventSubscription_ = {};
+    if (eventConnection_) {
+        eventConnection_->stop();
+    }
+}
+
+QCoro::Task<void> SessionViewModel::expire(std::optional<QString> message)
+{
+    if (disposed()) {
+        co_return;
+    }
+    QPointer<SessionViewModel> self(this);
+    stopRestoreRecovery();
+    stopEvents();
+    const std::uint64_t g = ++generation_;
+    QCoro::Task<void> clearing = auth_.clear();
+
+    pendingPasswordChange_.reset();
+    snapshot_.reset();
+    userId_.reset();
+    tenantId_.reset();
+    restoreError_.reset();
+    requestError_.reset();
+    passwordChangeError_.reset();
+    passwordChangeCode_.reset();
+    accountLookup_.reset();
+    accountError_.reset();
+    phoneFieldError_.reset();
+    signedIn_ = false;
+    busy_ = false;
+    refreshingAccess_ = false;
+    restoring_ = false;
+    passwordRejected_ = false;
+    accountMissing_ = false;
+    offline_ = false;
+    lookingUp_ = false;
+    loginAccount_.clear();
+    ++lookupGeneration_;
+    message_ = std::move(message);
+    notifyListeners();
+
+    bool failed = false;
+    try {
+        co_await std::move(clearing);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && self && current(g)) {
+        message_ = SessionTexts::clearFailed;
+        notifyListeners();
+    }
+}
+
+QCoro::Task<void> SessionViewModel::expireUnauthorized(std::optional<int> code)
+{
+    if (code == kSignedInElsewhere) {
+        co_await expire(SessionTexts::replaced);
+    } else {
+        co_await expireRevoked();
+    }
+}
+
+QCoro::Task<void> SessionViewModel::expireRevoked()
+{
+    if (disposed()) {
+        co_return;
+    }
+    if (pendingPasswordChange_) {
+        // A password change that went through ends the session with its own notice.
+        QPointer<SessionViewModel> self(this);
+        const std::uint64_t g = generation_;
+        stopEvents();
+        co_await Latch::Awaiter{pendingPasswordChange_};
+        if (!self || !current(g)) {
+            co_return;
+        }
+    }
+    co_await expire();
+}
+
+QCoro::Task<void> SessionViewModel::denyAccess()
+{
+    QCoro::Task<void> signOut = quietly(auth_.logout());
+    co_await expire(SessionTexts::denied);
+    co_await std::move(signOut);
+}
+
+QCoro::Task<void> SessionViewModel::resumeSession()
+{
+    if (disposed()) {
+        co_return;
+    }
+    if (signedIn_) {
+        co_await refreshAccess();
+    } else if (restoreRecoverable_) {
+        co_await retryRestore();
+    }
+}
+
+QCoro::Task<bool> SessionViewModel::changePassword(QString currentPassword, QString newPassword)
+{
+    if (!signedIn_ || busy_ || disposed()) {
+        co_return false;
+    }
+    clearPasswordChangeError(false);
+    passwordChangeError_ = foundation::loginPasswordError(currentPassword);
+    if (!passwordChangeError_) {
+        passwordChangeError_ = foundation::passwordError(newPassword);
+    }
+    if (passwordChangeError_) {
+        notifyListeners();
+        co_return false;
+    }
+    QPointer<SessionViewModel> self(this);
+    const std::uint64_t g = generation_;
+    busy_ = true;
+    notifyListeners();
+    const auto pending = std::make_shared<Latch>();
+    pendingPasswordChange_ = pending;
+
+    std::exception_ptr failure;
+    try {
+        co_await auth_.changePassword(currentPassword, newPassword);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    bool changed = false;
+    if (self && current(g)) {
+        // Without an identity the change went through and only removing the stored session failed.
+        if (!failure || !auth_.identity()) {
+            changed = true;
+            co_await expire(SessionTexts::passwordChanged);
+        } else {
+            passwordChangeError_ = foundation::failureMessage(failure);
+            const auto api = apiFailureOf(failure);
+            passwordChangeCode_ = api ? api->code() : std::nullopt;
+            pendingPasswordChange_.reset();
+            busy_ = false;
+            notifyListeners();
+        }
+    }
+    pending->release();
+    co_return changed;
+}
+
+void SessionViewModel::clearPasswordChangeError(bool notify)
+{
+    if (!passwordChangeError_ && !passwordChangeCode_) {
+        return;
+    }
+    passwordChangeError_.reset();
+    passwordChangeCode_.reset();
+    if (notify) {
+        notifyListeners();
+    }
+}
+
+QCoro::Task<void> SessionViewModel::logout()
+{
+    if (busy_ || disposed()) {
+        co_return;
+    }
+    QPointer<SessionViewModel> self(this);
+    stopEvents();
+    stopRestoreRecovery();
+    busy_ = true;
+    notifyListeners();
+    const std::uint64_t g = generation_;
+    std::optional<QString> notice;
+    try {
+        co_await auth_.logout();
+    } catch (...) {
+        notice = SessionTexts::logoutUnconfirmed;
+    }
+    if (self && current(g)) {
+        co_await expire(notice);
+    }
+}
+
+void SessionViewModel::updateProfile(const foundation::DomainId& userId, const foundation::DomainId& tenantId,
+                                     const QString& nickname, const std::optional<QString>& avatarUrl,
+                                     const QString& phone)
+{
+    if (disposed() || !signedIn_ || !snapshot_ || userId != userId_ || tenantId != tenantId_) {
+        return;
+    }
+    ++profileRevision_;
+    snapshot_ = std::make_shared<const AccessSnapshot>(snapshot_->withProfile(nickname, avatarUrl, phone));
+    notifyListeners();
+}
+
+void SessionViewModel::updateTenantLogo(const foundation::DomainId& userId, const foundation::DomainId& tenantId,
+                                        const std::optional<QString>& logoUrl)
+{
+    if (disposed() || !signedIn_ || !snapshot_ || userId != userId_ || tenantId != tenantId_) {
+        return;
+    }
+    ++profileRevision_;
+    snapshot_ = std::make_shared<const AccessSnapshot>(snapshot_->withTenantLogo(logoUrl));
+    notifyListeners();
+}
+
+void SessionViewModel::dispose()
+{
+    if (disposed()) {
+        return;
+    }
+    stopRestoreRecovery();
+    stopEvents();
+    if (eventConnection_) {
+        eventConnection_->dispose();
+    }
+    ++generation_;
+    auth_.dispose();
+    DisposeGuard::dispose();
+}
+
+// --- signed out -------------------------------------------------------------
+
+void SessionViewModel::stopRestoreRecovery()
+{
+    restoreRetryTimer_->cancel();
+    restoreRetryCount_ = 0;
+    restoreRecoverable_ = false;
+}
+
+void SessionViewModel::scheduleRestoreRetry(std::uint64_t generation)
+{
+    if (!restoreRecoverable_ || restoreRetryCount_ >= restoreRetryLimit) {
+        return;
+    }
+    const std::chrono::seconds delay = kRestoreRetryDelays[static_cast<std::size_t>(restoreRetryCount_++)];
+    restoreRetryTimer_->start(delay, [this, generation] {
+        if (current(generation) && restoreRecoverable_ && !busy_ && !signedIn_) {
+            restore();
+        }
+    });
+}
+
+QCoro::Task<void> SessionViewModel::restore()
+{
+    if (busy_ || signedIn_ || disposed()) {
+        co_return;
+    }
+    QPointer<SessionViewModel> self(this);
+    restoreRetryTimer_->cancel();
+    restoreRecoverable_ = false;
+    const std::uint64_t g = ++generation_;
+    busy_ = true;
+    restoring_ = true;
+    restoreError_.reset();
+    message_.reset();
+    passwordRejected_ = false;
+    accountMissing_ = false;
+    notifyListeners();
+
+    std::exception_ptr failure;
+    bool malformed = false;
+    std::optional<AuthIdentity> identity;
+    try {
+        identity = co_await auth_.restore();
+    } catch (const foundation::FormatFailure&) {
+        malformed = true;  // the repository has removed the entry already
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (malformed) {
+        if (current(g)) {
+            co_await expire();
+        }
+        co_return;
+    }
+    if (!failure && identity && current(g)) {
+        try {
+            AccessSnapshot snapshot = co_await access_.load();
+            if (!self) {
+                co_return;
+            }
+            if (current(g)) {
+                if (snapshot.userId == identity->userId && snapshot.tenantId == identity->tenantId) {
+                    activate(*identity, std::move(snapshot));
+                } else {
+                    co_await expire();
+                }
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    if (failure && current(g)) {
+        const auto api = apiFailureOf(failure);
+        if (api && api->status() == 401) {
+            co_await expireUnauthorized(api->code());
+        } else if (api && api->status() == 403) {
+            co_await denyAccess();
+        } else {
+            offline_ = unreachable(api);
+            restoreError_ = offline_ ? std::nullopt : std::optional<QString>(foundation::failureMessage(failure));
+            restoreRecoverable_ = offline_ || serverFailed(api);
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    if (current(g)) {
+        busy_ = false;
+        restoring_ = false;
+        scheduleRestoreRetry(g);
+        notifyListeners();
+    }
+}
+
+QCoro::Task<void> SessionViewModel::retryRestore()
+{
+    if (busy_ || signedIn_ || disposed()) {
+        co_return;
+    }
+    stopRestoreRecovery();
+    co_await restore();
+}
+
+QCoro::Task<void> SessionViewModel::signIn(QString account, QString password, std::optional<QString> phone,
+                                           std::optional<QString> confirmPassword)
+{
+    if (busy_ || signedIn_ || disposed()) {
+        co_return;
+    }
+    const bool activation = phone.has_value() || confirmPassword.has_value();
+    stopRestoreRecovery();
+    restoreError_.reset();
+    requestError_.reset();
+    passwordRejected_ = false;
+
+    const QString trimmed = account.trimmed();
+    phoneFieldError_ = activation ? foundation::phoneError(phone.value_or(QString())) : std::nullopt;
+    message_ = activation ? foundation::passwordError(password) : foundation::loginPasswordError(password);
+    if (activation && password != confirmPassword.value_or(QString())) {
+        message_.reset();
+        requestError_ = SessionTexts::passwordsDiffer;
+    }
+    // Cleared when filled in, so an earlier empty submit does not block this one.
+    accountError_ = trimmed.isEmpty() ? std::optional<QString>(SessionTexts::accountRequired) : std::nullopt;
+    if (message_ || accountError_ || phoneFieldError_ || requestError_) {
+        notifyListeners();
+        co_return;
+    }
+
+    QPointer<SessionViewModel> self(this);
+    const std::uint64_t g = ++generation_;
+    busy_ = true;
+    notifyListeners();
+
+    bool accepted = false;  // the server took the credentials
+    std::exception_ptr failure;
+    try {
+        std::optional<AuthIdentity> identity;
+        if (activation) {
+            identity = co_await auth_.activate(trimmed, phone.value_or(QString()).trimmed(), password,
+                                               confirmPassword.value_or(QString()));
+        } else {
+            identity = co_await auth_.login(trimmed, password);
+        }
+        if (!self) {
+            co_return;
+        }
+        if (identity && current(g)) {
+            accepted = true;
+            AccessSnapshot snapshot = co_await access_.load();
+            if (!self) {
+                co_return;
+            }
+            if (current(g)) {
+                activate(*identity, std::move(snapshot));
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !current(g)) {
+        co_return;
+    }
+    if (!failure) {
+        busy_ = false;
+        notifyListeners();
+        co_return;
+    }
+
+    // Leave no half-signed-in state behind: the server's session and the local one go.
+    if (accepted) {
+        co_await quietly(auth_.logout());
+        if (!self || !current(g)) {
+            co_return;
+        }
+    }
+    co_await quietly(auth_.clear());
+    if (!self || !current(g)) {
+        co_return;
+    }
+    if (activation) {
+        accountLookup_ = accepted ? std::optional<AccountLookup>(AccountLookup{true, true}) : std::nullopt;
+        std::optional<AccountLookup> answer;
+        try {
+            answer = co_await auth_.lookup(trimmed);
+        } catch (...) {
+        }
+        if (!self || !current(g)) {
+            co_return;
+        }
+        if (answer) {
+            accountLookup_ = answer;
+        }
+    }
+    snapshot_.reset();
+    const auto api = apiFailureOf(failure);
+    message_ = api && api->code() == kSignedInElsewhere ? SessionTexts::replaced : foundation::failureMessage(failure);
+    if (!activation && credentialRejected(api)) {
+        passwordRejected_ = true;
+        message_.reset();
+    } else if (unreachable(api)) {
+        offline_ = true;
+        message_.reset();
+    } else if (activation && (!accountLookup_ || !accountLookup_->exists)) {
+        offline_ = false;
+        requestError_ = message_;
+    } else if (api && (api->connectionFailed() || serverFailed(api))) {
+        offline_ = false;
+        requestError_ = message_;
+    }
+    busy_ = false;
+    notifyListeners();
+}
+
+QCoro::Task<void> SessionViewModel::lookupAccount(QString account)
+{
+    if (disposed() || signedIn_ || busy_) {
+        co_return;
+    }
+    updateLoginAccount(account);
+    if (loginAccount_.isEmpty() || lookingUp_ || (accountLookup_ && accountLookup_->exists)) {
+        co_return;
+    }
+    QPointer<SessionViewModel> self(this);
+    const std::uint64_t l = ++lookupGeneration_;
+    lookingUp_ = true;
+    accountError_.reset();
+    accountMissing_ = false;
+    requestError_.reset();
+    notifyListeners();
+
+    std::optional<AccountLookup> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await auth_.lookup(loginAccount_);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || disposed() || l != lookupGeneration_) {
+        co_return;
+    }
+    if (answer) {
+        accountLookup_ = answer;
+        accountMissing_ = !answer->exists;
+        offline_ = false;
+    } else {
+        accountLookup_.reset();
+        const auto api = apiFailureOf(failure);
+        if (unreachable(api)) {
+            offline_ = true;
+            requestError_.reset();
+        } else {
+            offline_ = false;
+            requestError_ = foundation::failureMessage(failure);
+        }
+    }
+    lookingUp_ = false;
+    notifyListeners();
+}
+
+void SessionViewModel::updateLoginAccount(const QString& account)
+{
+    if (disposed() || signedIn_ || restoring_) {
+        return;
+    }
+    const QString trimmed = account.trimmed();
+    const bool hadRestoreError = restoreError_.has_value();
+    stopRestoreRecovery();
+    restoreError_.reset();
+    if (trimmed == loginAccount_) {
+        if (hadRestoreError) {
+            notifyListeners();
+        }
+        return;
+    }
+    loginAccount_ = trimmed;
+    // A sign-in or lookup for the previous account still on its way is dropped.
+    ++lookupGeneration_;
+    ++generation_;
+    accountLookup_.reset();
+    lookingUp_ = false;
+    accountError_.reset();
+    phoneFieldError_.reset();
+    message_.reset();
+    requestError_.reset();
+    passwordRejected_ = false;
+    accountMissing_ = false;
+    if (busy_) {
+        busy_ = false;
+        quietly(auth_.clear());
+    }
+    notifyListeners();
+}
+
+QCoro::Task<void> SessionViewModel::recheckNetwork()
+{
+    if (disposed() || signedIn_ || busy_ || !offline_) {
+        co_return;
+    }
+    if (restoreRecoverable_) {
+        co_await retryRestore();
+        co_return;
+    }
+    co_await probeNetwork();
+}
+
+QCoro::Task<void> SessionViewModel::probeNetwork()
+{
+    QPointer<SessionViewModel> self(this);
+    const std::uint64_t g = generation_;
+    busy_ = true;
+    notifyListeners();
+    std::exception_ptr failure;
+    try {
+        co_await auth_.lookup(QStringLiteral("offline"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !current(g)) {
+        co_return;
+    }
+    const auto api = failure ? apiFailureOf(failure) : std::nullopt;
+    if (!failure) {
+        offline_ = false;
+    } else if (!unreachable(api)) {
+        offline_ = false;
+        requestError_ = foundation::failureMessage(failure);
+    }
+    busy_ = false;
+    notifyListeners();
+}
+
+void SessionViewModel::clearLoginError()
+{
+    message_.reset();
+    accountError_.reset();
+    phoneFieldError_.reset();
+    requestError_.reset();
+    passwordRejected_ = false;
+    accountMissing_ = false;
+    notifyListeners();
+}
+
+} // namespace app
