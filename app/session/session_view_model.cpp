@@ -24,6 +24,10 @@ using authorization::AccessSnapshot;
 using foundation::ApiFailure;
 using foundation::SseEvent;
 
+// Every awaited call with arguments is started in a statement of its own and
+// then awaited: g++ 12 may destroy temporaries that sit inside a co_await
+// expression twice once the coroutine has been suspended there.
+
 namespace {
 
 constexpr std::array<std::chrono::seconds, SessionViewModel::restoreRetryLimit> kRestoreRetryDelays{
@@ -274,7 +278,8 @@ QCoro::Task<void> SessionViewModel::refreshAccess(bool force)
     }
     if (loaded) {
         if (loaded->userId != userId_ || loaded->tenantId != tenantId_) {
-            co_await expire();
+            QCoro::Task<void> expiring = expire();
+            co_await std::move(expiring);
         } else if (!hasReadableModule(*loaded)) {
             co_await denyAccess();
         } else {
@@ -362,7 +367,8 @@ QCoro::Task<void> SessionViewModel::expire(std::optional<QString> message)
 QCoro::Task<void> SessionViewModel::expireUnauthorized(std::optional<int> code)
 {
     if (code == kSignedInElsewhere) {
-        co_await expire(SessionTexts::replaced);
+        QCoro::Task<void> expiring = expire(SessionTexts::replaced);
+        co_await std::move(expiring);
     } else {
         co_await expireRevoked();
     }
@@ -378,18 +384,21 @@ QCoro::Task<void> SessionViewModel::expireRevoked()
         QPointer<SessionViewModel> self(this);
         const std::uint64_t g = generation_;
         stopEvents();
-        co_await Latch::Awaiter{pendingPasswordChange_};
+        Latch::Awaiter changeEnded{pendingPasswordChange_};
+        co_await changeEnded;
         if (!self || !current(g)) {
             co_return;
         }
     }
-    co_await expire();
+    QCoro::Task<void> expiring = expire();
+    co_await std::move(expiring);
 }
 
 QCoro::Task<void> SessionViewModel::denyAccess()
 {
     QCoro::Task<void> signOut = quietly(auth_.logout());
-    co_await expire(SessionTexts::denied);
+    QCoro::Task<void> expiring = expire(SessionTexts::denied);
+    co_await std::move(expiring);
     co_await std::move(signOut);
 }
 
@@ -428,7 +437,8 @@ QCoro::Task<bool> SessionViewModel::changePassword(QString currentPassword, QStr
 
     std::exception_ptr failure;
     try {
-        co_await auth_.changePassword(currentPassword, newPassword);
+        QCoro::Task<void> sending = auth_.changePassword(currentPassword, newPassword);
+        co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -437,7 +447,8 @@ QCoro::Task<bool> SessionViewModel::changePassword(QString currentPassword, QStr
         // Without an identity the change went through and only removing the stored session failed.
         if (!failure || !auth_.identity()) {
             changed = true;
-            co_await expire(SessionTexts::passwordChanged);
+            QCoro::Task<void> expiring = expire(SessionTexts::passwordChanged);
+            co_await std::move(expiring);
         } else {
             passwordChangeError_ = foundation::failureMessage(failure);
             const auto api = apiFailureOf(failure);
@@ -481,7 +492,8 @@ QCoro::Task<void> SessionViewModel::logout()
         notice = SessionTexts::logoutUnconfirmed;
     }
     if (self && current(g)) {
-        co_await expire(notice);
+        QCoro::Task<void> expiring = expire(notice);
+        co_await std::move(expiring);
     }
 }
 
@@ -577,7 +589,8 @@ QCoro::Task<void> SessionViewModel::restore()
     }
     if (malformed) {
         if (current(g)) {
-            co_await expire();
+            QCoro::Task<void> expiring = expire();
+            co_await std::move(expiring);
         }
         co_return;
     }
@@ -591,7 +604,8 @@ QCoro::Task<void> SessionViewModel::restore()
                 if (snapshot.userId == identity->userId && snapshot.tenantId == identity->tenantId) {
                     activate(*identity, std::move(snapshot));
                 } else {
-                    co_await expire();
+                    QCoro::Task<void> expiring = expire();
+                    co_await std::move(expiring);
                 }
             }
         } catch (...) {
@@ -667,13 +681,11 @@ QCoro::Task<void> SessionViewModel::signIn(QString account, QString password, st
     bool accepted = false;  // the server took the credentials
     std::exception_ptr failure;
     try {
-        std::optional<AuthIdentity> identity;
-        if (activation) {
-            identity = co_await auth_.activate(trimmed, phone.value_or(QString()).trimmed(), password,
-                                               confirmPassword.value_or(QString()));
-        } else {
-            identity = co_await auth_.login(trimmed, password);
-        }
+        QCoro::Task<std::optional<AuthIdentity>> sending =
+            activation ? auth_.activate(trimmed, phone.value_or(QString()).trimmed(), password,
+                                        confirmPassword.value_or(QString()))
+                       : auth_.login(trimmed, password);
+        const std::optional<AuthIdentity> identity = co_await std::move(sending);
         if (!self) {
             co_return;
         }
@@ -701,12 +713,14 @@ QCoro::Task<void> SessionViewModel::signIn(QString account, QString password, st
 
     // Leave no half-signed-in state behind: the server's session and the local one go.
     if (accepted) {
-        co_await quietly(auth_.logout());
+        QCoro::Task<void> signingOut = quietly(auth_.logout());
+        co_await std::move(signingOut);
         if (!self || !current(g)) {
             co_return;
         }
     }
-    co_await quietly(auth_.clear());
+    QCoro::Task<void> clearing = quietly(auth_.clear());
+    co_await std::move(clearing);
     if (!self || !current(g)) {
         co_return;
     }
@@ -714,7 +728,8 @@ QCoro::Task<void> SessionViewModel::signIn(QString account, QString password, st
         accountLookup_ = accepted ? std::optional<AccountLookup>(AccountLookup{true, true}) : std::nullopt;
         std::optional<AccountLookup> answer;
         try {
-            answer = co_await auth_.lookup(trimmed);
+            QCoro::Task<AccountLookup> lookingUp = auth_.lookup(trimmed);
+            answer = co_await std::move(lookingUp);
         } catch (...) {
         }
         if (!self || !current(g)) {
@@ -764,7 +779,8 @@ QCoro::Task<void> SessionViewModel::lookupAccount(QString account)
     std::optional<AccountLookup> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await auth_.lookup(loginAccount_);
+        QCoro::Task<AccountLookup> lookingUp = auth_.lookup(loginAccount_);
+        answer = co_await std::move(lookingUp);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -844,7 +860,8 @@ QCoro::Task<void> SessionViewModel::probeNetwork()
     notifyListeners();
     std::exception_ptr failure;
     try {
-        co_await auth_.lookup(QStringLiteral("offline"));
+        QCoro::Task<AccountLookup> probing = auth_.lookup(QStringLiteral("offline"));
+        co_await std::move(probing);
     } catch (...) {
         failure = std::current_exception();
     }
