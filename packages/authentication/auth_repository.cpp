@@ -188,8 +188,13 @@ QCoro::Task<std::optional<AuthIdentity>> RemoteAuthRepository::authenticate(
     identity_.reset();
     std::exception_ptr storeFailure;
     try {
-        co_await storageOperation<void>([this, g, value = encodeStored(answer)] { return guardedWrite(g, value); },
-                                        kWriteFailed);
+        // Started in a statement of its own: g++ 12 destroys a temporary that
+        // holds a capture twice when it sits in a co_await across a suspension.
+        std::function<QCoro::Task<void>()> write = [this, g, value = encodeStored(answer)] {
+            return guardedWrite(g, value);
+        };
+        QCoro::Task<void> writing = storageOperation<void>(std::move(write), kWriteFailed);
+        co_await std::move(writing);
     } catch (...) {
         storeFailure = std::current_exception();
     }
