@@ -138,6 +138,8 @@ void AppCountBadge::sync()
     // Alone the pill is our own content; over a button it floats in our
     // parent, above the button, so the button's bounds do not cut it off.
     QWidget* host = button_ && parentWidget() ? parentWidget() : this;
+    // Alone the badge is all pill, and the pill never takes the pointer.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !button_);
     if (pill_->parentWidget() != host) {
         pill_->setParent(host);
     }

@@ -12,13 +12,13 @@
 //   badge->setKey("withdraw-badge-" + id);
 //   badge->setCount(pending);           // below 1: no pill
 
+#include "foundation/ui/app_button.h"
+
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
 namespace foundation {
-
-class AppButton;
 
 // The pill itself; it paints its count and reports "N 条待处理".
 class CountBadgePill : public QWidget {

@@ -73,6 +73,9 @@ TEST(AppCountBadge, ShowsTheWholeCountInAPillThatGrowsPastItsHeight)
     EXPECT_EQ(badge.height(), 14);
     EXPECT_EQ(badge.pill()->accessibleName(), QStringLiteral("1234 条待处理"));
 
+    // Alone, a click on the badge reaches what lies under it.
+    EXPECT_EQ(parent.childAt(badge.geometry().center()), nullptr);
+
     const QImage picture = badge.pill()->grab().toImage();
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, 1).rgba(), AppCountBadge::fill);
 }
