@@ -164,6 +164,8 @@ void NavigationDestination::sync(const foundation::WorkspaceMenu& menu, bool sel
     light_ = light;
     reserveBadge_ = reserveBadge;
     onSelect_ = std::move(onSelect);
+    // Without a callback the entry is disabled.
+    setEnabled(static_cast<bool>(onSelect_));
     setObjectName(QStringLiteral("menu-") + menu.code);
     setAccessibleName(menu.label);
     setChecked(selected);

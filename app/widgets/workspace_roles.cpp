@@ -260,9 +260,14 @@ SidebarRefreshButton::SidebarRefreshButton(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setEnabled(false);
 }
 
-void SidebarRefreshButton::setOnRefresh(std::function<void()> onRefresh) { onRefresh_ = std::move(onRefresh); }
+void SidebarRefreshButton::setOnRefresh(std::function<void()> onRefresh)
+{
+    onRefresh_ = std::move(onRefresh);
+    setEnabled(static_cast<bool>(onRefresh_));
+}
 
 QFont SidebarRefreshButton::textFont() const { return foundation::AppTheme::font(14, 400); }
 

@@ -205,7 +205,8 @@ TEST(WorkspaceNavigation, AnotherSetOfMenusKeepsTheEntriesOfCodesThatStay)
     ASSERT_NE(pill, nullptr);
     EXPECT_EQ(pill->mapTo(&sidebar.window, QPoint()).y(),
               sidebar.entry(customMenu)->mapTo(&sidebar.window, QPoint()).y() + 13);
-    // Without a callback a click does nothing.
+    // Without a callback the entries are disabled and a click does nothing.
+    EXPECT_FALSE(kept->isEnabled());
     QTest::mouseClick(kept, Qt::LeftButton);
     EXPECT_TRUE(sidebar.selected.isEmpty());
 }

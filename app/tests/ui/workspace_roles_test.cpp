@@ -138,6 +138,7 @@ TEST(SidebarRefreshButton, AClickAnywhereOnItRefreshes)
     int refreshed = 0;
     app::SidebarRefreshButton button;
     button.show();
+    EXPECT_FALSE(button.isEnabled());
     QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(4, button.height() / 2));  // on the picture
     button.setOnRefresh([&] { ++refreshed; });
     QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(4, button.height() / 2));
