@@ -59,6 +59,11 @@ struct SessionOptions {
 // The one session of the app: who is signed in with which access snapshot,
 // the notice of an ended session, the session's event stream, and the steps
 // of the sign-in screen. Listeners re-read it on changed().
+//
+// The composition root makes it once, binds the API client's 401 callback to
+// expireUnauthorized(code) and its 403 callback to refreshAccess(), and calls
+// restore() once at start. Overlapping steps are settled by a generation
+// count: a step whose generation is gone applies nothing.
 class SessionViewModel : public foundation::DisposeGuard {
     Q_OBJECT
 public:
