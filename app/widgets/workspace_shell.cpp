@@ -276,7 +276,10 @@ QCoro::Task<void> WorkspaceShell::toggleTheme()
 {
     QPointer<WorkspaceShell> self(this);
     ThemeController& theme = theme_;
-    const bool stored = co_await theme.setLightMode(!light());
+    // The call in a statement of its own: g++ 12 destroys the temporaries of
+    // a call inside a co_await expression twice.
+    QCoro::Task<bool> saving = theme.setLightMode(!light());
+    const bool stored = co_await std::move(saving);
     if (!stored && self != nullptr && self->isVisible() && !theme.disposed()) {
         foundation::AppToast::error(self, kThemeNotSaved);
     }

@@ -1,0 +1,63 @@
+// The company-logo upload of the workspace.
+
+#include "app/session/session_view_model.h"
+#include "app/workspace_module_pages.h"
+
+#include "foundation/core/validation.h"
+#include "foundation/ui/app_toast.h"
+
+#include <exception>
+
+namespace app {
+
+bool WorkspaceModulePages::canUploadTenantLogo(const authorization::AccessSnapshot& snapshot) const
+{
+    return snapshot.administrator && static_cast<bool>(registry_.tenantLogoUpload()) &&
+           static_cast<bool>(pickTenantLogo_);
+}
+
+QCoro::Task<void> WorkspaceModulePages::uploadTenantLogo()
+{
+    if (uploadingLogo_ || disposed_ || session_ == nullptr) {
+        co_return;
+    }
+    // The snapshot of this moment decides whose logo this is.
+    const SessionViewModel::Snapshot snapshot = session_->snapshot();
+    if (snapshot == nullptr || !canUploadTenantLogo(*snapshot)) {
+        co_return;
+    }
+    QPointer<WorkspaceModulePages> self(this);
+    QPointer<SessionViewModel> session(session_);
+    const TenantLogoUpload upload = registry_.tenantLogoUpload();
+    const foundation::PickFile pick = pickTenantLogo_;
+    setUploading(true);
+    std::exception_ptr failure;
+    try {
+        // Each call in a statement of its own: g++ 12 destroys the temporaries
+        // of a call inside a co_await expression twice.
+        QCoro::Task<std::optional<foundation::PickedFile>> picking = pick();
+        const std::optional<foundation::PickedFile> file = co_await std::move(picking);
+        if (file && self != nullptr && self->mounted()) {
+            QCoro::Task<std::optional<QString>> uploading = upload(*file);
+            const std::optional<QString> logoUrl = co_await std::move(uploading);
+            // Patched only into the session of the same user and tenant.
+            if (session != nullptr) {
+                session->updateTenantLogo(snapshot->userId, snapshot->tenantId, logoUrl);
+            }
+            if (self != nullptr && self->mounted()) {
+                foundation::AppToast::success(self->context_, kLogoUpdated);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self == nullptr || !self->mounted()) {
+        co_return;
+    }
+    if (failure) {
+        foundation::AppToast::error(self->context_, foundation::failureMessage(failure));
+    }
+    self->setUploading(false);
+}
+
+} // namespace app
