@@ -2,18 +2,19 @@
 
 #include "app/theme/theme_controller.h"
 #include "app/updates/native_client_update_service.h"
+#include "app/widgets/workspace_navigation.h"
+#include "app/widgets/workspace_profile.h"
 #include "app/widgets/workspace_rail.h"
+#include "app/widgets/workspace_roles.h"
 #include "app/widgets/workspace_widget_source.h"
 
 #include "foundation/ui/app_button.h"
 #include "foundation/ui/app_toast.h"
-#include "foundation/ui/retrying_network_image.h"
 #include "foundation/ui/source_element_picker.h"
 #include "foundation/ui/widget_source.h"
 #include "foundation/ui/workspace_appearance.h"
 
 #include <QDesktopServices>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,22 +40,44 @@ public:
         light_ = light;
         update();
     }
+    // The box whose shadow the scaffold draws in the dark look. Drawn here,
+    // under the box, rather than as a graphics effect, which would also
+    // disturb the effects of the entries inside it.
+    void setShadowed(QWidget* box) { shadowed_ = box; }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), light_ ? QColor::fromRgb(0xE8E8E8) : QColor::fromRgb(0x181818));
+        if (light_ || shadowed_ == nullptr) {
+            return;
+        }
+        // A blur of 5 around the box, without offset, in 0xCC000000.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF box = QRectF(shadowed_->geometry());
+        constexpr int blur = 5;
+        for (int step = blur; step >= 1; --step) {
+            const qreal alpha = 0.8 * (1.0 - static_cast<qreal>(step) / (blur + 1)) / blur * 2;
+            painter.setBrush(QColor(0, 0, 0, static_cast<int>(255 * std::min(alpha, 0.8))));
+            painter.drawRoundedRect(box.adjusted(-step, -step, step, step), 10 + step, 10 + step);
+        }
     }
 
 private:
     bool light_ = true;
+    QPointer<QWidget> shadowed_;
 };
 
 } // namespace
 
 WorkspaceSidebar::WorkspaceSidebar(QWidget* parent)
-    : QWidget(parent), scroll_(new QScrollArea(this)), scrolled_(new QWidget)
+    : QWidget(parent), scroll_(new QScrollArea(this)), scrolled_(new QWidget),
+      profile_(foundation::recordSource(new WorkspaceProfile)),
+      navigation_(foundation::recordSource(new WorkspaceNavigation)),
+      roles_(foundation::recordSource(new WorkspaceRoles)), rolesGap_(new QWidget), filler_(new QWidget),
+      refresh_(foundation::recordSource(new SidebarRefreshButton))
 {
     setObjectName(QStringLiteral("workspace-sidebar"));
     auto* column = new QVBoxLayout(this);
@@ -73,33 +96,45 @@ WorkspaceSidebar::WorkspaceSidebar(QWidget* parent)
     scrolledLayout_ = new QVBoxLayout(scrolled_);
     scrolledLayout_->setContentsMargins(0, 0, 0, 0);
     scrolledLayout_->setSpacing(0);
+    scrolledLayout_->addWidget(profile_);
+    scrolledLayout_->addSpacing(30);
+    scrolledLayout_->addWidget(navigation_);
     scrolledLayout_->addStretch();
     scroll_->setWidget(scrolled_);
     column->addWidget(scroll_, 1);
     column->addSpacing(16);
 
-    bottom_ = new QHBoxLayout;
-    bottom_->setContentsMargins(0, 0, 0, 0);
-    bottom_->setSpacing(0);
-    bottom_->addStretch();
-    column->addLayout(bottom_);
-
-    shadow_ = new QGraphicsDropShadowEffect(this);
-    shadow_->setColor(QColor::fromRgba(0xCC000000));
-    shadow_->setBlurRadius(5);
-    shadow_->setOffset(0, 0);
-    setGraphicsEffect(shadow_);
-    shadow_->setEnabled(false);
+    // The bottom row: the role badges taking the free width and an 8-pixel
+    // gap, or, without roles, a flexible space; then the refresh button.
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    rolesGap_->setFixedWidth(8);
+    filler_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bottom->addWidget(roles_, 1);
+    bottom->addWidget(rolesGap_);
+    bottom->addWidget(filler_, 1);
+    bottom->addWidget(refresh_, 0, Qt::AlignVCenter);
+    column->addLayout(bottom);
 }
 
 void WorkspaceSidebar::sync(const WorkspaceShellInputs& inputs, bool light)
 {
-    static_cast<void>(inputs);
+    if (inputs.access != nullptr) {
+        profile_->sync(*inputs.access, light ? QColor::fromRgb(0x222222) : QColor(Qt::white), inputs.onOpenSettings);
+    }
+    navigation_->sync(inputs.menus, inputs.selectedCode, inputs.onSelectMenu, light, inputs.badges);
+    const QList<authorization::SidebarRole> roles =
+        inputs.access != nullptr ? inputs.access->sidebarRoles : QList<authorization::SidebarRole>();
+    roles_->sync(roles);
+    roles_->setVisible(!roles.isEmpty());
+    rolesGap_->setVisible(!roles.isEmpty());
+    filler_->setVisible(roles.isEmpty());
+    refresh_->setOnRefresh(inputs.onRefresh);
     if (light_ != light) {
         light_ = light;
         update();
     }
-    shadow_->setEnabled(!light);
 }
 
 void WorkspaceSidebar::paintEvent(QPaintEvent*)
@@ -164,6 +199,7 @@ WorkspaceShell::WorkspaceShell(ThemeController& theme, QWidget* parent)
     sidebar_ = foundation::recordSource(new WorkspaceSidebar);
     sidebar_->setFixedWidth(kSidebarWidth);
     row_->addWidget(sidebar_);
+    scaffold->setShadowed(sidebar_);
     row_->addSpacing(20);
     // The content's place; setContent fills it.
     row_->addStretch(1);
@@ -235,7 +271,8 @@ void WorkspaceShell::sync()
                 light_, inputs_.uploadingTenantLogo ? std::function<void()>() : inputs_.onUploadTenantLogo,
                 inputs_.uploadingTenantLogo);
     avatar_->sync(access != nullptr ? access->avatarUrl : std::nullopt, access != nullptr ? access->nickname : QString(),
-                  QString::fromLatin1(foundation::UserAvatar::kDefaultFallback), inputs_.onOpenSettings);
+                  assetResource(accountAvatarAsset(access != nullptr ? access->gender : std::nullopt)),
+                  inputs_.onOpenSettings);
 
     QPointer<WorkspaceShell> self(this);
     syncRailImageButton(mail_, light_ ? QStringLiteral("mail-light.png") : QStringLiteral("email-button.png"),

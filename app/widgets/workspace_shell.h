@@ -22,7 +22,6 @@
 #include <optional>
 
 class QBoxLayout;
-class QGraphicsDropShadowEffect;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -35,6 +34,10 @@ namespace app {
 
 class ClientUpdateProgress;
 class RailAvatar;
+class SidebarRefreshButton;
+class WorkspaceNavigation;
+class WorkspaceProfile;
+class WorkspaceRoles;
 class RailTenantLogo;
 class ThemeController;
 class UpdateProgressRing;
@@ -68,6 +71,11 @@ public:
     void sync(const WorkspaceShellInputs& inputs, bool light);
     bool light() const noexcept { return light_; }
 
+    WorkspaceProfile* profile() const noexcept { return profile_; }
+    WorkspaceNavigation* navigation() const noexcept { return navigation_; }
+    WorkspaceRoles* roles() const noexcept { return roles_; }
+    SidebarRefreshButton* refreshButton() const noexcept { return refresh_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -75,8 +83,12 @@ private:
     QScrollArea* scroll_;
     QWidget* scrolled_;
     QVBoxLayout* scrolledLayout_;
-    QBoxLayout* bottom_;
-    QGraphicsDropShadowEffect* shadow_;
+    WorkspaceProfile* profile_;
+    WorkspaceNavigation* navigation_;
+    WorkspaceRoles* roles_;
+    QWidget* rolesGap_;
+    QWidget* filler_;
+    SidebarRefreshButton* refresh_;
     bool light_ = true;
 };
 

@@ -1,6 +1,9 @@
 #include "app/theme/theme_controller.h"
 #include "app/updates/native_client_update_service.h"
+#include "app/widgets/workspace_navigation.h"
+#include "app/widgets/workspace_profile.h"
 #include "app/widgets/workspace_rail.h"
+#include "app/widgets/workspace_roles.h"
 #include "app/widgets/workspace_shell.h"
 
 #include "foundation/ui/app_button.h"
@@ -71,8 +74,13 @@ protected:
         inputs.onLogout = [this] { ++logouts; };
         inputs.onOpenSettings = [this] { ++settings; };
         inputs.onAiToggle = [this] { ++updateChecks; };
-        inputs.onRefresh = [] {};
-        inputs.onSelectMenu = [](const QString&) {};
+        inputs.onRefresh = [this] { ++refreshes; };
+        inputs.onSelectMenu = [this](const QString& code) { selected.append(code); };
+        inputs.menus = foundation::workspaceMenusFor({{"FINANCE_MANAGEMENT-BUSINESS_FLOW", "财务收支:经营收支:收支流水"},
+                                                      {"SYSTEM_MANAGEMENT-USER_MANAGEMENT", "系统管理:员工账号"},
+                                                      {"DATA_ANALYSIS-PLIMO", "数据分析:Plimo"}});
+        inputs.selectedCode = "MENU:财务收支";
+        inputs.badges = {{"MENU:财务收支", 3}, {"MENU:系统管理", 0}, {"MENU:数据分析", 0}};
         inputs.downloadProgress = &progress;
         shell->setInputs(inputs);
         auto* page = new QLabel("page");
@@ -115,6 +123,8 @@ protected:
     int logouts = 0;
     int settings = 0;
     int updateChecks = 0;
+    int refreshes = 0;
+    QStringList selected;
 };
 
 TEST_F(WorkspaceShellTest, TheThemeButtonSwitchesTheLookAndIsDisabledUntilTheChoiceIsStored)
@@ -294,8 +304,44 @@ TEST_F(WorkspaceShellTest, OnlyAnAdministratorCanChangeTheLogoAndNotWhileItUploa
     EXPECT_TRUE(find<QWidget>("rail-tenant-logo-placeholder")->isVisible());
 }
 
+TEST_F(WorkspaceShellTest, TheSidebarShowsWhoIsSignedInTheMenusAndTheRoles)
+{
+    app::WorkspaceSidebar* sidebar = shell->sidebar();
+    EXPECT_EQ(sidebar->profile()->nickname()->text(), "林晓");
+    EXPECT_EQ(sidebar->navigation()->codes(),
+              (QStringList{"MENU:财务收支", "MENU:系统管理", "MENU:数据分析"}));
+    EXPECT_TRUE(sidebar->navigation()->destination("MENU:财务收支")->selected());
+    ASSERT_NE(sidebar->navigation()->badge("MENU:财务收支"), nullptr);
+    EXPECT_EQ(sidebar->navigation()->badge("MENU:系统管理"), nullptr);
+    click(find<QWidget>("menu-MENU:系统管理"));
+    EXPECT_EQ(selected, QStringList{"MENU:系统管理"});
+    click(find<QWidget>("profile-nickname"));
+    EXPECT_EQ(settings, 1);
+
+    // No roles: the refresh button alone at the end of the bottom row.
+    EXPECT_FALSE(sidebar->roles()->isVisible());
+    QWidget* refresh = find<QWidget>("sidebar-refresh");
+    EXPECT_EQ(refresh->geometry().right(), sidebar->contentsRect().marginsRemoved(QMargins(30, 30, 30, 30)).right());
+    click(refresh);
+    EXPECT_EQ(refreshes, 1);
+
+    auto withRoles = std::make_shared<authorization::AccessSnapshot>(*inputs.access);
+    withRoles->sidebarRoles = {{foundation::DomainId("5"), "合伙人"}, {foundation::DomainId("6"), "顾问"}};
+    inputs.access = withRoles;
+    shell->setInputs(inputs);
+    testsupport::drainEvents();
+    EXPECT_TRUE(sidebar->roles()->isVisible());
+    EXPECT_NE(find<QWidget>("sidebar-role-5"), nullptr);
+    EXPECT_LT(sidebar->roles()->geometry().right() + 8, refresh->geometry().left() + 1);
+}
+
 TEST_F(WorkspaceShellTest, LooksRightInBothThemes)
 {
+    auto withRoles = std::make_shared<authorization::AccessSnapshot>(*inputs.access);
+    withRoles->sidebarRoles = {{foundation::DomainId("5"), "合伙人"}, {foundation::DomainId("6"), "投资人"}};
+    withRoles->staffNo = "CV-0042";
+    inputs.access = withRoles;
+    shell->setInputs(inputs);
     const QString dir = qEnvironmentVariable("CORVANE_GRAB_DIR", "/tmp");
     progress.set(65);
     testsupport::drainEvents();
