@@ -40,6 +40,14 @@ void ModuleRegistry::setTenantLogoUpload(TenantLogoUpload upload)
     tenantLogoUpload_ = std::move(upload);
 }
 
+void ModuleRegistry::setSettingsPage(SettingsPageFactory factory)
+{
+    if (settingsPage_) {
+        throw std::logic_error("the personal settings page is set once");
+    }
+    settingsPage_ = std::move(factory);
+}
+
 const ModuleRegistry::PageRegistration* ModuleRegistry::page(const QString& resourceCode) const
 {
     const auto found = pages_.constFind(resourceCode);

@@ -74,6 +74,16 @@ struct WorkspaceBadgeRegistration {
     std::function<std::unique_ptr<WorkspaceBadge>(const WorkspaceBadgeContext&)> create;
 };
 
+// What the workspace hands to the personal settings page.
+struct SettingsPageContext {
+    SessionViewModel* session = nullptr;
+    // Opens the change-password dialog (the workspace's action).
+    std::function<void()> onChangePassword;
+    WorkspaceModulePages& workspace;
+};
+
+using SettingsPageFactory = std::function<ModuleHostPage*(const SettingsPageContext&)>;
+
 // Sends a picked company logo to the server and answers the new logo URL.
 using TenantLogoUpload = std::function<QCoro::Task<std::optional<QString>>(foundation::PickedFile)>;
 
@@ -91,16 +101,20 @@ public:
     // Badges are synchronised, and disposed, in the order they were registered.
     void registerBadge(WorkspaceBadgeRegistration registration);
     void setTenantLogoUpload(TenantLogoUpload upload);
+    // The personal settings page (the tenancy feature's profile form); set once.
+    void setSettingsPage(SettingsPageFactory factory);
 
     // The page of a resource code, or null when its subsystem does not exist yet.
     const PageRegistration* page(const QString& resourceCode) const;
     const QList<WorkspaceBadgeRegistration>& badges() const noexcept { return badges_; }
     const TenantLogoUpload& tenantLogoUpload() const noexcept { return tenantLogoUpload_; }
+    const SettingsPageFactory& settingsPage() const noexcept { return settingsPage_; }
 
 private:
     QHash<QString, PageRegistration> pages_;
     QList<WorkspaceBadgeRegistration> badges_;
     TenantLogoUpload tenantLogoUpload_;
+    SettingsPageFactory settingsPage_;
 };
 
 } // namespace app

@@ -65,6 +65,24 @@ ModulePageDescription WorkspaceModulePages::modulePage(const authorization::Acce
                                  [](QWidget* header) -> ModuleHostPage* { return new ModulePlaceholderPage(header); }};
 }
 
+ModulePageDescription WorkspaceModulePages::settingsPage(int refreshGeneration,
+                                                         std::function<void()> onChangePassword)
+{
+    const WorkspacePageKey key{std::nullopt, {QStringLiteral("settings"), QString::number(refreshGeneration)}};
+    QPointer<WorkspaceModulePages> self(this);
+    return ModulePageDescription{
+        key, [self, onChangePassword = std::move(onChangePassword)](QWidget* header) -> ModuleHostPage* {
+            delete header;  // the settings page has no navigation above it
+            if (self == nullptr) {
+                return nullptr;
+            }
+            if (const SettingsPageFactory& factory = self->registry_.settingsPage()) {
+                return factory(SettingsPageContext{self->session_, onChangePassword, *self});
+            }
+            return new SettingsPlaceholderPage(self->signedInNickname(), onChangePassword);
+        }};
+}
+
 WorkspaceModulePages::KeptObject* WorkspaceModulePages::findObject(const QString& name)
 {
     for (KeptObject& object : objects_) {

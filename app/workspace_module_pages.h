@@ -40,6 +40,17 @@ public:
     explicit ModulePlaceholderPage(QWidget* header, QWidget* parent = nullptr);
 };
 
+// The personal settings page while the profile form is not part of the app:
+// who is signed in, "正在开发中", and the way to change the password.
+class SettingsPlaceholderPage : public ModuleHostPage {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("个人设置");
+    static inline const QString kChangePassword = QStringLiteral("修改密码");
+
+    SettingsPlaceholderPage(const QString& nickname, std::function<void()> onChangePassword, QWidget* parent = nullptr);
+};
+
 class WorkspaceModulePages : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +68,10 @@ public:
     // any other unknown code by ("module", code, refreshGeneration).
     ModulePageDescription modulePage(const authorization::AccessSnapshot& snapshot, const QString& code,
                                      const WorkspacePageKey& key, int refreshGeneration);
+
+    // The personal settings page, keyed by the refresh counter alone: the
+    // registered page, or the placeholder with the change-password action.
+    ModulePageDescription settingsPage(int refreshGeneration, std::function<void()> onChangePassword);
 
     // The one object named `name` for the snapshot's tenant, made on first
     // use. When the tenant changed, a new one is made and the old one is
@@ -109,6 +124,7 @@ private:
     void retire(KeptObject object);
     void setUploading(bool uploading);
     bool mounted() const;
+    QString signedInNickname() const;
 
     const ModuleRegistry& registry_;
     SessionViewModel* session_;

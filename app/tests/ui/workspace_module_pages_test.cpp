@@ -5,6 +5,7 @@
 #include "authorization/workspace_modules.h"
 #include "support/event_loop.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -405,6 +406,37 @@ TEST(ModuleRegistryTest, ACodeHasOnePage)
     EXPECT_EQ(registry.page("C"), nullptr);  // nothing of a refused registration stays
     EXPECT_NE(registry.page("A"), nullptr);
     EXPECT_EQ(registry.page("Z"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkspaceModulePagesTest, TheSettingsPageKeepsTheWayToChangeThePasswordUntilTheProfileFormExists)
+{
+    WorkspaceModulePages pages(registry, nullptr, {}, &window);
+    int changes = 0;
+    const auto description = pages.settingsPage(2, [&changes] { ++changes; });
+    EXPECT_EQ(description.key, (WorkspacePageKey{std::nullopt, {"settings", "2"}}));
+    std::unique_ptr<ModuleHostPage> page(description.create(nullptr));
+    ASSERT_NE(qobject_cast<app::SettingsPlaceholderPage*>(page.get()), nullptr);
+    EXPECT_EQ(placeholderText(page.get()), "正在开发中");
+    auto* change = page->findChild<QAbstractButton*>("settings-change-password");
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->text(), "修改密码");
+    change->click();
+    EXPECT_EQ(changes, 1);
+
+    // The profile form, once registered, takes its place with the same action.
+    registry.setSettingsPage([](const app::SettingsPageContext& context) {
+        auto* form = new ModuleHostPage;
+        form->setObjectName("profile-form");
+        context.onChangePassword();
+        return form;
+    });
+    std::unique_ptr<ModuleHostPage> form(pages.settingsPage(3, [&changes] { ++changes; }).create(nullptr));
+    EXPECT_EQ(form->objectName(), "profile-form");
+    EXPECT_EQ(changes, 2);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// The company-logo upload of the workspace.
+// What the workspace's module pages take from the session: the company-logo
+// upload and who is signed in.
 
 #include "app/session/session_view_model.h"
 #include "app/workspace_module_pages.h"
@@ -9,6 +10,12 @@
 #include <exception>
 
 namespace app {
+
+QString WorkspaceModulePages::signedInNickname() const
+{
+    const SessionViewModel::Snapshot snapshot = session_ != nullptr ? session_->snapshot() : nullptr;
+    return snapshot != nullptr ? snapshot->nickname : QString();
+}
 
 bool WorkspaceModulePages::canUploadTenantLogo(const authorization::AccessSnapshot& snapshot) const
 {
