@@ -1,7 +1,12 @@
 #include "app/app_entry.h"
 
+#include "app/app_root.h"
+#include "app/desktop_window.h"
 #include "app/development_trust.h"
 #include "app/updates/native_client_update_service.h"
+
+#include "authentication/secret_storage.h"
+#include "authentication/session_store.h"
 
 #include <QMainWindow>
 #include <QWidget>
@@ -9,14 +14,23 @@
 extern "C" int corvaneAppStart(QWidget* window, foundation::BinaryMessenger* hostMessenger, int /*argc*/,
                                char** /*argv*/)
 {
+    // The host made the application object and the window; the app fills it.
     auto* mainWindow = qobject_cast<QMainWindow*>(window);
     if (mainWindow == nullptr) {
         return 1;
     }
     app::installDevelopmentTrust();
     app::NativeClientUpdateService::setHostMessenger(hostMessenger);
-    auto* root = new QWidget(mainWindow);
-    root->setObjectName(QStringLiteral("app-root"));
+
+    app::CorvaneAppEnvironment environment = app::CorvaneAppEnvironment::standard();
+    auto windowController =
+        app::initializeDesktopWindow(mainWindow, *environment.preferences, environment.configuration.environment);
+    auto sessionStore = std::make_shared<authentication::SecureSessionStore>(
+        environment.configuration,
+        std::make_shared<authentication::KeychainSecretStorage>(environment.configuration.appName),
+        environment.preferences);
+    auto* root = new app::CorvaneApp(std::move(sessionStore), std::move(windowController),
+                                     app::CorvaneApp::defaultHiddenModules(), std::move(environment));
     mainWindow->setCentralWidget(root);
     return 0;
 }

@@ -56,6 +56,8 @@ DevBackend::DevBackend(std::string demoPassword)
 {
     accounts_[kDemoAccount] = {kDemoAccount, std::move(demoPassword), "13800138000", "10001", "20001", "演示用户"};
     accounts_[kNewcomerAccount] = {kNewcomerAccount, "", "", "10002", "20001", "新同事"};
+    accounts_[kColleagueAccount] = {kColleagueAccount, accounts_[kDemoAccount].password, "13800138001", "10003",
+                                    "20001", "同事"};
     // One module of every group the workspace knows, plus one it does not.
     const std::vector<std::pair<std::string, std::string>> modules = {
         {"SYSTEM_MANAGEMENT-TENANT_MANAGEMENT", "系统管理:公司管理"},

@@ -32,6 +32,8 @@ public:
     static constexpr const char* kDemoAccount = "demo";
     static constexpr const char* kDefaultDemoPassword = "Corvane2026";
     static constexpr const char* kNewcomerAccount = "newcomer";
+    // A second user of the demo company, signed in with the demo password.
+    static constexpr const char* kColleagueAccount = "colleague";
 
     explicit DevBackend(std::string demoPassword = kDefaultDemoPassword);
 

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "app/app_navigator.h"
+#include "app/desktop_page_navigation.h"
+#include "app/desktop_window.h"
+#include "app/local_finance_draft_store.h"
+#include "app/module_registry.h"
+#include "app/session/session_view_model.h"
+#include "app/set_once.h"
+#include "app/theme/theme_controller.h"
+#include "app/updates/client_update_controller.h"
+#include "app/updates/native_client_update_service.h"
+
+#include "authentication/auth_repository.h"
+#include "authorization/access_repository.h"
+#include "foundation/core/api_client.h"
+#include "foundation/core/file_pickers.h"
+
+#include "authentication/client_configuration.h"
+#include "authorization/access_snapshot.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace foundation {
+class AppToastHost;
+class BinaryMessenger;
+class Preferences;
+} // namespace foundation
+
+namespace app {
+
+class CorvaneApp;
+class WorkspacePage;
+
+// What the process gives the root besides its three inputs. Tests hand in
+// their own; the entry uses the build's configuration and the user's settings.
+struct CorvaneAppEnvironment {
+    authentication::ClientConfiguration configuration;
+    std::shared_ptr<foundation::Preferences> preferences;
+    foundation::BinaryMessenger* hostMessenger = nullptr;
+    // The file dialogs behind the pickers; none: the platform's own.
+    std::shared_ptr<foundation::FileDialogs> fileDialogs;
+
+    static CorvaneAppEnvironment standard();
+};
+
+// The composition root: makes every long-lived object once, in a fixed
+// order, wires the API client's access callbacks to the session, switches
+// between the sign-in view and the workspace, closes pushed pages when the
+// user's access changes and releases what it owns on disposal.
+class CorvaneAppState final : public QObject {
+    Q_OBJECT
+public:
+    // initState: builds every member. An invalid build configuration fails
+    // here, and no screen is shown.
+    explicit CorvaneAppState(CorvaneApp& app);
+    ~CorvaneAppState() override;
+
+    void build();
+    void dispose();
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
+    void onSessionChanged();
+    QCoro::Task<std::optional<ClientUpdateChoice>> promptUpdate(QString version);
+    QCoro::Task<void> announceUpdate();
+
+    ThemeController& theme() const { return *theme_; }
+    foundation::ApiClient& api() const { return *api_; }
+    SessionViewModel& session() const { return *session_; }
+    ClientUpdateController& updates() const { return *updates_; }
+    LocalFinanceDraftStore& financeDrafts() const { return *financeDrafts_; }
+    foundation::FilePickers& pickers() const { return *pickers_; }
+    const ModuleRegistry& modules() const { return *modules_; }
+    AppNavigator* navigator() const { return navigator_; }
+    WorkspacePage* workspace() const;
+    int workspaceKey() const noexcept { return workspaceKey_; }
+    DesktopPageNavigation* pageNavigation() const { return pageNavigation_; }
+
+private:
+    void traverseHistory(bool forward);
+    void showErrorToast(const QString& message);
+    QCoro::Task<void> startUpdatesAfterFirstFrame();
+
+    CorvaneApp& app_;
+    bool disposed_ = false;
+    bool wasActive_ = false;
+    bool sawInactive_ = false;
+
+    // Not members of the root's table, but the objects the session works over.
+    SetOnce<LocalThemePreferences> themePreferences_{"themePreferences"};
+    SetOnce<NativeClientUpdateService> updateService_{"updateService"};
+    SetOnce<authentication::RemoteAuthRepository> authRepository_{"authRepository"};
+    SetOnce<authorization::RemoteAccessRepository> accessRepository_{"accessRepository"};
+
+    SetOnce<ThemeController> theme_{"theme"};
+    SetOnce<foundation::ApiClient> api_{"api"};
+    SetOnce<SessionViewModel> session_{"session"};
+    SetOnce<ClientUpdateController> updates_{"updates"};
+    SetOnce<LocalFinanceDraftStore> financeDrafts_{"financeDrafts"};
+    SetOnce<foundation::FilePickers> pickers_{"pickers"};
+    // The feature subsystems' pages and badges over the repositories they
+    // made once, here, over the one API client.
+    SetOnce<ModuleRegistry> modules_{"modules"};
+
+    foundation::AppToastHost* toastHost_ = nullptr;
+    QPointer<AppNavigator> navigator_;
+    QPointer<DesktopPageNavigation> pageNavigation_;
+    int workspaceKey_ = 0;
+    int builtWorkspaceKey_ = -1;
+    std::shared_ptr<const authorization::AccessSnapshot> lastSnapshot_;
+};
+
+// The root widget of the app: the window's content for the life of the process.
+class CorvaneApp final : public QWidget {
+    Q_OBJECT
+public:
+    CorvaneApp(std::shared_ptr<authentication::SessionStore> sessionStore,
+               std::unique_ptr<DesktopWindowController> windowController, QSet<QString> hiddenModules,
+               CorvaneAppEnvironment environment = CorvaneAppEnvironment::standard(), QWidget* parent = nullptr);
+    ~CorvaneApp() override;
+
+    const std::shared_ptr<authentication::SessionStore>& sessionStore() const { return sessionStore_; }
+    DesktopWindowController* windowController() const { return windowController_.get(); }
+    const QSet<QString>& hiddenModules() const { return hiddenModules_; }
+    const CorvaneAppEnvironment& environment() const { return environment_; }
+    CorvaneAppState& state() const { return *state_; }
+
+    // The three finance modules that are opened from inside the ledger.
+    static QSet<QString> defaultHiddenModules();
+
+signals:
+    // The first frame of the app was painted.
+    void firstFramePainted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class CorvaneAppState;
+    // The preferences outlive the window controller, which writes to them.
+    CorvaneAppEnvironment environment_;
+    std::shared_ptr<authentication::SessionStore> sessionStore_;
+    std::unique_ptr<DesktopWindowController> windowController_;
+    QSet<QString> hiddenModules_;
+    std::unique_ptr<CorvaneAppState> state_;
+    bool painted_ = false;
+};
+
+} // namespace app

@@ -1,0 +1,133 @@
+#pragma once
+
+// The whole client in a test: the application root in a window over the
+// development backend on loopback HTTPS, with an in-memory keychain and
+// preferences that outlive restarts of the root.
+
+#include "app/app_root.h"
+#include "app/workspace_page.h"
+
+#include "authentication/secret_storage.h"
+#include "authentication/session_store.h"
+#include "foundation/core/preferences.h"
+#include "foundation/ui/app_toast.h"
+
+#include "support/dev_backend.h"
+#include "support/event_loop.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+inline QWidget* shownWidget(const QString& name)
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->objectName() == name && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+inline QLineEdit* lineEditOf(QWidget* field)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+        return edit;
+    }
+    return field != nullptr ? field->findChild<QLineEdit*>() : nullptr;
+}
+
+class DevBackendApp : public ::testing::Test {
+protected:
+    LoopbackServer server{TlsFiles{CORVANE_DEV_TLS_CERT, CORVANE_DEV_TLS_KEY}};
+    DevBackend backend;
+    std::shared_ptr<authentication::MemorySecretStorage> secrets =
+        std::make_shared<authentication::MemorySecretStorage>();
+    std::shared_ptr<foundation::MemoryPreferences> preferences = std::make_shared<foundation::MemoryPreferences>();
+    std::unique_ptr<QMainWindow> window;
+    app::CorvaneApp* root = nullptr;
+
+    void SetUp() override
+    {
+        // Trusted here the way a "test" build of the client trusts it.
+        QFile file(QStringLiteral(CORVANE_DEV_TLS_CERT));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificates(QSslCertificate::fromData(file.readAll()));
+        QSslConfiguration::setDefaultConfiguration(configuration);
+        backend.mount(server);
+    }
+
+    void TearDown() override { stop(); }
+
+    authentication::ClientConfiguration configuration() const
+    {
+        return {QStringLiteral("Corvane"), QStringLiteral("test"), QStringLiteral("2.9.19+1"),
+                QString::fromStdString(server.origin())};
+    }
+
+    void start(std::unique_ptr<app::DesktopWindowController> windowController = nullptr)
+    {
+        auto store = std::make_shared<authentication::SecureSessionStore>(configuration(), secrets, preferences);
+        app::CorvaneAppEnvironment environment{configuration(), preferences, nullptr, nullptr};
+        window = std::make_unique<QMainWindow>();
+        root = new app::CorvaneApp(store, std::move(windowController), app::CorvaneApp::defaultHiddenModules(),
+                                   environment);
+        window->setCentralWidget(root);
+        window->resize(1400, 900);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void stop()
+    {
+        window.reset();
+        root = nullptr;
+        drainEvents();
+    }
+
+    app::SessionViewModel& session() const { return root->state().session(); }
+    app::WorkspacePage* workspace() const { return root->state().workspace(); }
+    app::AppNavigator& navigator() const { return *root->state().navigator(); }
+
+    bool workspaceShown() const { return workspace() != nullptr && workspace()->isVisible(); }
+
+    QStringList menuCodes() const
+    {
+        QStringList codes;
+        if (auto* page = workspace()) {
+            for (const auto& menu : page->state().menus()) {
+                codes.append(menu.code);
+            }
+        }
+        return codes;
+    }
+
+    QString toast() const
+    {
+        const auto* host = root->findChild<foundation::AppToastHost*>();
+        const auto* current = host != nullptr ? host->current() : nullptr;
+        return current != nullptr && current->isVisible() ? current->message() : QString();
+    }
+
+    // Signs in through the session, without the sign-in view.
+    void signIn(const char* account)
+    {
+        QCoro::connect(session().signIn(QString::fromLatin1(account),
+                                        QString::fromLatin1(DevBackend::kDefaultDemoPassword)),
+                       root, [] {});
+        ASSERT_TRUE(waitUntil([this] { return workspaceShown(); }));
+        ASSERT_TRUE(waitUntil([this] { return backend.openStreams() > 0; }));
+    }
+};
+
+} // namespace testsupport
