@@ -71,6 +71,21 @@ TEST_F(AppRootTest, SignOutShowsTheLightSignInViewAndAnotherUserGetsAFreshWorksp
     EXPECT_EQ(workspace()->state().selectedMenu(), QStringLiteral("MENU:系统管理"));
 }
 
+TEST_F(AppRootTest, AReturnToTheForegroundReloadsTheAccessSnapshot)
+{
+    start();
+    signIn(DevBackend::kDemoAccount);
+    const auto reads = [this] { return server.requestsTo("/api/me/context").size(); };
+    const std::size_t before = reads();
+    // The first activation is the start itself; a return after leaving reloads.
+    root->state().didChangeAppLifecycleState(Qt::ApplicationActive);
+    testsupport::drainEvents();
+    EXPECT_EQ(reads(), before);
+    root->state().didChangeAppLifecycleState(Qt::ApplicationInactive);
+    root->state().didChangeAppLifecycleState(Qt::ApplicationActive);
+    EXPECT_TRUE(waitUntil([&] { return reads() == before + 1; }));
+}
+
 // A window that only records what the controller did with it.
 struct RecordingWindow final : app::DesktopWindow {
     void prepare(const app::WindowShowOptions&) override {}
