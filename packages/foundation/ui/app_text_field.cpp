@@ -294,7 +294,7 @@ void AppTextField::syncLook()
     const bool error = shownError().has_value();
     const QColor rest = error ? theme.colors().error : theme.divider();
     const QColor focus = error ? theme.colors().error : theme.text();
-    const QString border = d.border ? QStringLiteral("1px solid %1") : QStringLiteral("none");
+    const QString border = d.border ? QStringLiteral("1px solid %1").arg(css(rest)) : QStringLiteral("none");
     const QMargins pad = d.contentPadding.value_or(QMargins(AppTheme::fieldPaddingHorizontal - 1,
                                                            AppTheme::fieldPaddingVertical - 1,
                                                            AppTheme::fieldPaddingHorizontal - 1,
@@ -303,7 +303,7 @@ void AppTextField::syncLook()
     QString sheet = QStringLiteral("%1 { background-color: %2; color: %3; border: %4; border-radius: %5px; "
                                    "padding: %6px %7px %8px %9px; selection-background-color: %10; "
                                    "selection-color: %3; lineedit-password-character: 8226; }")
-                        .arg(type, css(fill), css(text), border.arg(css(rest)))
+                        .arg(type, css(fill), css(text), border)
                         .arg(AppTheme::cornerRadius)
                         .arg(pad.top())
                         .arg(pad.right())
