@@ -220,6 +220,8 @@ struct RefusalCase {
     const char* underField;    // the error line under the password, "" for none
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
 class LoginRefusal : public LoginFixture, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(LoginRefusal, ShowsWhatTheServerSaid)
@@ -295,11 +297,15 @@ TEST_F(LoginFixture, AnAccountWithoutPasswordIsActivated)
     EXPECT_TRUE(server->requestsTo("/api/auth/activate").empty());
 
     QTest::mouseClick(editor("login-confirm-password"), Qt::LeftButton);
+    QTest::keyClick(editor("login-confirm-password"), Qt::Key_End);
     QTest::keyClick(editor("login-confirm-password"), Qt::Key_Backspace);
     typeText(editor("login-confirm-password"), QStringLiteral("7"));
+    EXPECT_EQ(input("login-confirm-password")->text(), QStringLiteral("Start2027"));
+    ASSERT_TRUE(button()->isEnabled());
     QTest::mouseClick(button(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return session->signedIn(); }))
-        << session->message().value_or(QStringLiteral("-")).toStdString();
+        << session->message().value_or(QStringLiteral("-")).toStdString() << " / "
+        << session->requestError().value_or(QStringLiteral("-")).toStdString() << " / " << toast().toStdString();
     ASSERT_EQ(server->requestsTo("/api/auth/activate").size(), 1u);
     const auto body = nlohmann::json::parse(server->requestsTo("/api/auth/activate")[0].body);
     EXPECT_EQ(body.value("phone", ""), "13900139000");
@@ -389,33 +395,43 @@ TEST_F(LoginFixture, RestoringShowsItsRowThenTheNoticeOfAFailedRestore)
     EXPECT_EQ(toast(), QStringLiteral("登录已失效，请重新登录"));
 }
 
-// The view in a wide and a small window, with Chinese text and an error, for a
-// look by eye; under a dark workspace it keeps its own light look.
+// The view in a wide and a small window, with Chinese text, a toast and field
+// errors, for a look by eye; under a dark workspace it keeps its own light look.
 TEST_F(LoginFixture, PicturesAtTwoSizesAndBothLooks)
 {
     runTask(session->restore());
-    for (const auto& [size, light] : {std::pair{QSize(1280, 720), true}, std::pair{QSize(600, 480), true},
-                                      std::pair{QSize(1280, 720), false}, std::pair{QSize(600, 480), false}}) {
-        showView(size, light);
-        enterAccount(QString::fromUtf8(DevBackend::kNewcomerAccount));
-        ASSERT_TRUE(waitUntil([this] { return editor("login-password")->hasFocus(); }));
-        typeText(editor("login-setup-phone"), QStringLiteral("123"));
-        QTest::keyClick(editor("login-password"), Qt::Key_Return);
-        typeText(editor("login-password"), QStringLiteral("abc12"));
-        typeText(editor("login-confirm-password"), QStringLiteral("abc12"));
-        QTest::mouseClick(button(), Qt::LeftButton);
-        ASSERT_TRUE(settled());
-        testsupport::drainEvents();
-        const QString name = QStringLiteral("corvane-login-%1x%2-%3.png")
-                                 .arg(size.width())
-                                 .arg(size.height())
-                                 .arg(light ? QStringLiteral("light") : QStringLiteral("dark"));
-        EXPECT_TRUE(window->grab().save(QDir::temp().filePath(name)));
-        // Nothing is cut off sideways: the fields fit the window's width.
-        EXPECT_LE(input("login-phone")->width(), size.width());
-        EXPECT_EQ(view->grab().toImage().pixelColor(2, 2).rgb(), QColor::fromRgba(LoginView::gradientTop).rgb());
-        window.reset();
-        runTask(session->expire(std::nullopt));
+    for (const bool activation : {false, true}) {
+        for (const auto& [size, light] : {std::pair{QSize(1280, 720), true}, std::pair{QSize(600, 480), true},
+                                          std::pair{QSize(1280, 720), false}, std::pair{QSize(600, 480), false}}) {
+            showView(size, light);
+            if (activation) {
+                enterAccount(QString::fromUtf8(DevBackend::kNewcomerAccount));
+                ASSERT_TRUE(waitUntil([this] { return editor("login-password")->hasFocus(); }));
+                typeText(editor("login-setup-phone"), QStringLiteral("123"));
+                typeText(editor("login-password"), QStringLiteral("abc12"));
+                typeText(editor("login-confirm-password"), QStringLiteral("abc12"));
+            } else {
+                enterAccount(kDemo);
+                ASSERT_TRUE(waitUntil([this] { return editor("login-password")->hasFocus(); }));
+                typeText(editor("login-password"), QStringLiteral("wrong1"));
+            }
+            QTest::mouseClick(button(), Qt::LeftButton);
+            ASSERT_TRUE(settled());
+            testsupport::drainEvents();
+            const QString name = QStringLiteral("corvane-login-%1-%2x%3-%4.png")
+                                     .arg(activation ? QStringLiteral("activation") : QStringLiteral("signin"))
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(light ? QStringLiteral("light") : QStringLiteral("dark"));
+            EXPECT_TRUE(window->grab().save(QDir::temp().filePath(name)));
+            // The screen keeps its own light look; the sign-in step fits even the
+            // smallest window, and the longer activation step scrolls there.
+            EXPECT_EQ(view->grab().toImage().pixelColor(2, 2).rgb(), QColor::fromRgba(LoginView::gradientTop).rgb());
+            const QRect submit(this->button()->mapTo(window.get(), QPoint(0, 0)), this->button()->size());
+            EXPECT_EQ(window->rect().contains(submit), !activation || size.height() > 480) << name.toStdString();
+            window.reset();
+            runTask(session->expire(std::nullopt));
+        }
     }
 }
 
