@@ -282,7 +282,6 @@ public:
             auto* entry = AppButton::textButton(owner_->labels_[item], content_);
             entry->setObjectName(QStringLiteral("menu-selector-item-%1").arg(item));
             entry->setAccessibleName(owner_->labels_[item]);
-            entry->setToolTip(owner_->labels_[item]);
             ButtonStyle s;
             if (panel) {
                 s = MenuSelectorBase::panelItemStyle(look.fitted, selected, size, look.fitted ? fitted : t, owner_);
@@ -301,11 +300,13 @@ public:
                 s.minimumSize = size;
                 s.maximumSize = QSize(size.width(), QWIDGETSIZE_MAX);
             }
-            entry->setStyleOverride(s);
             entry->setFixedWidth(size.width());
             if (look.maxVisibleItems || panel) {
                 entry->setFixedHeight(size.height());
+            } else {
+                wrapLabel(entry, s);
             }
+            entry->setStyleOverride(s);
             entry->installEventFilter(this);
             entry->setAttribute(Qt::WA_Hover);
             entry->setOnPressed([this, item] {
@@ -323,6 +324,34 @@ public:
         const int height = std::min(g.maxHeight, contentHeight + g.padding.top() + g.padding.bottom());
         surface_->setFixedSize(g.width, height);
         adjustSize();
+    }
+
+    // Without a row limit a long label wraps onto more lines instead of being cut.
+    static void wrapLabel(AppButton* entry, ButtonStyle& style)
+    {
+        const QFont font = style.textStyle({});
+        const QMargins pad = style.padding.value_or(QMargins());
+        const int room = entry->width() - pad.left() - pad.right();
+        const QString text = entry->text();
+        if (QFontMetrics(font).horizontalAdvance(text) <= room) {
+            return;
+        }
+        entry->setText(QString());
+        auto* label = new QLabel(text, entry);
+        label->setObjectName(QStringLiteral("menu-selector-item-label"));
+        label->setWordWrap(true);
+        label->setFont(font);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setAlignment(style.alignment.value_or(Qt::AlignVCenter | Qt::AlignLeft));
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(style.foreground({}))));
+        auto* layout = new QVBoxLayout(entry);
+        layout->setContentsMargins(pad);
+        layout->addWidget(label);
+        const int height = std::max(style.minimumSize ? style.minimumSize->height() : 32,
+                                    label->heightForWidth(room) + pad.top() + pad.bottom());
+        style.minimumSize = QSize(entry->width(), height);
+        style.fixedSize = QSize(entry->width(), height);
+        entry->setFixedHeight(height);
     }
 
     void place()

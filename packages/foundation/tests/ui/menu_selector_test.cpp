@@ -135,6 +135,27 @@ TEST_F(SelectorFixture, ListLookOpensBelowAndClicksPick)
     EXPECT_EQ(selector->label(), "3月"); // the selector never changes itself
 }
 
+TEST_F(SelectorFixture, LongLabelsWrapWithoutARowLimitAndAreCutWithOne)
+{
+    const QString longName = QStringLiteral("增长营销：达人佣金提现申请与打款明细");
+    params.items[1] = {2, longName};
+    selector->setParams(params);
+    selector->openMenu();
+    ASSERT_TRUE(selector->isMenuOpen());
+    auto* wrapped = entry(1)->findChild<QLabel*>(QStringLiteral("menu-selector-item-label"));
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(wrapped->text(), longName);
+    EXPECT_GT(entry(1)->height(), entry(0)->height());
+    EXPECT_EQ(entry(1)->width(), 200 - 8);
+    selector->closeMenu();
+
+    params.look.maxVisibleItems = 4;
+    selector->setParams(params);
+    selector->openMenu();
+    EXPECT_EQ(entry(1)->findChild<QLabel*>(QStringLiteral("menu-selector-item-label")), nullptr);
+    EXPECT_EQ(entry(1)->height(), entry(0)->height());
+}
+
 TEST_F(SelectorFixture, KeyboardOpensWalksPicksAndEscapeCloses)
 {
     before->setFocus();
@@ -330,7 +351,8 @@ TEST(MenuSelector, RendersTheLooks)
         };
         Selector::Params list;
         list.label = QStringLiteral("财务收支");
-        list.items = {{1, QStringLiteral("财务收支")}, {2, QStringLiteral("分类管理")}, {3, QStringLiteral("渠道账户")}};
+        list.items = {{1, QStringLiteral("财务收支")}, {2, QStringLiteral("分类管理")},
+                      {3, QStringLiteral("渠道账户与支付宝、微信账单同步设置")}};
         list.selected = 1;
         list.onSelected = [](const int&) {};
         list.look = listLook();
