@@ -115,6 +115,7 @@ protected:
         };
         preview = new FilePreview(items, initial, saveFile, std::move(options), &window);
         preview->setGeometry(window.rect());
+        QObject::connect(preview, &FilePreview::dismissRequested, [this] { ++dismissals; });
         preview->show();
         shown();
         return *preview;
@@ -178,6 +179,7 @@ protected:
     int failingRenders = 0;
     ApiFailure renderFailure{QStringLiteral("凭证不存在")};
     int loads = 0;
+    int dismissals = 0;
 };
 
 struct Arrow {
@@ -490,4 +492,68 @@ TEST_F(FilePreviewTest, PartsSitAroundTheContent)
     preview->setGeometry(window.rect());
     const QString path = QDir::temp().filePath(QStringLiteral("corvane-file-preview.png"));
     EXPECT_TRUE(window.grab().save(path));
+}
+
+TEST_F(FilePreviewTest, ADownloadThatEndsAfterThePreviewClosedIsNotSaved)
+{
+    item(QStringLiteral("a"), 1);
+    item(QStringLiteral("b"), 1);
+    item(QStringLiteral("c"), 1);
+    heldLoads[1];
+    open(0);
+    click("file-preview-download-all");
+    ASSERT_TRUE(heldLoads[1].awaited());
+    delete preview;
+    heldLoads[1].resolve();
+    testsupport::drainEvents();
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(loads, 2) << "the archive stops loading once the preview is gone";
+    EXPECT_EQ(window.current(), nullptr);
+
+    // The same for a single download, and for a failure: no toast.
+    heldLoads.clear();
+    heldLoads[0];
+    failingLoads.emplace(0, ApiFailure(QStringLiteral("文件下载失败，请重试")));
+    open(0);
+    click("file-preview-download");
+    delete preview;
+    heldLoads[0].resolve();
+    testsupport::drainEvents();
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(window.current(), nullptr);
+}
+
+TEST_F(FilePreviewTest, ThePictureFitsAndZoomsUpToEightTimes)
+{
+    item(QStringLiteral("a"), 1);
+    open(0);
+    auto* view = visible<PreviewPictureView>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->accessibleName(), QStringLiteral("a"));
+    const QRectF fitted = view->pictureRect();
+    EXPECT_NEAR(fitted.width() / fitted.height(), 320.0 / 200.0, 0.01) << "keeps the aspect ratio";
+    EXPECT_TRUE(QRectF(view->rect()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(fitted)) << "never cropped";
+
+    const auto wheel = [&](int steps, QPointF at) {
+        QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &event);
+    };
+    const QPointF corner = fitted.topLeft() + QPointF(10, 10);
+    wheel(30, corner);
+    EXPECT_DOUBLE_EQ(view->zoom(), PreviewPictureView::maxZoom);
+    EXPECT_NEAR(view->pictureRect().width(), fitted.width() * 8, 1);
+
+    const QPointF before = view->pan();
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+    QTest::mouseMove(view, QPoint(300, 250));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
+    EXPECT_NE(view->pan(), before);
+    EXPECT_EQ(dismissals, 0) << "a press on the picture does not close the preview";
+    QTest::mouseClick(preview, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(dismissals, 1) << "a press around the parts does";
+
+    wheel(-30, corner);
+    EXPECT_DOUBLE_EQ(view->zoom(), 1);
+    EXPECT_EQ(view->pictureRect(), fitted);
 }
