@@ -69,15 +69,30 @@ public:
         setFont(AppTheme::font(14));
     }
 
+    // Content that paints its own surface and shadow gets a bare card.
+    void setOwnSurface(bool own)
+    {
+        ownSurface_ = own;
+        if (own) {
+            setGraphicsEffect(nullptr);
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (ownSurface_) {
+            return;
+        }
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), AppTheme::cornerRadius, AppTheme::cornerRadius);
         p.fillPath(path, AppTheme::forWidget(this).dialogBackground());
     }
+
+private:
+    bool ownSurface_ = false;
 };
 
 } // namespace
@@ -178,6 +193,7 @@ OverlayLayer::OverlayLayer(AppOverlayHost* host, QWidget* content, QColor barrie
     auto* layout = new QVBoxLayout(card_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
+    static_cast<DialogCard*>(card_)->setOwnSurface(content->property("appDialogOwnSurface").toBool());
     card_->installEventFilter(this);
 }
 
@@ -288,9 +304,13 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event)
 
 void OverlayLayer::placeCard()
 {
-    const QSize room = rect().adjusted(24, 24, -24, -24).size().expandedTo({0, 0});
+    const QVariant insetProperty = content_ ? content_->property("appDialogInset") : QVariant();
+    const int inset = insetProperty.isValid() ? insetProperty.toInt() : 24;
+    const QSize room = rect().adjusted(inset, inset, -inset, -inset).size().expandedTo({0, 0});
     QSize size = card_->sizeHint().expandedTo(card_->minimumSizeHint()).boundedTo(room);
-    if (card_->hasHeightForWidth()) {
+    if (content_ && content_->property("appDialogFill").toBool()) {
+        size = room;
+    } else if (card_->hasHeightForWidth()) {
         size.setHeight(std::min(room.height(), std::max(size.height(), card_->heightForWidth(size.width()))));
     }
     card_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));

@@ -98,6 +98,10 @@ private:
     std::shared_ptr<OverlayOutcome> outcome_ = std::make_shared<OverlayOutcome>();
 };
 
+// A dialog's content may set, as dynamic properties: "appDialogOwnSurface"
+// (true: it paints its own surface and shadow, the card paints none),
+// "appDialogInset" (its distance from the window's edges, 24 unless set) and
+// "appDialogFill" (true: it takes all the room within that distance).
 using AppDialogBuilder = std::function<QWidget*()>;
 
 // Opens a modal dialog built by `builder` as the top layer of the window of

@@ -3,6 +3,7 @@
 #include "foundation/core/api_failure.h"
 #include "foundation/core/preview_file.h"
 #include "foundation/ui/app_button.h"
+#include "foundation/ui/app_dialog.h"
 #include "foundation/ui/app_theme.h"
 #include "foundation/ui/app_toast.h"
 #include "foundation/ui/workspace_appearance.h"
@@ -77,16 +78,26 @@ QPixmap blurred(const QPixmap& source, qreal sigma)
     }
     const qreal factor = 4;
     const QSize small = (QSizeF(source.size()) / factor).toSize().expandedTo({1, 1});
+    const qreal radius = 3 * sigma / factor;
+    const int pad = static_cast<int>(std::ceil(radius));
+    // The edges are stretched outwards first, so the blur does not fade them.
+    const QPixmap shrunk = source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPixmap padded(small + QSize(2 * pad, 2 * pad));
+    {
+        QPainter painter(&padded);
+        painter.drawPixmap(padded.rect(), shrunk);
+        painter.drawPixmap(pad, pad, shrunk);
+    }
     QGraphicsScene scene;
-    auto* item = scene.addPixmap(source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    auto* item = scene.addPixmap(padded);
     auto* effect = new QGraphicsBlurEffect;
-    effect->setBlurRadius(3 * sigma / factor);
+    effect->setBlurRadius(radius);
     effect->setBlurHints(QGraphicsBlurEffect::QualityHint);
     item->setGraphicsEffect(effect);
     QImage out(small, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter painter(&out);
-    scene.render(&painter, QRectF(QPointF(), small), QRectF(QPointF(), small));
+    scene.render(&painter, QRectF(QPointF(), small), QRectF(QPointF(pad, pad), small));
     painter.end();
     return QPixmap::fromImage(out.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
@@ -711,6 +722,33 @@ void FilePreview::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     setFocus(Qt::PopupFocusReason);
     relayout();
+}
+
+// ----- opening ----------------------------------------------------------------
+
+QCoro::Task<void> showFilePreview(QWidget* context, std::vector<FilePreviewItem> items, int initial, SaveAppFile save,
+                                  FilePreviewOptions options)
+{
+    if (context == nullptr) {
+        co_return;
+    }
+    // Made first, so that a wrong initial item fails before anything opens.
+    auto* preview = new FilePreview(std::move(items), initial, std::move(save), std::move(options));
+    QPointer<FilePreview> guard(preview);
+    // What is behind the preview, taken before the preview covers it.
+    const QPixmap behind = context->window()->grab();
+    preview->setProperty("appDialogOwnSurface", true);
+    preview->setProperty("appDialogInset", 0);
+    preview->setProperty("appDialogFill", true);
+    preview->setActiveTest([](const FilePreview* p) {
+        const OverlayLayer* layer = OverlayLayer::containing(p);
+        return layer != nullptr && layer->isTop() && !layer->outcome()->done;
+    });
+    QObject::connect(preview, &FilePreview::dismissRequested, preview, [preview] { closeAppDialog(preview); });
+    preview->setBackdrop(behind);
+    auto showing = showAppDialogAny(
+        context, [guard]() -> QWidget* { return guard; }, QColor::fromRgba(barrierColor), true, true);
+    co_await std::move(showing);
 }
 
 } // namespace foundation

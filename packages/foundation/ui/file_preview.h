@@ -70,6 +70,12 @@ struct FilePreviewOptions {
     QString key = QStringLiteral("file-preview");  // the preview's objectName
 };
 
+// Opens the preview as a layer of the window's overlay stack and completes
+// when it closes. `initial` indexes `items` and must name an item that can be
+// shown (std::invalid_argument otherwise).
+QCoro::Task<void> showFilePreview(QWidget* context, std::vector<FilePreviewItem> items, int initial,
+                                  SaveAppFile save, FilePreviewOptions options = {});
+
 // Where the five parts of the preview go for a window of `size`.
 struct FilePreviewGeometry {
     QRect content;

@@ -2,6 +2,7 @@
 
 #include "foundation/core/api_failure.h"
 #include "foundation/ui/app_button.h"
+#include "foundation/ui/app_dialog.h"
 #include "foundation/ui/app_toast.h"
 
 #include "support/deferred.h"
@@ -76,6 +77,8 @@ protected:
         window.resize(1000, 700);
         window.setChild(new QWidget);
         window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
     // An attachment of `pages` pages whose file is "<name>.png".
@@ -113,12 +116,25 @@ protected:
             saved.push_back(PickedFile{name, bytes});
             co_return true;
         };
-        preview = new FilePreview(items, initial, saveFile, std::move(options), &window);
-        preview->setGeometry(window.rect());
+        showing.emplace(showFilePreview(window.child(), items, initial, saveFile, options));
+        preview = window.findChild<FilePreview*>(options.key);
+        EXPECT_NE(preview, nullptr);
         QObject::connect(preview, &FilePreview::dismissRequested, [this] { ++dismissals; });
-        preview->show();
         shown();
         return *preview;
+    }
+
+    // Closes the preview as a user does, with Esc, and waits until it is gone.
+    void close()
+    {
+        if (preview) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_TRUE(waitUntil([&] { return preview.isNull(); }));
+        }
+        if (showing) {
+            testsupport::runTask(std::move(*showing));
+            showing.reset();
+        }
     }
 
     // The content on screen (a replaced one may linger until deleted).
@@ -169,7 +185,10 @@ protected:
         return view ? view->accessibleName() : QString();
     }
 
+    void TearDown() override { close(); }
+
     AppToastHost window;
+    std::optional<QCoro::Task<void>> showing;
     QPointer<FilePreview> preview;
     std::vector<FilePreviewItem> items;
     std::vector<Render> renders;
@@ -238,7 +257,7 @@ TEST_F(FilePreviewTest, NavigationFollowsPagesAndAttachments)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        delete preview;
+        close();
         items.clear();
         renders.clear();
         for (std::size_t i = 0; i < c.pages.size(); ++i) {
@@ -301,7 +320,9 @@ TEST_F(FilePreviewTest, ArrowKeysAreConsumedEvenWhenNothingMoves)
             return false;
         }
     } counter(&reachedWindow);
-    window.installEventFilter(&counter);
+    QWidget* layer = window.findChild<QWidget*>(QStringLiteral("app-overlay-layer"));
+    ASSERT_NE(layer, nullptr);
+    layer->installEventFilter(&counter);
 
     ASSERT_TRUE(preview->hasFocus()) << "the preview takes the focus when it opens";
     QTest::keyClick(preview, Qt::Key_Right);
@@ -317,7 +338,7 @@ TEST_F(FilePreviewTest, ArrowKeysAreConsumedEvenWhenNothingMoves)
     shown();
     EXPECT_EQ(preview->counterText(), QStringLiteral("1 / 2"));
     EXPECT_EQ(reachedWindow, 1);
-    window.removeEventFilter(&counter);
+    layer->removeEventFilter(&counter);
 }
 
 TEST_F(FilePreviewTest, AFailedPageOffersARetryWithRefresh)
@@ -373,7 +394,7 @@ TEST_F(FilePreviewTest, DownloadAllSavesTheNumberedArchive)
     EXPECT_EQ(zipNames(saved[0].bytes), (std::vector<std::string>{"01-a.png", "02-b.png", "03-c.png"}));
 
     // With stems and a download title: the entries by stem, the archive by title.
-    delete preview;
+    close();
     items.clear();
     saved.clear();
     item(QStringLiteral("a"), 1, QStringLiteral("发票"));
@@ -447,7 +468,7 @@ TEST_F(FilePreviewTest, AFailedDownloadIsToasted)
         throw std::runtime_error("disk on fire");
         co_return PickedFile{};
     };
-    delete preview;
+    close();
     window.dismiss();
     open(0);
     click("file-preview-download");
@@ -464,7 +485,6 @@ TEST_F(FilePreviewTest, PartsSitAroundTheContent)
     page->setFont(QFont(page->font().family(), 40));
     window.setChild(page);
     open(0);
-    preview->setBackdrop(page->grab());
     const QRect content = part("file-preview-content")->geometry();
     const QRect actions = part("file-preview-actions")->geometry();
     const QRect pager = part("file-preview-pager")->geometry();
@@ -482,14 +502,14 @@ TEST_F(FilePreviewTest, PartsSitAroundTheContent)
     // A narrow window stacks the actions under the pager.
     window.resize(420, 600);
     testsupport::drainEvents(std::chrono::milliseconds(5));
-    preview->setGeometry(window.rect());
+    EXPECT_EQ(preview->geometry().size(), QSize(420, 600));
     const QRect narrowActions = part("file-preview-actions")->geometry();
     const QRect narrowPager = part("file-preview-pager")->geometry();
     EXPECT_GE(narrowActions.top(), narrowPager.bottom() + 4);
     EXPECT_NEAR(narrowActions.right(), part("file-preview-content")->geometry().right(), 1);
 
     window.resize(1000, 700);
-    preview->setGeometry(window.rect());
+    testsupport::drainEvents(std::chrono::milliseconds(5));
     const QString path = QDir::temp().filePath(QStringLiteral("corvane-file-preview.png"));
     EXPECT_TRUE(window.grab().save(path));
 }
@@ -503,7 +523,7 @@ TEST_F(FilePreviewTest, ADownloadThatEndsAfterThePreviewClosedIsNotSaved)
     open(0);
     click("file-preview-download-all");
     ASSERT_TRUE(heldLoads[1].awaited());
-    delete preview;
+    close();
     heldLoads[1].resolve();
     testsupport::drainEvents();
     EXPECT_TRUE(saved.empty());
@@ -516,7 +536,7 @@ TEST_F(FilePreviewTest, ADownloadThatEndsAfterThePreviewClosedIsNotSaved)
     failingLoads.emplace(0, ApiFailure(QStringLiteral("文件下载失败，请重试")));
     open(0);
     click("file-preview-download");
-    delete preview;
+    close();
     heldLoads[0].resolve();
     testsupport::drainEvents();
     EXPECT_TRUE(saved.empty());
@@ -550,10 +570,41 @@ TEST_F(FilePreviewTest, ThePictureFitsAndZoomsUpToEightTimes)
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
     EXPECT_NE(view->pan(), before);
     EXPECT_EQ(dismissals, 0) << "a press on the picture does not close the preview";
-    QTest::mouseClick(preview, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    EXPECT_EQ(dismissals, 1) << "a press around the parts does";
 
     wheel(-30, corner);
     EXPECT_DOUBLE_EQ(view->zoom(), 1);
     EXPECT_EQ(view->pictureRect(), fitted);
+
+    QTest::mouseClick(preview, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(dismissals, 1) << "a press around the parts does";
+    EXPECT_TRUE(waitUntil([&] { return preview.isNull(); }));
+}
+
+TEST_F(FilePreviewTest, ADownloadThatEndsWhileAnotherLayerCoversThePreviewIsNotSaved)
+{
+    item(QStringLiteral("a"), 1);
+    heldLoads[0];
+    open(0);
+    click("file-preview-download");
+    auto covering = showAppDialog<bool>(preview, [] { return new QLabel(QStringLiteral("另一个对话框")); });
+    heldLoads[0].resolve();
+    testsupport::drainEvents();
+    EXPECT_TRUE(saved.empty());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(testsupport::runTask(std::move(covering)), std::nullopt);
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(part<AppButton>("file-preview-download")->isEnabled()) << "and it may be asked again";
+    click("file-preview-download");
+    EXPECT_TRUE(waitUntil([&] { return saved.size() == 1; }));
+}
+
+TEST_F(FilePreviewTest, TheInitialItemMustBeShowable)
+{
+    item(QStringLiteral("a"), 1);
+    item(QStringLiteral("b"), 1);
+    items[1].image = nullptr;
+    EXPECT_THROW(testsupport::runTask(showFilePreview(window.child(), items, 1, {}, {})), std::invalid_argument);
+    EXPECT_THROW(testsupport::runTask(showFilePreview(window.child(), items, 2, {}, {})), std::invalid_argument);
+    EXPECT_EQ(window.findChild<FilePreview*>(), nullptr);
 }
