@@ -7,6 +7,7 @@
 #include "foundation/ui/app_button.h"
 #include "foundation/ui/app_theme.h"
 #include "foundation/ui/app_toast.h"
+#include "foundation/ui/widget_source.h"
 #include "foundation/ui/workspace_appearance.h"
 
 #include <QApplication>
@@ -112,7 +113,7 @@ void LoginView::build()
     column->setSpacing(0);
     column->addStretch(1);
 
-    logo_ = new LoginLogo(page);
+    logo_ = foundation::recordSource(new LoginLogo(page));
     column->addWidget(logo_, 0, Qt::AlignHCenter);
     column->addWidget(gap(50, page));
 
@@ -131,7 +132,7 @@ void LoginView::build()
         message->setObjectName(QStringLiteral("login-offline-message"));
         layout->addWidget(message);
         layout->addWidget(gap(50, offlinePanel_));
-        refreshButton_ = new LoginSubmitButton(QStringLiteral("刷新"), offlinePanel_);
+        refreshButton_ = foundation::recordSource(new LoginSubmitButton(QStringLiteral("刷新"), offlinePanel_));
         refreshButton_->setObjectName(QStringLiteral("login-offline-refresh"));
         layout->addWidget(refreshButton_, 0, Qt::AlignHCenter);
     }
@@ -158,7 +159,7 @@ void LoginView::build()
         auto* layout = new QVBoxLayout(accountStep_);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        account_ = new LoginInput({}, accountStep_);
+        account_ = foundation::recordSource(new LoginInput({}, accountStep_));
         account_->setObjectName(QStringLiteral("login-phone"));
         account_->input()->installEventFilter(this);
         layout->addWidget(account_, 0, Qt::AlignHCenter);
@@ -172,22 +173,22 @@ void LoginView::build()
         lookupRow_ = row(16, spinnerBox, accountStep_);
         layout->addWidget(lookupRow_);
 
-        phone_ = new LoginInput({}, accountStep_);
+        phone_ = foundation::recordSource(new LoginInput({}, accountStep_));
         phone_->setObjectName(QStringLiteral("login-setup-phone"));
         phoneRow_ = row(30, phone_, accountStep_);
         layout->addWidget(phoneRow_);
 
-        password_ = new LoginInput({}, accountStep_);
+        password_ = foundation::recordSource(new LoginInput({}, accountStep_));
         password_->setObjectName(QStringLiteral("login-password"));
         passwordRow_ = row(30, password_, accountStep_);
         layout->addWidget(passwordRow_);
 
-        confirm_ = new LoginInput({}, accountStep_);
+        confirm_ = foundation::recordSource(new LoginInput({}, accountStep_));
         confirm_->setObjectName(QStringLiteral("login-confirm-password"));
         confirmRow_ = row(30, confirm_, accountStep_);
         layout->addWidget(confirmRow_);
 
-        submit_ = new LoginSubmitButton(QStringLiteral("登录"), accountStep_);
+        submit_ = foundation::recordSource(new LoginSubmitButton(QStringLiteral("登录"), accountStep_));
         submit_->setObjectName(QStringLiteral("login-submit"));
         buttonRow_ = row(50, submit_, accountStep_);
         layout->addWidget(buttonRow_);
