@@ -1,6 +1,7 @@
 #include "app/workspace_page.h"
 
 #include "app/app_navigator.h"
+#include "app/change_password_dialog.h"
 #include "app/module_pages.h"
 #include "app/session/session_view_model.h"
 #include "app/widgets/workspace_shell.h"
@@ -160,8 +161,7 @@ void WorkspacePage::rebuild()
     state_.sync(visibleWorkspaceMenus(*snapshot_, inputs_.hiddenModules));
     const WorkspaceMenu* menu = state_.selectedMenuEntry();
     if (state_.settingsShown() || menu == nullptr) {
-        showContent(QStringLiteral("settings/") + QString::number(state_.refreshGeneration()),
-                    [this] { return settingsContent(); });
+        showSettings();
     } else {
         const WorkspaceMenu selected = *menu;
         const auto page = state_.contentPage(selected);
@@ -206,6 +206,9 @@ void WorkspacePage::syncShell()
         in.onLogout = [this] { QCoro::connect(inputs_.session->logout(), this, [] {}); };
     }
     in.onOpenSettings = [this] { visitSidebar(std::nullopt); };
+    if (pages_->canUploadTenantLogo(*snapshot_)) {
+        in.onUploadTenantLogo = [this] { QCoro::connect(pages_->uploadTenantLogo(), this, [] {}); };
+    }
     in.uploadingTenantLogo = pages_->uploadingLogo();
     in.onRefresh = [this] { refreshCurrentPage(); };
     in.onAiToggle = inputs_.onCheckUpdates;
@@ -233,7 +236,7 @@ void WorkspacePage::showContent(const QString& key, const std::function<QWidget*
     }
 }
 
-void WorkspacePage::showModulePage(const QString& code, QWidget* header)
+void WorkspacePage::dropContent()
 {
     if (content_) {
         contentStack_->removeWidget(content_);
@@ -242,6 +245,11 @@ void WorkspacePage::showModulePage(const QString& code, QWidget* header)
         content_ = nullptr;
         contentKey_.clear();
     }
+}
+
+void WorkspacePage::showModulePage(const QString& code, QWidget* header)
+{
+    dropContent();
     contentStack_->setCurrentWidget(slot_);
     const int generation = state_.refreshGeneration();
     const auto description =
@@ -328,15 +336,23 @@ QWidget* WorkspacePage::tabGroup(const AccessSnapshot& snapshot, const Workspace
     });
 }
 
-QWidget* WorkspacePage::settingsContent()
+void WorkspacePage::showSettings()
 {
-    auto* page = new QFrame;
-    page->setObjectName(QStringLiteral("personal-settings"));
-    auto* layout = new QVBoxLayout(page);
-    auto* title = new QLabel(QStringLiteral("个人设置"), page);
-    layout->addWidget(title);
-    layout->addStretch(1);
-    return page;
+    dropContent();
+    contentStack_->setCurrentWidget(slot_);
+    QPointer<WorkspacePage> self(this);
+    slot_->show(pages_->settingsPage(state_.refreshGeneration(),
+                                     [self] {
+                                         if (self) {
+                                             QCoro::connect(self->changePassword(), self.data(), [] {});
+                                         }
+                                     }),
+                nullptr);
+}
+
+QCoro::Task<void> WorkspacePage::changePassword()
+{
+    co_await showChangePasswordDialog(this, *inputs_.session);
 }
 
 void WorkspacePage::choose(const QString& menuCode, const QString& pageCode)

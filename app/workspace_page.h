@@ -60,6 +60,8 @@ public:
     void visitSidebar(const WorkspaceHistoryEntry& target);
     void selectMenu(const QString& menuCode);
     void refreshCurrentPage();
+    // Opens the change-password dialog; completes when it closes.
+    QCoro::Task<void> changePassword();
     // Pushes the page of a readable module over the workspace; completes when
     // that page is closed. Nothing happens for a module that is not readable.
     QCoro::Task<void> openModule(QString code);
@@ -75,12 +77,13 @@ private:
     void syncShell();
     void showContent(const QString& key, const std::function<QWidget*()>& make);
     void showModulePage(const QString& code, QWidget* header);
+    void showSettings();
+    void dropContent();
     QWidget* modulePage(const authorization::AccessSnapshot& snapshot, const QString& code, QWidget* header);
     QWidget* pathNavigation(const foundation::WorkspaceMenu& menu, const foundation::WorkspaceMenu& page,
                             const QList<foundation::WorkspaceMenu>& pages);
     QWidget* tabGroup(const authorization::AccessSnapshot& snapshot, const foundation::WorkspaceMenu& menu,
                       const foundation::WorkspaceMenu& page, const QList<foundation::WorkspaceMenu>& pages);
-    QWidget* settingsContent();
     QWidget* pushedModulePage(const QString& code);
     QString capabilitiesKey(const authorization::AccessSnapshot& snapshot) const;
     void choose(const QString& menuCode, const QString& pageCode);

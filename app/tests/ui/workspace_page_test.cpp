@@ -5,6 +5,7 @@
 
 #include "app/app_navigator.h"
 #include "app/module_pages.h"
+#include "app/workspace_module_pages.h"
 #include "foundation/ui/menu_selector.h"
 #include "foundation/ui/menu_tab.h"
 
@@ -113,7 +114,14 @@ TEST_F(WorkspacePageTest, WithoutAnyVisibleMenuTheSettingsPageIsShown)
     ASSERT_TRUE(waitUntil([this] { return workspace() != nullptr && menuCodes().isEmpty(); }));
     EXPECT_TRUE(session().signedIn());
     EXPECT_EQ(workspace()->state().selectedMenu(), std::nullopt);
-    EXPECT_EQ(workspace()->currentContent()->objectName(), QStringLiteral("personal-settings"));
+    auto* settings = qobject_cast<app::SettingsPlaceholderPage*>(workspace()->currentContent());
+    ASSERT_NE(settings, nullptr);
+
+    // Its change-password action opens the dialog over the workspace.
+    auto* change = settings->findChild<QAbstractButton*>(QStringLiteral("settings-change-password"));
+    ASSERT_NE(change, nullptr);
+    QTest::mouseClick(change, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([this] { return navigator().hasOpenDialog(); }));
 }
 
 } // namespace
