@@ -9,7 +9,7 @@
 #include "app/session/session_view_model.h"
 #include "app/theme/theme_controller.h"
 #include "app/updates/native_client_update_service.h"
-#include "app/basic_login_view.h"
+#include "app/widgets/login_view.h"
 #include "app/workspace_page.h"
 
 #include "authentication/auth_repository.h"
@@ -155,8 +155,8 @@ void CorvaneAppState::build()
             navigator_->setHome(page);
             builtWorkspaceKey_ = workspaceKey_;
         }
-    } else if (qobject_cast<BasicLoginView*>(navigator_->home()) == nullptr) {
-        navigator_->setHome(new BasicLoginView(*session_));
+    } else if (qobject_cast<LoginView*>(navigator_->home()) == nullptr) {
+        navigator_->setHome(new LoginView(&*session_));
         builtWorkspaceKey_ = -1;
     }
 }
