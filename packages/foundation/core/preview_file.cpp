@@ -95,9 +95,23 @@ bool isDeviceName(const QString& text)
         }
         return set;
     }();
+    // Windows also ignores spaces after the device name ("CON .txt" is the console).
     const QString upper = text.toUpper();
     const qsizetype dot = upper.indexOf(QLatin1Char('.'));
-    return names.contains(dot < 0 ? upper : upper.left(dot));
+    QString base = dot < 0 ? upper : upper.left(dot);
+    while (base.endsWith(QLatin1Char(' '))) {
+        base.chop(1);
+    }
+    return names.contains(base);
+}
+
+void chopTrailingDotsAndSpaces(QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == QLatin1Char('.') || text[end - 1] == QLatin1Char(' '))) {
+        --end;
+    }
+    text.truncate(end);
 }
 
 QString lastSegment(const QString& path)
@@ -295,11 +309,12 @@ QString safeStem(const std::optional<QString>& value, const QString& suffix)
     if (utf8Length(text) > budget) {
         text = cutToUtf8Budget(text, budget);
     }
-    qsizetype end = text.size();
-    while (end > 0 && (text[end - 1] == QLatin1Char('.') || text[end - 1] == QLatin1Char(' '))) {
-        --end;
+    chopTrailingDotsAndSpaces(text);
+    // Cutting and chopping can leave a bare device name ("CON   …" cut to "CON").
+    if (isDeviceName(text)) {
+        text = cutToUtf8Budget(QLatin1Char('_') + text, budget);
+        chopTrailingDotsAndSpaces(text);
     }
-    text.truncate(end);
     return text;
 }
 
