@@ -10,30 +10,33 @@ namespace finance {
 
 namespace {
 
-// RFC 3986 5.2.4.
-QString removeDotSegments(QString input)
+// RFC 3986 5.2.4. The input is consumed through a view, so a long target
+// costs linear time rather than a copy of the rest at every segment.
+QString removeDotSegments(const QString& source)
 {
+    static const QString root = QStringLiteral("/");
+    QStringView input(source);
     QString output;
     while (!input.isEmpty()) {
-        if (input.startsWith(QLatin1String("../"))) {
-            input.remove(0, 3);
-        } else if (input.startsWith(QLatin1String("./"))) {
-            input.remove(0, 2);
-        } else if (input.startsWith(QLatin1String("/./"))) {
-            input.remove(0, 2);
-        } else if (input == QLatin1String("/.")) {
-            input = QStringLiteral("/");
-        } else if (input.startsWith(QLatin1String("/../")) || input == QLatin1String("/..")) {
-            input = QStringLiteral("/") + input.mid(input.size() == 3 ? 3 : 4);
+        if (input.startsWith(u"../")) {
+            input = input.mid(3);
+        } else if (input.startsWith(u"./")) {
+            input = input.mid(2);
+        } else if (input.startsWith(u"/./")) {
+            input = input.mid(2);
+        } else if (input == u"/.") {
+            input = root;
+        } else if (input.startsWith(u"/../") || input == u"/..") {
+            input = input.size() == 3 ? QStringView(root) : input.mid(3);
             const auto cut = output.lastIndexOf(u'/');
             output.truncate(cut < 0 ? 0 : cut);
-        } else if (input == QLatin1String(".") || input == QLatin1String("..")) {
-            input.clear();
+        } else if (input == u"." || input == u"..") {
+            input = {};
         } else {
             const auto next = input.indexOf(u'/', input.startsWith(u'/') ? 1 : 0);
             const auto length = next < 0 ? input.size() : next;
             output += input.left(length);
-            input.remove(0, length);
+            input = input.mid(length);
         }
     }
     return output;

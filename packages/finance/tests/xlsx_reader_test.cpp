@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <stdexcept>
 
 using namespace finance;
@@ -239,4 +241,16 @@ TEST(PartNames, ResolveAgainstThePartThatNamesThem)
     EXPECT_TRUE(hasSchemeOrAuthority("file:a"));
     EXPECT_FALSE(hasSchemeOrAuthority("media/a:b.png"));
     EXPECT_EQ(relationshipsPartName("xl/worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"));
+}
+
+TEST(PartNames, LongHostileTargetsResolveInLinearTime)
+{
+    // Millions of dot segments in one Target attribute must not cost a copy of the rest per segment.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(resolvePartName("xl/workbook.xml", QStringLiteral("./").repeated(1'000'000) + "a.xml"), "xl/a.xml");
+    EXPECT_EQ(resolvePartName("xl/workbook.xml",
+                              QStringLiteral("x/").repeated(300'000) + QStringLiteral("../").repeated(300'000) + "b.xml"),
+              "xl/b.xml");
+    EXPECT_LT(clock.elapsed(), 2000);
 }
