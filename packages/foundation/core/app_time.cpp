@@ -138,8 +138,9 @@ Instant AppTime::fromUtcFields(const WallTime& wall)
 
 Instant AppTime::parseInstant(const QString& text)
 {
-    static const QRegularExpression shape(QStringLiteral(
-        "^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(?:\\.[0-9]{1,3})?(?:Z|[+-][0-9]{2}:[0-9]{2})$"));
+    // Anchored at the very end: a plain "$" would also let a trailing newline through.
+    static const QRegularExpression shape(QRegularExpression::anchoredPattern(QStringLiteral(
+        "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(?:\\.[0-9]{1,3})?(?:Z|[+-][0-9]{2}:[0-9]{2})")));
     if (!shape.match(text).hasMatch() || text.endsWith(QLatin1String("-00:00"))) {
         throw FormatFailure(kFormatMessage, text);
     }
@@ -202,8 +203,15 @@ ZonedDateTime AppTime::toDisplay(Instant instant, const QString& timeZone)
 Instant AppTime::fromWallTime(const WallTime& wall, const QString& timeZone)
 {
     const Zone& zone = zoneFor(timeZone);
+    // Fields out of their ranges (hour 24, minute 60, ...) are read by no wall clock.
+    const bool inRange = wall.hour >= 0 && wall.hour <= 23 && wall.minute >= 0 && wall.minute <= 59 &&
+                         wall.second >= 0 && wall.second <= 59 && wall.millisecond >= 0 && wall.millisecond <= 999 &&
+                         wall.microsecond >= 0 && wall.microsecond <= 999;
     Instant naive;
     try {
+        if (!inRange) {
+            throw std::invalid_argument("wall time fields out of range");
+        }
         naive = fromUtcFields(wall);
     } catch (const std::invalid_argument&) {
         throw FormatFailure(QStringLiteral("当地时间不存在或有歧义，请选择明确的时间点"));

@@ -64,6 +64,8 @@ TEST(AppTimeParse, AcceptsAndRefusesAsTheServerContractSays)
         {"2024-01-01t00:00:00Z", {}, kShape},
         {"２024-01-01T00:00:00Z", {}, kShape},  // full-width digit
         {"2024-01-01T00:00:00+0800", {}, kShape},
+        {"2024-01-01T00:00:00Z\n", {}, kShape},
+        {"2024-01-01T00:00:00+08:00\n", {}, kShape},
         {"2024-01-01T00:00:00+18:01", {}, kOffset},
         {"2024-01-01T00:00:00+19:00", {}, kOffset},
         {"2024-01-01T00:00:00-10:60", {}, kOffset},
@@ -134,6 +136,11 @@ TEST(AppTimeWall, ConvertsOnlyUniqueWallTimes)
         {"gap 1991", {1991, 4, 14, 2, 15}, std::nullopt},
         {"overlap 1991", {1991, 9, 15, 1, 45}, std::nullopt},
         {"not a date", {2023, 2, 29, 12}, std::nullopt},
+        {"hour 24", {2024, 6, 1, 24}, std::nullopt},
+        {"minute 60", {2024, 6, 1, 8, 60}, std::nullopt},
+        {"second 60", {2024, 6, 1, 8, 0, 60}, std::nullopt},
+        {"millisecond 1000", {2024, 6, 1, 8, 0, 0, 1000}, std::nullopt},
+        {"negative microsecond", {2024, 6, 1, 8, 0, 0, 0, -1}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
