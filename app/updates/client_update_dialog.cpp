@@ -117,11 +117,15 @@ QLabel* text(const QString& value, const char* name, int pixelSize, int weight =
     return label;
 }
 
+// A style sheet, since the workspace's appearance hands every widget its
+// theme palette and would overwrite a label's own.
 void setTextColor(QLabel* label, const QColor& color)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
+    label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                             .arg(color.red())
+                             .arg(color.green())
+                             .arg(color.blue())
+                             .arg(color.alpha()));
 }
 
 ButtonStyle buttonStyle(int horizontalPadding)

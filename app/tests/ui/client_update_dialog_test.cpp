@@ -4,6 +4,7 @@
 
 #include "foundation/ui/app_button.h"
 #include "foundation/ui/app_dialog.h"
+#include "foundation/ui/workspace_appearance.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
 
@@ -166,4 +167,41 @@ TEST(ClientUpdateVersion, OnlyTheFirstBuildMarkBecomesAPlus)
     EXPECT_EQ(displayedClientVersion(QStringLiteral("2.9.20-build.3")), QStringLiteral("2.9.20+3"));
     EXPECT_EQ(displayedClientVersion(QStringLiteral("2.9.20-build.3-build.4")), QStringLiteral("2.9.20+3-build.4"));
     EXPECT_EQ(displayedClientVersion(QStringLiteral("2.9.20")), QStringLiteral("2.9.20"));
+}
+
+TEST(ClientUpdateDialogLook, FollowsTextScaleAndTheme)
+{
+    QWidget page;
+    page.resize(1200, 800);
+    ClientUpdateDialog dialog(QStringLiteral("2.9.19+1"), QStringLiteral("2.9.20+3"), {}, &page);
+    page.show();
+    EXPECT_EQ(dialog.accent(), QColor::fromRgba(ClientUpdateDialog::lightAccent));
+
+    struct Case {
+        qreal scale;
+        int boxWidth;  // of the size hint
+        int compactBelow;
+    };
+    for (const Case& c : {Case{0.8, 472, 340}, Case{1.25, 590, 425}, Case{2, 708, 680}}) {
+        SCOPED_TRACE(c.scale);
+        dialog.setTextScale(c.scale);
+        EXPECT_EQ(dialog.sizeHint().width() - (dialog.width() - static_cast<int>(dialog.boxRect().width())),
+                  c.boxWidth);
+        dialog.resize(c.compactBelow + (dialog.width() - static_cast<int>(dialog.boxRect().width())), 400);
+        EXPECT_FALSE(dialog.isCompact());
+        dialog.resize(dialog.width() - 1, 400);
+        EXPECT_TRUE(dialog.isCompact());
+    }
+
+    foundation::WorkspaceAppearance(false).applyTo(&page);
+    EXPECT_EQ(dialog.accent(), QColor::fromRgba(ClientUpdateDialog::darkAccent));
+    auto* shown = dialog.findChild<QLabel*>(QStringLiteral("client-update-new"));
+    const QImage drawn = shown->grab().toImage();
+    bool accentDrawn = false;
+    for (int y = 0; y < drawn.height() && !accentDrawn; ++y) {
+        for (int x = 0; x < drawn.width() && !accentDrawn; ++x) {
+            accentDrawn = drawn.pixelColor(x, y) == QColor::fromRgba(ClientUpdateDialog::darkAccent);
+        }
+    }
+    EXPECT_TRUE(accentDrawn) << "the new version is drawn in the dark accent";
 }
