@@ -213,6 +213,7 @@ QList<AppMenuEntry> DropdownField::menuEntries(const AppMenuStyle& menuStyle) co
         entry.selected = i == current_;
         entry.style = itemStyle(menuStyle, i);
         entry.key = QStringLiteral("app-dropdown-item-%1").arg(i);
+        entry.content = entries_[i].labelWidget;
         entries.append(entry);
     }
     return entries;

@@ -30,6 +30,8 @@ namespace foundation {
 struct DropdownEntry {
     QString label;
     QIcon leadingIcon;
+    // Shown in the menu instead of the label; the field itself shows the label.
+    std::function<QWidget*(QWidget* parent)> labelWidget;
     // Laid over the menu's entry look, property by property.
     std::optional<ButtonStyle> style;
 };
@@ -117,14 +119,17 @@ private:
 template <class T>
 struct AppDropdownEntry {
     AppDropdownEntry(T value, QString label, QIcon leadingIcon = QIcon(),
-                     std::optional<ButtonStyle> style = std::optional<ButtonStyle>())
-        : value(std::move(value)), label(std::move(label)), leadingIcon(std::move(leadingIcon)), style(std::move(style))
+                     std::optional<ButtonStyle> style = std::optional<ButtonStyle>(),
+                     std::function<QWidget*(QWidget* parent)> labelWidget = nullptr)
+        : value(std::move(value)), label(std::move(label)), leadingIcon(std::move(leadingIcon)), style(std::move(style)),
+          labelWidget(std::move(labelWidget))
     {
     }
     T value;
     QString label;
     QIcon leadingIcon;
     std::optional<ButtonStyle> style;
+    std::function<QWidget*(QWidget* parent)> labelWidget;
 };
 
 template <class T>
@@ -197,7 +202,7 @@ private:
         QList<DropdownEntry> entries;
         QList<std::optional<QColor>> tints;
         for (const Entry& entry : params.entries) {
-            entries.append(DropdownEntry{entry.label, entry.leadingIcon, entry.style});
+            entries.append(DropdownEntry{entry.label, entry.leadingIcon, entry.labelWidget, entry.style});
             std::optional<QColor> tint;
             for (const auto& [value, color] : params.itemColors) {
                 if (value == entry.value) {

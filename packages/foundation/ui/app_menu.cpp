@@ -4,6 +4,7 @@
 #include "foundation/ui/app_theme.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +12,11 @@
 #include <QVBoxLayout>
 
 namespace foundation {
+
+namespace {
+// Marks a caller's content inside an entry, so a re-sync can replace it.
+constexpr const char* contentProperty = "corvaneMenuEntryContent";
+} // namespace
 
 AppMenuSurface::AppMenuSurface(QWidget* parent) : QWidget(parent)
 {
@@ -81,11 +87,31 @@ void AppMenu::setEntries(const QList<AppMenuEntry>& entries)
             items_.append(item);
         }
         AppButton* item = items_[i];
-        item->setText(entry.label);
+        for (QWidget* old : item->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (old->property(contentProperty).toBool()) {
+                delete old;
+            }
+        }
+        item->setText(entry.content ? QString() : entry.label);
         item->setIcon(entry.icon);
         item->setObjectName(entry.key.isEmpty() ? QStringLiteral("app-menu-item-%1").arg(i) : entry.key);
         item->setAccessibleName(entry.label);
-        item->setStyleOverride(entry.style.value_or(menuStyle.itemStyle(entry.selected)));
+        ButtonStyle style = entry.style.value_or(menuStyle.itemStyle(entry.selected));
+        if (entry.content) {
+            // A caller's own content in place of the label, inside the entry's padding.
+            QWidget* content = entry.content(item);
+            content->setProperty(contentProperty, true);
+            content->setAttribute(Qt::WA_TransparentForMouseEvents);
+            if (!item->layout()) {
+                new QHBoxLayout(item);
+            }
+            const QMargins padding = style.padding.value_or(QMargins());
+            item->layout()->setContentsMargins(padding);
+            item->layout()->addWidget(content);
+            const QSize smallest = style.minimumSize.value_or(QSize(0, 0));
+            style.minimumSize = smallest.expandedTo(content->sizeHint().grownBy(padding));
+        }
+        item->setStyleOverride(style);
         if (entry.enabled) {
             item->setOnPressed([this, i] {
                 close();

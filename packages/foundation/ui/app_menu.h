@@ -10,6 +10,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace foundation {
@@ -40,6 +42,8 @@ struct AppMenuEntry {
     std::optional<ButtonStyle> style;
     // objectName of the entry; "app-menu-item-<index>" when empty.
     QString key;
+    // Shown in the entry instead of the label when given (made anew on every sync).
+    std::function<QWidget*(QWidget* parent)> content = {};
 };
 
 class AppMenu : public QWidget {

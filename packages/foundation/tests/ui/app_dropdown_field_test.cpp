@@ -4,6 +4,7 @@
 #include "foundation/ui/app_theme.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -153,6 +154,27 @@ TEST(AppDropdownField, WithoutCallbackOrEntriesItIsDisabled)
     }
 }
 
+TEST_F(DropdownFixture, AnEntryMayShowItsOwnContentInTheMenu)
+{
+    Field::Params params = statusParams(&picks);
+    params.entries[2].labelWidget = [](QWidget* parent) {
+        auto* label = new QLabel(QStringLiteral("待审核（3）"), parent);
+        label->setObjectName(QStringLiteral("pending-badge"));
+        return label;
+    };
+    field->setParams(params);
+    field->openMenu();
+    ASSERT_TRUE(field->isMenuOpen());
+    auto* content = item(2)->findChild<QLabel*>(QStringLiteral("pending-badge"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(item(2)->text().isEmpty());
+    QTest::mouseClick(item(2), Qt::LeftButton); // the click reaches the entry through its content
+    EXPECT_EQ(picks, QList<std::optional<int>>({2}));
+    EXPECT_EQ(field->box()->accessibleDescription(), QStringLiteral("待审核")); // the field shows the label
+    field->openMenu(); // a new sync makes the content afresh, only once
+    EXPECT_EQ(item(2)->findChildren<QLabel*>(QStringLiteral("pending-badge")).size(), 1);
+}
+
 TEST(AppDropdownField, TintsLieOverTheEntryBackground)
 {
     Field::Params params = statusParams(nullptr);
@@ -175,6 +197,7 @@ TEST(AppDropdownField, TintsLieOverTheEntryBackground)
 
     const QList<AppMenuEntry> entries = field.menuEntries(menu);
     ASSERT_EQ(entries.size(), 3);
+    EXPECT_FALSE(entries[0].content);
     EXPECT_EQ(entries[2].label, "待审核");
     EXPECT_TRUE(entries[0].selected);
     EXPECT_TRUE(entries[1].enabled);
