@@ -8,6 +8,7 @@
 #include "app/module_features.h"
 #include "app/session/session_view_model.h"
 #include "app/theme/theme_controller.h"
+#include "app/updates/client_update_dialog.h"
 #include "app/updates/native_client_update_service.h"
 #include "app/widgets/login_view.h"
 #include "app/workspace_page.h"
@@ -226,9 +227,11 @@ QCoro::Task<std::optional<ClientUpdateChoice>> CorvaneAppState::promptUpdate(QSt
     if (!context) {
         co_return std::nullopt;
     }
-    Q_UNUSED(version);
-    // No update dialog in this build yet: no choice, which counts as "later".
-    co_return std::nullopt;
+    const std::optional<ClientUpdateChoice> choice = co_await showClientUpdateDialog(context, version);
+    if (choice == ClientUpdateChoice::install && context) {
+        foundation::AppToast::info(context, QStringLiteral("正在准备更新，完成后将自动重启"));
+    }
+    co_return choice;
 }
 
 QCoro::Task<void> CorvaneAppState::announceUpdate()

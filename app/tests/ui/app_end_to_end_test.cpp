@@ -43,6 +43,7 @@ TEST_F(AppEndToEnd, SignsInFollowsAccessRestoresAndEndsWhenReplaced)
         QStringLiteral("MENU:用户管理"), QStringLiteral("MENU:开发管理"), QStringLiteral("MENU:增长营销"),
         QStringLiteral("MENU:团队协作"), QStringLiteral("MENU:工作任务")};
     ASSERT_TRUE(waitUntil([&] { return menuCodes() == demoMenus; })) << menuCodes().join(' ').toStdString();
+    EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("menu-MENU:财务收支")) != nullptr; }));
     EXPECT_EQ(logins(), 1u);
 
     // A page pushed over the workspace, then the server announces new rights:
@@ -53,6 +54,7 @@ TEST_F(AppEndToEnd, SignsInFollowsAccessRestoresAndEndsWhenReplaced)
     backend.setModuleGranted("PROJECT_MANAGEMENT-BOARD", "项目管理:看板", true);
     ASSERT_TRUE(waitUntil([&] { return menuCodes().contains(QStringLiteral("MENU:项目管理")); }));
     EXPECT_TRUE(navigator().pages().isEmpty());
+    EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("menu-MENU:项目管理")) != nullptr; }));
 
     // A new start of the client restores the session without a password.
     stop();

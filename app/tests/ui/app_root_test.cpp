@@ -86,6 +86,24 @@ TEST_F(AppRootTest, AReturnToTheForegroundReloadsTheAccessSnapshot)
     EXPECT_TRUE(waitUntil([&] { return reads() == before + 1; }));
 }
 
+TEST_F(AppRootTest, AnInstallChosenInTheUpdateDialogSaysTheClientWillRestart)
+{
+    start();
+    signIn(DevBackend::kDemoAccount);
+    std::optional<app::ClientUpdateChoice> answer;
+    bool answered = false;
+    QCoro::connect(root->state().promptUpdate(QStringLiteral("2.10.0")), root,
+                   [&](std::optional<app::ClientUpdateChoice> choice) {
+                       answer = choice;
+                       answered = true;
+                   });
+    ASSERT_TRUE(waitUntil([] { return testsupport::shownWidget(QStringLiteral("client-update-install")) != nullptr; }));
+    QTest::mouseClick(testsupport::shownWidget(QStringLiteral("client-update-install")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&answered] { return answered; }));
+    EXPECT_EQ(answer, app::ClientUpdateChoice::install);
+    EXPECT_EQ(toast(), QStringLiteral("正在准备更新，完成后将自动重启"));
+}
+
 // A window that only records what the controller did with it.
 struct RecordingWindow final : app::DesktopWindow {
     void prepare(const app::WindowShowOptions&) override {}
