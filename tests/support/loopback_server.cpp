@@ -178,9 +178,13 @@ LoopbackServer::LoopbackServer(std::optional<TlsFiles> tls, int port)
     } else {
         server_ = std::make_unique<httplib::Server>();
     }
-    // Keep-alive off, so stop() never waits for an idle connection.
+    // One request per connection, so stop() never waits for an idle one. The
+    // keep-alive time is also how long a new connection may take to send its
+    // first request: with 0 the server gives it about 10 ms and then closes
+    // it unread, which a busy machine misses (the client sees the host close). A
+    // connection that never sends makes stop() wait that long.
     server_->set_keep_alive_max_count(1);
-    server_->set_keep_alive_timeout(0);
+    server_->set_keep_alive_timeout(1);
     server_->set_read_timeout(5, 0);
     server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
 

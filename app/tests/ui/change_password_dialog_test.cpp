@@ -85,7 +85,7 @@ TEST_F(ChangePasswordDialogTest, AWrongCurrentPasswordShowsTheServersMessageUnde
     testsupport::drainEvents();
     EXPECT_EQ(dialog->currentField()->shownError(), QStringLiteral("当前密码不正确"));
     window.grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR", "/tmp") + "/change-password-dialog.png");
-    EXPECT_TRUE(toast().isEmpty());  // shown in place, not toasted
+    EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();  // shown in place, not toasted
     EXPECT_TRUE(session->signedIn());
     EXPECT_FALSE(opened->isReady());  // still open, with the input
     EXPECT_EQ(dialog->newField()->text(), "NewPass99");
@@ -144,7 +144,7 @@ TEST_F(ChangePasswordDialogTest, SuccessClosesTheDialogAndEndsTheSession)
     ASSERT_TRUE(stored());
     fill(QString::fromUtf8(testsupport::DevBackend::kDefaultDemoPassword), "NewPass99", "NewPass99");
     QTest::mouseClick(confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return opened->isReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return opened->isReady(); })) << toast().toStdString();
     EXPECT_FALSE(session->signedIn());
     EXPECT_EQ(session->snapshot(), nullptr);
     EXPECT_EQ(session->message(), QStringLiteral("密码已修改，请使用新密码重新登录"));
