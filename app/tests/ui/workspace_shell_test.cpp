@@ -10,10 +10,13 @@
 #include "foundation/ui/app_toast.h"
 #include "foundation/ui/source_element_picker.h"
 #include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/retrying_network_image.h"
 #include "support/deferred.h"
+#include "support/loopback_server.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QTest>
 
@@ -333,6 +336,40 @@ TEST_F(WorkspaceShellTest, TheSidebarShowsWhoIsSignedInTheMenusAndTheRoles)
     EXPECT_TRUE(sidebar->roles()->isVisible());
     EXPECT_NE(find<QWidget>("sidebar-role-5"), nullptr);
     EXPECT_LT(sidebar->roles()->geometry().right() + 8, refresh->geometry().left() + 1);
+}
+
+TEST_F(WorkspaceShellTest, ALogoThatCannotBeLoadedShowsThePlaceholder)
+{
+    testsupport::LoopbackServer server;
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server.on("GET", "/logo.png", testsupport::Answer::text(200, png.toStdString(), "image/png"));
+    server.on("GET", "/gone.png", testsupport::Answer::text(404, "gone"));
+    auto* logo = find<app::RailTenantLogo>("rail-tenant-logo");
+    logo->image()->setRetryUnit(std::chrono::milliseconds(10));
+    QWidget* placeholder = find<QWidget>("rail-tenant-logo-placeholder");
+
+    auto withLogo = std::make_shared<authorization::AccessSnapshot>(*inputs.access);
+    withLogo->tenantLogoUrl = QString::fromStdString(server.origin() + "/logo.png");
+    inputs.access = withLogo;
+    shell->setInputs(inputs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return logo->image()->hasImage(); }));
+    EXPECT_TRUE(logo->image()->isVisible());
+    EXPECT_FALSE(placeholder->isVisible());
+
+    auto broken = std::make_shared<authorization::AccessSnapshot>(*inputs.access);
+    broken->tenantLogoUrl = QString::fromStdString(server.origin() + "/gone.png");
+    inputs.access = broken;
+    shell->setInputs(inputs);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return logo->image()->failed(); }));
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_FALSE(logo->image()->isVisible());
+    EXPECT_EQ(server.requestsTo("/gone.png").size(), 3u);  // after its retries
+    server.stop();
 }
 
 TEST_F(WorkspaceShellTest, LooksRightInBothThemes)
