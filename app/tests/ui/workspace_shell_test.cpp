@@ -212,8 +212,12 @@ TEST_F(WorkspaceShellTest, EveryAiPressChecksForUpdatesAndFlipsThePicker)
     EXPECT_TRUE(shell->picker()->pickerEnabled());
     EXPECT_TRUE(ai->isChecked());
     EXPECT_EQ(picture("rail-ai"), "icon_AI_on.png");
-    // The picker lets the button itself through.
-    click(ai);
+    // While picking, the workspace ignores the pointer but for the button itself.
+    testsupport::drainEvents();
+    auto atWindow = [&](QWidget* widget) { return widget->mapTo(&window, widget->rect().center()); };
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, atWindow(find("rail-mail")));
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, atWindow(ai));
     EXPECT_EQ(updateChecks, 2);
     EXPECT_FALSE(shell->pickerEnabled());
     EXPECT_FALSE(ai->isChecked());
