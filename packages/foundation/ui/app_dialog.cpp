@@ -58,22 +58,25 @@ QWidget* overlayParent(QWidget* context)
 
 class DialogCard : public QWidget {
 public:
-    explicit DialogCard(QWidget* parent) : QWidget(parent)
+    DialogCard(QWidget* parent, bool bare) : QWidget(parent), bare_(bare)
     {
         setObjectName(QStringLiteral("app-dialog"));
+        setFont(AppTheme::font(14));
+        if (bare) {
+            return;
+        }
         auto* shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(24);
         shadow->setOffset(0, 6);
         shadow->setColor(QColor(0, 0, 0, 80));
         setGraphicsEffect(shadow);
-        setFont(AppTheme::font(14));
     }
 
     // Content that paints its own surface and shadow gets a bare card.
     void setOwnSurface(bool own)
     {
-        ownSurface_ = own;
         if (own) {
+            bare_ = true;
             setGraphicsEffect(nullptr);
         }
     }
@@ -81,7 +84,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (ownSurface_) {
+        if (bare_) {
             return;
         }
         QPainter p(this);
@@ -92,7 +95,7 @@ protected:
     }
 
 private:
-    bool ownSurface_ = false;
+    bool bare_;
 };
 
 } // namespace
@@ -118,9 +121,9 @@ AppOverlayHost* AppOverlayHost::of(QWidget* context)
     return new AppOverlayHost(root);
 }
 
-OverlayLayer* AppOverlayHost::push(QWidget* content, std::optional<QColor> barrierColor, bool barrierDismissible)
+OverlayLayer* AppOverlayHost::push(QWidget* content, OverlayOptions options)
 {
-    auto* layer = new OverlayLayer(this, content, barrierColor.value_or(QColor::fromRgba(defaultBarrier)), barrierDismissible);
+    auto* layer = new OverlayLayer(this, content, std::move(options));
     layers_.append(layer);
     setGeometry(parentWidget()->rect());
     show();
@@ -184,9 +187,11 @@ void AppOverlayHost::keepFocusInside(QWidget* now)
 
 // ----- layers ---------------------------------------------------------------
 
-OverlayLayer::OverlayLayer(AppOverlayHost* host, QWidget* content, QColor barrier, bool dismissible)
-    : QWidget(host), host_(host), card_(new DialogCard(this)), content_(content), barrier_(barrier),
-      dismissible_(dismissible), focusBefore_(QApplication::focusWidget())
+OverlayLayer::OverlayLayer(AppOverlayHost* host, QWidget* content, OverlayOptions options)
+    : QWidget(host), host_(host), card_(new DialogCard(this, options.bareCard)), content_(content),
+      barrier_(options.barrierColor.value_or(QColor::fromRgba(defaultBarrier))),
+      dismissible_(options.barrierDismissible), place_(std::move(options.place)),
+      focusBefore_(QApplication::focusWidget())
 {
     setObjectName(QStringLiteral("app-overlay-layer"));
     setFocusPolicy(Qt::StrongFocus);
@@ -304,6 +309,10 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event)
 
 void OverlayLayer::placeCard()
 {
+    if (place_) {
+        card_->setGeometry(place_(rect(), card_));
+        return;
+    }
     const QVariant insetProperty = content_ ? content_->property("appDialogInset") : QVariant();
     const int inset = insetProperty.isValid() ? insetProperty.toInt() : 24;
     const QSize room = rect().adjusted(inset, inset, -inset, -inset).size().expandedTo({0, 0});
@@ -318,8 +327,7 @@ void OverlayLayer::placeCard()
 
 // ----- functions ------------------------------------------------------------
 
-QCoro::Task<std::any> showAppDialogAny(QWidget* context, AppDialogBuilder builder, std::optional<QColor> barrierColor,
-                                       bool barrierDismissible, bool /*useRootNavigator*/)
+QCoro::Task<std::any> showAppOverlayAny(QWidget* context, AppDialogBuilder builder, OverlayOptions options)
 {
     if (context == nullptr || !builder) {
         co_return std::any{};
@@ -328,8 +336,16 @@ QCoro::Task<std::any> showAppDialogAny(QWidget* context, AppDialogBuilder builde
     if (content == nullptr) {
         co_return std::any{};
     }
-    OverlayLayer* layer = AppOverlayHost::of(context)->push(content, barrierColor, barrierDismissible);
+    OverlayLayer* layer = AppOverlayHost::of(context)->push(content, std::move(options));
     co_return co_await layer->finished();
+}
+
+QCoro::Task<std::any> showAppDialogAny(QWidget* context, AppDialogBuilder builder, std::optional<QColor> barrierColor,
+                                       bool barrierDismissible, bool /*useRootNavigator*/)
+{
+    return showAppOverlayAny(context, std::move(builder),
+                             OverlayOptions{.barrierColor = barrierColor, .barrierDismissible = barrierDismissible,
+                                            .bareCard = false, .place = {}});
 }
 
 void closeAppDialog(QWidget* context, std::any result)

@@ -18,6 +18,18 @@ namespace foundation {
 
 class OverlayLayer;
 
+// How a layer looks and where its content goes.
+struct OverlayOptions {
+    // None: the toolkit's usual dimming barrier.
+    std::optional<QColor> barrierColor;
+    bool barrierDismissible = true;
+    // The content paints its own surface: no dialog card behind it.
+    bool bareCard = false;
+    // The content's box within `area` (the whole window); none centres it
+    // 24 px clear of the edges.
+    std::function<QRect(const QRect& area, QWidget* card)> place;
+};
+
 // The one overlay stack of a window: dialogs, drawers and pop-up
 // confirmations are layers over the page. Each layer has a barrier that
 // takes the pointer, traps the keyboard focus, and closes on Esc when it is
@@ -28,7 +40,7 @@ public:
     // The host of `context`'s window, made on first use.
     static AppOverlayHost* of(QWidget* context);
 
-    OverlayLayer* push(QWidget* content, std::optional<QColor> barrierColor, bool barrierDismissible);
+    OverlayLayer* push(QWidget* content, OverlayOptions options);
     OverlayLayer* top() const;
     const QList<QPointer<OverlayLayer>>& layers() const noexcept { return layers_; }
 
@@ -54,7 +66,7 @@ struct OverlayOutcome {
 class OverlayLayer : public QWidget {
     Q_OBJECT
 public:
-    OverlayLayer(AppOverlayHost* host, QWidget* content, QColor barrier, bool dismissible);
+    OverlayLayer(AppOverlayHost* host, QWidget* content, OverlayOptions options);
     ~OverlayLayer() override;
 
     QWidget* content() const noexcept { return content_; }
@@ -94,6 +106,7 @@ private:
     QPointer<QWidget> content_;
     QColor barrier_;
     bool dismissible_;
+    std::function<QRect(const QRect&, QWidget*)> place_;
     QPointer<QWidget> focusBefore_;
     std::shared_ptr<OverlayOutcome> outcome_ = std::make_shared<OverlayOutcome>();
 };
@@ -107,6 +120,8 @@ using AppDialogBuilder = std::function<QWidget*()>;
 // Opens a modal dialog built by `builder` as the top layer of the window of
 // `context` and answers what closeAppDialog passed, or none. There is one
 // stack per window, so `useRootNavigator` changes nothing here.
+QCoro::Task<std::any> showAppOverlayAny(QWidget* context, AppDialogBuilder builder, OverlayOptions options);
+
 QCoro::Task<std::any> showAppDialogAny(QWidget* context, AppDialogBuilder builder,
                                        std::optional<QColor> barrierColor = std::nullopt,
                                        bool barrierDismissible = true, bool useRootNavigator = true);
