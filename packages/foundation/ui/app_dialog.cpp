@@ -132,8 +132,9 @@ OverlayLayer* AppOverlayHost::push(QWidget* content, OverlayOptions options)
     layer->show();
     layer->raise();
     // The first control of the dialog takes the focus, else the layer itself.
-    QWidget* first = nullptr;
-    for (QWidget* w : layer->card()->findChildren<QWidget*>()) {
+    // A dialog that names its opening focus (its focus proxy) gets it there.
+    QWidget* first = content->focusProxy() != nullptr ? content : nullptr;
+    for (QWidget* w : first != nullptr ? QList<QWidget*>() : layer->card()->findChildren<QWidget*>()) {
         if (focusable(w)) {
             first = w;
             break;

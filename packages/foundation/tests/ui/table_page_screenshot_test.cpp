@@ -1,9 +1,11 @@
 // Renders a framed management page and a confirmation over it in both looks
 // to PNGs under the temp directory, for eyeballing; it checks only that the
 // pictures were written.
+#include "foundation/ui/admin_password_dialog.h"
 #include "foundation/ui/app_dialog.h"
 #include "foundation/ui/dialog_controls.h"
 #include "foundation/ui/management_table.h"
+#include "foundation/ui/popconfirm.h"
 #include "foundation/ui/table_value.h"
 #include "foundation/ui/work_panel.h"
 #include "foundation/ui/workspace_appearance.h"
@@ -12,6 +14,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -82,6 +86,22 @@ TEST(TablePageScreenshot, PageAndConfirmationInBothLooks)
         auto confirm = confirmAction(page.get(), QStringLiteral("确定删除公司“杭州云栖科技有限公司”吗？删除后不可恢复。"));
         testsupport::drainEvents();
         ASSERT_TRUE(page->grab().save(stem + QStringLiteral("-confirm.png")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        testsupport::drainEvents();
+
+        auto password = showAdminPasswordDialog(page.get());
+        testsupport::drainEvents();
+        QTest::keyClicks(page->findChild<QLineEdit*>(QStringLiteral("admin-password-field")), QStringLiteral("1234"));
+        ASSERT_TRUE(page->grab().save(stem + QStringLiteral("-password.png")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        testsupport::drainEvents();
+
+        auto* remove = page->findChildren<ActionButton*>().last();
+        auto pop = showPopconfirm(remove, QStringLiteral("确定删除收支分类“餐饮”（FOOD）吗？"), QStringLiteral("确认删除"));
+        testsupport::drainEvents();
+        ASSERT_TRUE(page->grab().save(stem + QStringLiteral("-popconfirm.png")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        testsupport::drainEvents();
     }
 }
 

@@ -1,0 +1,33 @@
+#include "foundation/core/admin_password.h"
+
+#include "foundation/core/validation.h"
+
+namespace foundation {
+
+bool isAdminPassword(const QString& text)
+{
+    if (text.size() != 6) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString adminFailureText(const QString& message, const QString& password)
+{
+    if (!password.isEmpty() && message.contains(password)) {
+        return QStringLiteral("管理员操作请求未确认，请刷新状态后重试");
+    }
+    return message;
+}
+
+QString adminFailureMessage(const std::exception_ptr& failure, const QString& password)
+{
+    return adminFailureText(failureMessage(failure), password);
+}
+
+} // namespace foundation
