@@ -3,6 +3,10 @@
 #include "foundation/ui/app_theme.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -49,6 +53,87 @@ Qt::InputMethodHints hintsFor(KeyboardType type)
     return Qt::ImhNone;
 }
 
+// Hides the platform's caret so that a line edit can draw one of its own colour.
+class NoCaretStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        return metric == PM_TextCursorWidth ? 0 : QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// A line edit whose caret may have a colour of its own; it blinks like the
+// platform's and stays lit while the user types.
+class CaretLineEdit : public QLineEdit {
+public:
+    explicit CaretLineEdit(QWidget* parent) : QLineEdit(parent)
+    {
+        connect(&blink_, &QTimer::timeout, this, [this] {
+            lit_ = !lit_;
+            update();
+        });
+        connect(this, &QLineEdit::cursorPositionChanged, this, [this] { restartBlink(); });
+        connect(this, &QLineEdit::textChanged, this, [this] { restartBlink(); });
+    }
+
+    void setCaretColor(const std::optional<QColor>& color)
+    {
+        if (color == color_) {
+            return;
+        }
+        color_ = color;
+        if (color_ && !caretStyle_) {
+            caretStyle_ = std::make_unique<NoCaretStyle>();
+            const QString sheet = styleSheet();
+            setStyleSheet(QString());
+            setStyle(caretStyle_.get());
+            setStyleSheet(sheet); // the sheet's style wraps the caret-less one
+        }
+        restartBlink();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!color_ || !hasFocus() || !lit_ || isReadOnly()) {
+            return;
+        }
+        QPainter p(this);
+        const QRect caret = cursorRect();
+        p.fillRect(QRect(caret.center().x(), caret.top(), 2, caret.height()), *color_);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        restartBlink();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        blink_.stop();
+    }
+
+private:
+    void restartBlink()
+    {
+        lit_ = true;
+        const int period = QApplication::cursorFlashTime() / 2;
+        if (color_ && hasFocus() && period > 0) {
+            blink_.start(period);
+        } else {
+            blink_.stop();
+        }
+        update();
+    }
+
+    std::optional<QColor> color_;
+    std::unique_ptr<NoCaretStyle> caretStyle_;
+    QTimer blink_;
+    bool lit_ = true;
+};
+
 } // namespace
 
 AppTextField::AppTextField(const AppTextFieldParams& params, QWidget* parent) : InputFeedback(parent), params_(params)
@@ -80,7 +165,7 @@ void AppTextField::build()
         });
         setInput(multi_);
     } else {
-        line_ = new QLineEdit(this);
+        line_ = new CaretLineEdit(this);
         line_->setObjectName(QStringLiteral("app-text-field-input"));
         connect(line_, &QLineEdit::textEdited, this, &AppTextField::edited);
         connect(line_, &QLineEdit::returnPressed, this, [this] {
@@ -125,6 +210,7 @@ void AppTextField::setParams(const AppTextFieldParams& params)
 
     const Qt::Alignment vertical = params.textAlignVertical.value_or(Qt::AlignVCenter);
     if (line_) {
+        static_cast<CaretLineEdit*>(line_)->setCaretColor(params.cursorColor);
         // Each setter only when its value changes: some of them move the caret.
         const QLineEdit::EchoMode echo = params.obscureText ? QLineEdit::Password : QLineEdit::Normal;
         if (line_->echoMode() != echo) {

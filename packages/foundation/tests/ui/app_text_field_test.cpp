@@ -190,4 +190,28 @@ TEST_F(TextFieldFixture, LinesMaskingAndResyncInPlace)
     EXPECT_EQ(password->text(), "abc");
 }
 
+TEST_F(TextFieldFixture, TheCaretTakesTheGivenColour)
+{
+    AppTextFieldParams params;
+    params.cursorColor = QColor(0xFF, 0xCD, 0x00);
+    params.initialValue = QStringLiteral("abc");
+    AppTextField* field = add(params, QStringLiteral("login-password"));
+    show();
+    field->lineEdit()->setFocus();
+    field->lineEdit()->setCursorPosition(1);
+    const auto caretPixels = [&](const QColor& colour) {
+        const QImage image = field->lineEdit()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                count += image.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GE(caretPixels(*params.cursorColor), 20); // a 2-pixel bar the height of a line
+    field->lineEdit()->clearFocus();
+    EXPECT_EQ(caretPixels(*params.cursorColor), 0);
+}
+
 } // namespace
