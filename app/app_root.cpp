@@ -298,6 +298,9 @@ CorvaneApp::~CorvaneApp()
 {
     qApp->removeEventFilter(this);
     state_->dispose();
+    // The screens hold the session and the repositories: they go before them.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    state_.reset();
 }
 
 QSet<QString> CorvaneApp::defaultHiddenModules()

@@ -94,15 +94,16 @@ private:
     bool wasActive_ = false;
     bool sawInactive_ = false;
 
-    // Not members of the root's table, but the objects the session works over.
+    // Declared so that each object goes after everything that uses it; the
+    // preferences, services and repositories are not members of the root's
+    // table, but what the theme, the session and the updates work over.
     SetOnce<LocalThemePreferences> themePreferences_{"themePreferences"};
-    SetOnce<NativeClientUpdateService> updateService_{"updateService"};
-    SetOnce<authentication::RemoteAuthRepository> authRepository_{"authRepository"};
-    SetOnce<authorization::RemoteAccessRepository> accessRepository_{"accessRepository"};
-
     SetOnce<ThemeController> theme_{"theme"};
     SetOnce<foundation::ApiClient> api_{"api"};
+    SetOnce<authentication::RemoteAuthRepository> authRepository_{"authRepository"};
+    SetOnce<authorization::RemoteAccessRepository> accessRepository_{"accessRepository"};
     SetOnce<SessionViewModel> session_{"session"};
+    SetOnce<NativeClientUpdateService> updateService_{"updateService"};
     SetOnce<ClientUpdateController> updates_{"updates"};
     SetOnce<LocalFinanceDraftStore> financeDrafts_{"financeDrafts"};
     SetOnce<foundation::FilePickers> pickers_{"pickers"};
