@@ -113,7 +113,12 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         if (line.items.isEmpty()) {
             continue;
         }
-        int x = alignRight_ ? area.right() + 1 - line.width : area.x();
+        int x = area.x();
+        if (alignment_ & Qt::AlignRight) {
+            x = area.right() + 1 - line.width;
+        } else if (alignment_ & Qt::AlignHCenter) {
+            x = area.x() + (area.width() - line.width) / 2;
+        }
         for (QLayoutItem* item : line.items) {
             const QSize s = item->sizeHint();
             if (apply) {

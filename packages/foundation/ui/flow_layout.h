@@ -24,14 +24,16 @@ public:
     QSize minimumSize() const override;
 
     // Right-aligns every line (the actions of a page frame).
-    void setAlignRight(bool right) { alignRight_ = right; }
+    void setAlignRight(bool right) { alignment_ = right ? Qt::AlignRight : Qt::AlignLeft; }
+    // Where each line sits: Qt::AlignLeft, Qt::AlignRight or Qt::AlignHCenter.
+    void setLineAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
 
 private:
     int arrange(const QRect& rect, bool apply) const;
     QList<QLayoutItem*> items_;
     int spacing_;
     int lineSpacing_;
-    bool alignRight_ = false;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
 };
 
 } // namespace foundation

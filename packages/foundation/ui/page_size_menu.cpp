@@ -252,19 +252,19 @@ void PageSizeMenu::setParams(const PageSizeMenuParams& params)
 
 void PageSizeMenu::syncTrigger()
 {
-    const AppMenuStyle style = AppMenuStyle::of(this);
-    const QColor hover = style.hoverBackground();
-    const QColor text = AppTheme::forWidget(this).text();
-    const QColor disabledText = AppTheme::forWidget(this).disabledText();
+    // Colours are read when painting, so the look follows the appearance the
+    // menu sits in, whenever it was built.
     const QPointer<PageSizeMenu> self(this);
     ButtonStyle look;
     look.textStyle = [](InteractionStates) { return bodyMedium(); };
-    look.foreground = [text, disabledText](InteractionStates s) {
-        return s.testFlag(InteractionState::Disabled) ? disabledText : text;
+    look.foreground = [self](InteractionStates s) {
+        const AppTheme& theme = AppTheme::forWidget(self);
+        return s.testFlag(InteractionState::Disabled) ? theme.disabledText() : theme.text();
     };
-    look.background = [self, hover](InteractionStates s) {
+    look.background = [self](InteractionStates s) {
         const bool lit = self != nullptr && (self->isOpen() || s.testFlag(InteractionState::Hovered));
-        return lit && !s.testFlag(InteractionState::Disabled) ? hover : QColor(Qt::transparent);
+        return lit && !s.testFlag(InteractionState::Disabled) ? AppMenuStyle::of(self).hoverBackground()
+                                                              : QColor(Qt::transparent);
     };
     look.overlay = ButtonStyle::all(Qt::transparent);
     look.side = [](InteractionStates) -> std::optional<BorderSide> { return std::nullopt; };

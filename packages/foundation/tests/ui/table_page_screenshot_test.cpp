@@ -5,7 +5,9 @@
 #include "foundation/ui/app_dialog.h"
 #include "foundation/ui/dialog_controls.h"
 #include "foundation/ui/management_table.h"
+#include "foundation/ui/management_toolbar.h"
 #include "foundation/ui/popconfirm.h"
+#include "foundation/ui/table_pagination.h"
 #include "foundation/ui/table_value.h"
 #include "foundation/ui/work_panel.h"
 #include "foundation/ui/workspace_appearance.h"
@@ -65,13 +67,25 @@ QWidget* buildPage(bool light)
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new ManagementToolbar({.onSearch = [](const QString&) {},
+                                             .placeholder = QStringLiteral("搜索公司名称或编码"),
+                                             .query = {},
+                                             .createLabel = QStringLiteral("添加"),
+                                             .onCreate = [] {},
+                                             .showSearch = true,
+                                             .showSearchButton = true,
+                                             .enabled = true,
+                                             .leading = {},
+                                             .searchKey = QStringLiteral("management-search"),
+                                             .maxLength = std::nullopt}));
     column->addWidget(buildTable());
     column->addStretch();
+    column->addWidget(new TablePagination({.page = 2, .pageSize = 20, .total = 101, .busy = false,
+                                           .onPageChanged = [](int) {}, .onPageSizeChanged = [](int) {}}));
     auto* title = new QLabel(QStringLiteral("公司管理"));
-    outer->addWidget(new WorkPanel(content, title,
-                                   {new ActionButton(QStringLiteral("导出"), [] {}),
-                                    new ActionButton(QStringLiteral("添加"), [] {}, {.type = QStringLiteral("default"), .solid = true, .danger = false, .icon = {}})}));
-    window->resize(900, 600);
+    outer->addWidget(new WorkPanel(content, title, {new ActionButton(QStringLiteral("导出"), [] {})}));
+    window->resize(900, 700);
     return window;
 }
 
