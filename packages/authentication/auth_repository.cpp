@@ -139,8 +139,10 @@ QCoro::Task<std::optional<AuthIdentity>> RemoteAuthRepository::restore()
     }
     const int g = ++generation_;
     clearMemory();
-    const std::optional<QString> text = co_await storageOperation<std::optional<QString>>(
-        [this, g] { return guardedRead(g); }, kReadFailed);
+    // Started in a statement of its own, like every storage call here: g++ 12
+    // destroys a lambda that sits in a co_await expression twice.
+    auto reading = storageOperation<std::optional<QString>>([this, g] { return guardedRead(g); }, kReadFailed);
+    const std::optional<QString> text = co_await std::move(reading);
     if (!current(g) || !text) {
         co_return std::nullopt;
     }
@@ -261,7 +263,9 @@ QCoro::Task<void> RemoteAuthRepository::clear()
 {
     ++generation_;
     clearMemory();
-    co_await storageOperation<void>([this] { return removeStored(); }, kDeleteFailed);
+    // In a statement of its own: g++ 12 destroys a lambda in a co_await twice.
+    auto removing = storageOperation<void>([this] { return removeStored(); }, kDeleteFailed);
+    co_await std::move(removing);
 }
 
 void RemoteAuthRepository::dispose()

@@ -52,7 +52,10 @@ public:
             core_->loads.emplace_back(key, pending);
             drive(core_, std::move(loader), key, pending, std::move(retain));
         }
-        co_return co_await Awaiter{pending};
+        // Named, not braced inside the co_await: g++ 12 destroys an aggregate
+        // temporary there twice and would drop the reference to pending twice.
+        Awaiter awaiter{std::move(pending)};
+        co_return co_await awaiter;
     }
 
     // A running load still answers its callers, but its value is not kept.
