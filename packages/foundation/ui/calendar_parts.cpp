@@ -370,6 +370,9 @@ void CalendarDropdown::close()
         QWidget* menu = menu_;
         menu_ = nullptr;
         list_ = nullptr;
+        // The menu may be deleted only with its trigger, after this object is
+        // gone: its destroyed signal must not reach it then.
+        menu->disconnect(this);
         menu->close();  // deletes itself
     }
 }
