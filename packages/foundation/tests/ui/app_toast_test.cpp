@@ -21,12 +21,19 @@ struct ManualTimer : ToastTimer {
     std::chrono::milliseconds duration{};
     std::function<void()> fire;
     bool cancelled = false;
+    int* cancels = nullptr; // outlives the timer, which the host frees when it replaces it
     void start(std::chrono::milliseconds d, std::function<void()> f) override
     {
         duration = d;
         fire = std::move(f);
     }
-    void cancel() override { cancelled = true; }
+    void cancel() override
+    {
+        cancelled = true;
+        if (cancels) {
+            ++*cancels;
+        }
+    }
     void elapse()
     {
         if (!cancelled && fire) {
@@ -51,6 +58,7 @@ protected:
         host->setChild(page);
         host->setTimerFactory([this] {
             auto timer = std::make_unique<ManualTimer>();
+            timer->cancels = &cancels;
             timers.push_back(timer.get());
             return timer;
         });
@@ -64,6 +72,7 @@ protected:
     QWidget* page = nullptr;
     QLineEdit* field = nullptr;
     std::vector<ManualTimer*> timers; // owned by the host; only the last one is alive
+    int cancels = 0;
 };
 
 TEST_F(ToastFixture, ShowsCentredBelowTheTopAndHidesWhenItsTimeIsUp)
@@ -88,9 +97,9 @@ TEST_F(ToastFixture, ShowsCentredBelowTheTopAndHidesWhenItsTimeIsUp)
 TEST_F(ToastFixture, ANewToastReplacesTheCurrentOneForItsOwnDuration)
 {
     AppToast::success(field, QStringLiteral("第一条"), 4s);
-    ManualTimer* first = timers.back();
+    ASSERT_EQ(cancels, 0);
     AppToast::show(field, QStringLiteral("第二条"), 800ms, QStringLiteral("info"));
-    EXPECT_TRUE(first->cancelled);
+    EXPECT_EQ(cancels, 1); // the first timer, already freed by the host
     ASSERT_NE(host->current(), nullptr);
     EXPECT_EQ(host->current()->message(), "第二条");
     EXPECT_EQ(timers.back()->duration, 800ms);

@@ -117,6 +117,7 @@ TEST(TablePageScreenshot, PageAndConfirmationInBothLooks)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         testsupport::drainEvents();
     }
+    testsupport::drainEvents(); // the last confirmation, gone with its page, still answers its caller
 }
 
 } // namespace
