@@ -3,6 +3,7 @@
 // Builders of small .xlsx packages and embedded files for the reader tests:
 // zipped here part by part, so every part is exactly what a test wants.
 
+#include "finance/data/sheet_table.h"
 #include "foundation/core/format_failure.h"
 #include "foundation/core/zip_writer.h"
 
@@ -103,6 +104,20 @@ QString formatMessage(F&& f)
         return QStringLiteral("<other: ") + QString::fromUtf8(other.what()) + QStringLiteral(">");
     }
     return QStringLiteral("<no failure>");
+}
+
+// Each row as "number: index=text ..." with a trailing # on numeric cells.
+inline QStringList describeRows(const finance::SheetTable& table)
+{
+    QStringList rows;
+    for (const auto& row : table.rows) {
+        QStringList cells;
+        for (const auto& [index, cell] : row.cells) {
+            cells << QString::number(index) + "=" + cell.text + (cell.numeric ? "#" : "");
+        }
+        rows << QString::number(row.number) + ": " + cells.join(' ');
+    }
+    return rows;
 }
 
 } // namespace xlsxtest

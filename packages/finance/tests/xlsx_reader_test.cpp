@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 using namespace finance;
+using xlsxtest::describeRows;
 using xlsxtest::formatMessage;
 using xlsxtest::inlineCell;
 using xlsxtest::Package;
@@ -21,20 +22,6 @@ namespace {
 bool noProofs(const QString&) { return false; }
 
 SheetTable read(const Package& package, int limit = 10001) { return readXlsx(package.bytes(), noProofs, limit); }
-
-// Each row as "number: index=text ..." with a trailing # on numeric cells.
-QStringList describe(const SheetTable& table)
-{
-    QStringList rows;
-    for (const auto& row : table.rows) {
-        QStringList cells;
-        for (const auto& [index, cell] : row.cells) {
-            cells << QString::number(index) + "=" + cell.text + (cell.numeric ? "#" : "");
-        }
-        rows << QString::number(row.number) + ": " + cells.join(' ');
-    }
-    return rows;
-}
 
 } // namespace
 
@@ -58,7 +45,7 @@ TEST(ReadXlsx, CellTypesGapsAndRowNumbers)
         "<c r=\"1A\" t=\"inlineStr\"><is><t>digit</t></is></c></row>"
         "<row r=\" 12 \"><c r=\"AA12\"><v>26</v></c><c r=\"XFD12\"><v>last</v></c></row>");
     const auto table = read(package);
-    EXPECT_EQ(describe(table), (QStringList{
+    EXPECT_EQ(describeRows(table), (QStringList{
         "1: 0=金额 2=收入 3= 备注 ",
         "3: 0=45123.5# 1=FALSE 2=TRUE 3=90247 4=#DIV/0! 5=a&b",
         "7: 1=xy 2=1.5# 3=2024-01-02",
@@ -78,7 +65,7 @@ TEST(ReadXlsx, FirstRowWithoutNumberIsRowOne)
 {
     Package package;
     package.sheet = sheetXml("<row><c><v>1</v></c></row><row><c><v>2</v></c></row><row r=\"x\"><c><v>3</v></c></row>");
-    EXPECT_EQ(describe(read(package)), (QStringList{"1: 0=1#", "2: 0=2#", "3: 0=3#"}));
+    EXPECT_EQ(describeRows(read(package)), (QStringList{"1: 0=1#", "2: 0=2#", "3: 0=3#"}));
 }
 
 TEST(ReadXlsx, PictureFormulasAndValueMetadataRecordNoText)
@@ -90,7 +77,7 @@ TEST(ReadXlsx, PictureFormulasAndValueMetadataRecordNoText)
         "<c r=\"B2\" t=\"str\"><f>dispimg(\"ID_2\",1)</f><v>x</v></c><c r=\"C2\" t=\"str\"><f>_xlfn.IMAGE(\"http://x/a.png\")</f><v>i</v></c>"
         "<c r=\"D2\" vm=\"1\" t=\"e\"><v>#VALUE!</v></c><c r=\"E2\" vm=\"0\"><f>1+1</f><v>2</v></c><c r=\"F2\" vm=\"2\"/>"
         "<c r=\"G2\" t=\"str\"><f>CONCAT(\"DISPIMG(\")</f><v>kept</v></c></row>");
-    EXPECT_EQ(describe(read(package)), (QStringList{"1: 0=h", "2: 4=2# 6=kept"}));
+    EXPECT_EQ(describeRows(read(package)), (QStringList{"1: 0=h", "2: 4=2# 6=kept"}));
 }
 
 TEST(ReadXlsx, WorkbookDateSystemAndSheetLookup)
@@ -124,7 +111,7 @@ TEST(ReadXlsx, WorkbookDateSystemAndSheetLookup)
     const auto bytes = xlsxtest::zipEntries({{"xl/workbook.xml", workbook},
                                              {"xl/_rels/workbook.xml.rels", rels},
                                              {"xl/worksheets/b.xml", sheetXml("<row><c><v>2</v></c></row>")}});
-    EXPECT_EQ(describe(readXlsx(bytes, noProofs, 10)), QStringList{"1: 0=2#"});
+    EXPECT_EQ(describeRows(readXlsx(bytes, noProofs, 10)), QStringList{"1: 0=2#"});
 }
 
 TEST(ReadXlsx, PackageFailures)

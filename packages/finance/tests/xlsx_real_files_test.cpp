@@ -3,12 +3,15 @@
 #include "finance/data/xlsx_reader.h"
 #include "finance/data/xlsx_writer.h"
 
+#include "xlsx_fixture.h"
+
 #include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 using namespace finance;
+using xlsxtest::describeRows;
 
 namespace {
 
@@ -23,19 +26,6 @@ QByteArray fixture(const char* name)
 }
 
 bool proofHeader(const QString& header) { return header == QStringLiteral("凭证"); }
-
-QStringList describe(const SheetTable& table)
-{
-    QStringList rows;
-    for (const auto& row : table.rows) {
-        QStringList cells;
-        for (const auto& [index, cell] : row.cells) {
-            cells << QString::number(index) + "=" + cell.text + (cell.numeric ? "#" : "");
-        }
-        rows << QString::number(row.number) + ": " + cells.join(' ');
-    }
-    return rows;
-}
 
 // The rows of a CSV as Calc wrote them: plain commas, double-quoted fields.
 std::vector<QStringList> parseCsv(const QByteArray& bytes)
@@ -82,7 +72,7 @@ std::vector<QStringList> parseCsv(const QByteArray& bytes)
 TEST(ReadXlsxRealFiles, OpenpyxlInlineStringsDatesAndAnAnchoredPicture)
 {
     const auto table = readXlsx(fixture("openpyxl_statement.xlsx"), proofHeader, 10001);
-    EXPECT_EQ(describe(table), (QStringList{
+    EXPECT_EQ(describeRows(table), (QStringList{
         "1: 0=日期 1=摘要 2=金额 3=凭证",
         "2: 0=46082# 1=房租 March 2=1200.5#",
         "3: 0=46083# 1=办公用品 2=-86#",
@@ -100,7 +90,7 @@ TEST(ReadXlsxRealFiles, OpenpyxlInlineStringsDatesAndAnAnchoredPicture)
 TEST(ReadXlsxRealFiles, CalcSharedStringsFromACsv)
 {
     const auto table = readXlsx(fixture("calc_statement.xlsx"), proofHeader, 10001);
-    EXPECT_EQ(describe(table), (QStringList{
+    EXPECT_EQ(describeRows(table), (QStringList{
         "1: 0=日期 1=摘要 2=金额 3=凭证",
         "2: 0=46082# 1=微信转账 张三 2=1200.5#",
         "3: 0=46083# 1=含,逗号 2=-86#",
@@ -113,7 +103,7 @@ TEST(ReadXlsxRealFiles, CalcResavedPictureKeepsItsRow)
 {
     const auto table = readXlsx(fixture("calc_resaved_statement.xlsx"), proofHeader, 10001);
     ASSERT_GE(table.rows.size(), 4u);
-    EXPECT_EQ(describe(table).first(), "1: 0=日期 1=摘要 2=金额 3=凭证");
+    EXPECT_EQ(describeRows(table).first(), "1: 0=日期 1=摘要 2=金额 3=凭证");
     ASSERT_EQ(table.attachments.size(), 1u);
     EXPECT_EQ(table.attachments[0].first, 2);
     ASSERT_EQ(table.attachments[0].second.size(), 1u);
