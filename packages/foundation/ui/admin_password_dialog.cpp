@@ -316,9 +316,11 @@ bool AdminPasswordDialog::eventFilter(QObject* watched, QEvent* event)
 
 QCoro::Task<std::optional<QString>> showAdminPasswordDialog(QWidget* context)
 {
-    const std::any answer = co_await showAppOverlayAny(
+    // Started in a statement of its own: g++ 12 destroys a braced temporary in a co_await twice.
+    auto showing = showAppOverlayAny(
         context, [] { return new AdminPasswordDialog; },
         OverlayOptions{.barrierColor = std::nullopt, .barrierDismissible = true, .bareCard = true, .place = {}});
+    const std::any answer = co_await std::move(showing);
     if (const QString* password = std::any_cast<QString>(&answer)) {
         co_return *password;
     }
