@@ -14,6 +14,7 @@
 #include "foundation/core/api_client.h"
 #include "foundation/core/preferences.h"
 
+#include "memory_session_store.h"
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
@@ -40,10 +41,7 @@ struct SignedInSession {
     std::shared_ptr<authentication::MemorySecretStorage> secrets =
         std::make_shared<authentication::MemorySecretStorage>();
     std::shared_ptr<foundation::MemoryPreferences> preferences = std::make_shared<foundation::MemoryPreferences>();
-    std::shared_ptr<authentication::SecureSessionStore> store = std::make_shared<authentication::SecureSessionStore>(
-        authentication::ClientConfiguration{QStringLiteral("Corvane"), QStringLiteral("prod"),
-                                            QStringLiteral("2.9.19+1"), QStringLiteral("https://api.example.com")},
-        secrets, preferences);
+    std::shared_ptr<authentication::SecureSessionStore> store = testsupport::memorySessionStore(secrets, preferences);
     authentication::RemoteAuthRepository auth{api, store};
     authorization::RemoteAccessRepository access{authorization::AccessApiService(api)};
     std::unique_ptr<app::SessionViewModel> session;
