@@ -1,5 +1,7 @@
 #include "support/dev_backend.h"
 
+#include "authorization/workspace_modules.h"
+
 #include <algorithm>
 #include <random>
 
@@ -194,18 +196,9 @@ Json DevBackend::permissions() const
 {
     Json list = Json::array();
     for (const auto& module : modules_) {
-        static const std::map<std::string, std::string> resourceCodes = {
-            {"SYSTEM_MANAGEMENT-TENANT_MANAGEMENT", "SYSTEM_TENANT_MANAGEMENT"},
-            {"SYSTEM_MANAGEMENT-USER_MANAGEMENT", "SYSTEM_USER_MANAGEMENT"},
-            {"SYSTEM_MANAGEMENT-ROLE_PERMISSION", "SYSTEM_ROLE_PERMISSION"},
-            {"SYSTEM_MANAGEMENT-ORGANIZATION_MANAGEMENT", "SYSTEM_DEPARTMENT_POSITION"},
-            {"DEVELOP_MANAGEMENT-PLIMO", "DEVELOP_MANAGEMENT_PLIMO"},
-            {"DATA_ANALYSIS-PLIMO", "DATA_ANALYSIS_PLIMO"},
-            {"INCREMENT_MARKETING-PLIMO", "INCREMENT_MARKETING_PLIMO"},
-            {"USER_MANAGEMENT-PLIMO", "USER_MANAGEMENT_PLIMO"},
-        };
-        auto mapped = resourceCodes.find(module.code);
-        const std::string resource = mapped == resourceCodes.end() ? module.code : mapped->second;
+        // The same module-to-resource table the client reads the grants with.
+        const std::string resource =
+            authorization::workspaceResourceCode(QString::fromStdString(module.code)).toStdString();
         list.push_back(resource + ".READ");
         list.push_back(resource + ".WRITE");
     }
