@@ -12,4 +12,8 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
 add_library(phonenumber INTERFACE IMPORTED)
 target_link_libraries(phonenumber INTERFACE ${PHONENUMBER_LIBRARY})
-qcoro_enable_coroutines()
+# C++20 turns coroutines on in clang; QCoro's macro would add the deprecated
+# -fcoroutines-ts on top, which warns (and fails the build under -Werror).
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  qcoro_enable_coroutines()
+endif()

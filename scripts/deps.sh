@@ -2,6 +2,7 @@
 # the build and the tests need, only those missing, with one apt-get update.
 CORVANE_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
+  clang-16 libclang-rt-16-dev lld-16 libexpat1-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev nlohmann-json3-dev libicu-dev libzip-dev libphonenumber-dev
@@ -30,9 +31,15 @@ corvane_install_deps() {
   $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# clang 16 is the one compiler: g++ 12 destroys a lambda with captures or a
+# braced temporary inside a co_await expression twice, which corrupts the heap
+# in coroutine code, and the libFuzzer and sanitizer builds need clang anyway.
+corvane_compiler=(-DCMAKE_CXX_COMPILER=clang++-16
+  -DCMAKE_EXE_LINKER_FLAGS_INIT=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS_INIT=-fuse-ld=lld)
+
 corvane_configure_and_build() {
   local root="$1" build="$2"
   shift 2
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${corvane_compiler[@]}" "$@"
   cmake --build "$build" --parallel "$(nproc)"
 }

@@ -415,7 +415,7 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
     const bool keepOpen = answer.keepOpen;
     rs.set_chunked_content_provider(
         answer.contentType,
-        [this, chunks, index, keepOpen, heldUntilRelease](std::size_t, httplib::DataSink& sink) {
+        [chunks, index, keepOpen, heldUntilRelease](std::size_t, httplib::DataSink& sink) {
             if (*index < chunks->size()) {
                 const auto& chunk = (*chunks)[*index];
                 ++*index;

@@ -25,7 +25,6 @@ namespace {
 struct Tag {
     DomainId id;
     QString name;
-    friend bool operator==(const Tag&, const Tag&) = default;
 };
 
 struct TagPage {

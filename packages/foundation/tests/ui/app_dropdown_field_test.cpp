@@ -65,7 +65,7 @@ TEST_F(DropdownFixture, ClickOpensBelowAndPickingCallsBack)
 
     QTest::mouseClick(item(2), Qt::LeftButton);
     EXPECT_FALSE(field->isMenuOpen());
-    EXPECT_EQ(picks, QList<std::optional<int>>({2}));
+    EXPECT_EQ(picks, QList<std::optional<int>>{std::optional<int>(2)});
     EXPECT_EQ(field->value(), 2);
     EXPECT_TRUE(field->box()->hasFocus());
 
@@ -93,7 +93,7 @@ TEST_F(DropdownFixture, KeyboardOpensMovesPicksAndEscapeCloses)
     ASSERT_TRUE(field->isMenuOpen());
     QTest::keyClick(item(0), Qt::Key_Down);
     QTest::keyClick(item(1), Qt::Key_Return);
-    EXPECT_EQ(picks, QList<std::optional<int>>({0}));
+    EXPECT_EQ(picks, QList<std::optional<int>>{std::optional<int>(0)});
     EXPECT_EQ(field->value(), 0);
 
     // A second press on an open field closes it again.
@@ -169,7 +169,7 @@ TEST_F(DropdownFixture, AnEntryMayShowItsOwnContentInTheMenu)
     ASSERT_NE(content, nullptr);
     EXPECT_TRUE(item(2)->text().isEmpty());
     QTest::mouseClick(item(2), Qt::LeftButton); // the click reaches the entry through its content
-    EXPECT_EQ(picks, QList<std::optional<int>>({2}));
+    EXPECT_EQ(picks, QList<std::optional<int>>{std::optional<int>(2)});
     EXPECT_EQ(field->box()->accessibleDescription(), QStringLiteral("待审核")); // the field shows the label
     field->openMenu(); // a new sync makes the content afresh, only once
     EXPECT_EQ(item(2)->findChildren<QLabel*>(QStringLiteral("pending-badge")).size(), 1);
