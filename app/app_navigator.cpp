@@ -1,6 +1,6 @@
 #include "app/app_navigator.h"
 
-#include "foundation/ui/app_dialog.h"
+#include "foundation/ui/dialog/app_dialog.h"
 
 #include <QShortcut>
 #include <QStackedLayout>

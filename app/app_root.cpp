@@ -17,8 +17,8 @@
 #include "authorization/access_repository.h"
 #include "foundation/core/api_client.h"
 #include "foundation/core/preferences.h"
-#include "foundation/ui/app_toast.h"
-#include "foundation/ui/native_file_dialogs.h"
+#include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/picker/native_file_dialogs.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -3,11 +3,11 @@
 #include "app/session/session_view_model.h"
 
 #include "foundation/core/validation.h"
-#include "foundation/ui/app_dialog.h"
-#include "foundation/ui/app_text_field.h"
-#include "foundation/ui/app_toast.h"
-#include "foundation/ui/dialog_controls.h"
-#include "foundation/ui/widget_source.h"
+#include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/field/app_text_field.h"
+#include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/developer/widget_source.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #include "app/workspace_module_pages.h"
 
-#include "foundation/ui/dialog_controls.h"
-#include "foundation/ui/widget_source.h"
-#include "foundation/ui/work_panel.h"
+#include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/developer/widget_source.h"
+#include "foundation/ui/layout/work_panel.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -5,7 +5,7 @@
 #include "app/workspace_module_pages.h"
 
 #include "foundation/core/validation.h"
-#include "foundation/ui/app_toast.h"
+#include "foundation/ui/feedback/app_toast.h"
 
 #include <exception>
 

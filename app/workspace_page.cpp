@@ -9,10 +9,10 @@
 #include "app/workspace_module_pages.h"
 
 #include "authorization/workspace_modules.h"
-#include "foundation/ui/app_toast.h"
-#include "foundation/ui/flow_layout.h"
-#include "foundation/ui/menu_selector.h"
-#include "foundation/ui/menu_tab.h"
+#include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/layout/flow_layout.h"
+#include "foundation/ui/picker/menu_selector.h"
+#include "foundation/ui/menu/menu_tab.h"
 
 #include <QCryptographicHash>
 #include <QHBoxLayout>

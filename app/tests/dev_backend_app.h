@@ -10,7 +10,7 @@
 #include "authentication/secret_storage.h"
 #include "authentication/session_store.h"
 #include "foundation/core/preferences.h"
-#include "foundation/ui/app_toast.h"
+#include "foundation/ui/feedback/app_toast.h"
 
 #include "support/dev_backend.h"
 #include "support/event_loop.h"

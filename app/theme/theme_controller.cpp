@@ -1,6 +1,6 @@
 #include "app/theme/theme_controller.h"
 
-#include "foundation/ui/app_theme.h"
+#include "foundation/ui/theme/app_theme.h"
 
 #include <QGuiApplication>
 #include <QPalette>

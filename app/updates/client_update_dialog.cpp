@@ -2,12 +2,12 @@
 
 #include "app/client_configuration.h"
 
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_dialog.h"
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/dialog_controls.h"
-#include "foundation/ui/flow_layout.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/layout/flow_layout.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "app/widgets/login_components.h"
 
-#include "foundation/ui/app_theme.h"
+#include "foundation/ui/theme/app_theme.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

@@ -3,8 +3,8 @@
 // The parts of the sign-in screen: its own light look, the logo, the centred
 // 300-pixel input and the round yellow submit button.
 
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_text_field.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/field/app_text_field.h"
 
 #include <QColor>
 #include <QFont>

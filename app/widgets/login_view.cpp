@@ -4,11 +4,11 @@
 #include "app/widgets/login_components.h"
 
 #include "foundation/core/validation.h"
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/app_toast.h"
-#include "foundation/ui/widget_source.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/developer/widget_source.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QApplication>
 #include <QFocusEvent>

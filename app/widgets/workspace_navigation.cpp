@@ -1,8 +1,8 @@
 #include "app/widgets/workspace_navigation.h"
 
-#include "foundation/ui/app_count_badge.h"
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/module_icon.h"
+#include "foundation/ui/feedback/app_count_badge.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/theme/module_icon.h"
 
 #include <QEvent>
 #include <QFocusEvent>

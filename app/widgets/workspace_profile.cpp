@@ -1,7 +1,7 @@
 #include "app/widgets/workspace_profile.h"
 
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/flow_layout.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/layout/flow_layout.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -2,9 +2,9 @@
 
 #include "app/updates/native_client_update_service.h"
 
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/retrying_network_image.h"
-#include "foundation/ui/widget_source.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/media/retrying_network_image.h"
+#include "foundation/ui/developer/widget_source.h"
 
 #include <QEnterEvent>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
 #include "app/widgets/workspace_roles.h"
 
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/flow_layout.h"
-#include "foundation/ui/retrying_network_image.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/layout/flow_layout.h"
+#include "foundation/ui/media/retrying_network_image.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include "app/widgets/workspace_profile.h"
 

@@ -8,11 +8,11 @@
 #include "app/widgets/workspace_roles.h"
 #include "app/widgets/workspace_widget_source.h"
 
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_toast.h"
-#include "foundation/ui/source_element_picker.h"
-#include "foundation/ui/widget_source.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/developer/source_element_picker.h"
+#include "foundation/ui/developer/widget_source.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/widgets/workspace_widget_source.h"
 
-#include "foundation/ui/widget_source.h"
+#include "foundation/ui/developer/widget_source.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -6,7 +6,7 @@
 
 #include "app/set_once.h"
 #include "app/theme/theme_controller.h"
-#include "foundation/ui/app_theme.h"
+#include "foundation/ui/theme/app_theme.h"
 
 using testsupport::DevBackend;
 using testsupport::waitUntil;

@@ -2,9 +2,9 @@
 
 #include "scripted_update_host.h"
 
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_dialog.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
 

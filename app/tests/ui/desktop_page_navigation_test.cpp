@@ -1,8 +1,8 @@
 #include "app/app_navigator.h"
 #include "app/desktop_page_navigation.h"
 
-#include "foundation/ui/app_dialog.h"
-#include "foundation/ui/app_toast.h"
+#include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/feedback/app_toast.h"
 
 #include "support/event_loop.h"
 

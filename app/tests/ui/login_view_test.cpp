@@ -13,8 +13,8 @@
 
 #include "foundation/core/api_client.h"
 #include "foundation/core/preferences.h"
-#include "foundation/ui/app_toast.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include "memory_session_store.h"
 #include "support/dev_backend.h"

@@ -4,8 +4,8 @@
 #include "app/widgets/workspace_profile.h"
 #include "app/widgets/workspace_roles.h"
 
-#include "foundation/ui/app_count_badge.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/feedback/app_count_badge.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QCoreApplication>
 #include <QDir>

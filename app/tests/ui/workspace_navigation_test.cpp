@@ -1,7 +1,7 @@
 #include "app/widgets/workspace_navigation.h"
 
-#include "foundation/ui/app_count_badge.h"
-#include "foundation/ui/module_icon.h"
+#include "foundation/ui/feedback/app_count_badge.h"
+#include "foundation/ui/theme/module_icon.h"
 
 #include <QAccessible>
 #include <QTest>

@@ -6,8 +6,8 @@
 #include "app/app_navigator.h"
 #include "app/module_pages.h"
 #include "app/workspace_module_pages.h"
-#include "foundation/ui/menu_selector.h"
-#include "foundation/ui/menu_tab.h"
+#include "foundation/ui/picker/menu_selector.h"
+#include "foundation/ui/menu/menu_tab.h"
 
 using testsupport::DevBackend;
 using testsupport::waitUntil;

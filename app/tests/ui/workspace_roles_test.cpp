@@ -1,6 +1,6 @@
 #include "app/widgets/workspace_roles.h"
 
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

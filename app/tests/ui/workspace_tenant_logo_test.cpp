@@ -4,7 +4,7 @@
 #include "signed_in_session.h"
 
 #include "foundation/core/api_failure.h"
-#include "foundation/ui/app_toast.h"
+#include "foundation/ui/feedback/app_toast.h"
 #include "support/deferred.h"
 
 #include <QTest>

@@ -1,10 +1,10 @@
-#include "foundation/ui/admin_password_dialog.h"
+#include "foundation/ui/dialog/admin_password_dialog.h"
 
 #include "foundation/core/admin_password.h"
 #include "foundation/core/api_failure.h"
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_dialog.h"
-#include "foundation/ui/app_toast.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/feedback/app_toast.h"
 
 #include "support/event_loop.h"
 #include "support/run_task.h"

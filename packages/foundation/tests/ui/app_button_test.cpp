@@ -1,6 +1,6 @@
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_calendar.h"
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/calendar_parts.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/picker/app_calendar.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/picker/calendar_parts.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include "support/event_loop.h"
 

@@ -1,6 +1,6 @@
-#include "foundation/ui/app_count_badge.h"
+#include "foundation/ui/feedback/app_count_badge.h"
 
-#include "foundation/ui/app_button.h"
+#include "foundation/ui/button/app_button.h"
 
 #include <QTest>
 #include <QVBoxLayout>

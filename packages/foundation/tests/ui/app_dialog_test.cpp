@@ -1,5 +1,5 @@
-#include "foundation/ui/app_dialog.h"
-#include "foundation/ui/dialog_controls.h"
+#include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/dialog/dialog_controls.h"
 
 #include "support/event_loop.h"
 #include "support/run_task.h"

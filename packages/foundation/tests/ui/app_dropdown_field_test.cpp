@@ -1,7 +1,7 @@
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_dropdown_field.h"
-#include "foundation/ui/app_menu.h"
-#include "foundation/ui/app_theme.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/field/app_dropdown_field.h"
+#include "foundation/ui/menu/app_menu.h"
+#include "foundation/ui/theme/app_theme.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_menu.h"
-#include "foundation/ui/app_menu_style.h"
-#include "foundation/ui/app_segmented_tabs.h"
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/menu_tab.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/menu/app_menu.h"
+#include "foundation/ui/menu/app_menu_style.h"
+#include "foundation/ui/button/app_segmented_tabs.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/menu/menu_tab.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QApplication>
 #include <QSignalSpy>

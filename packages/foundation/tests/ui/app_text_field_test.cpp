@@ -1,5 +1,5 @@
-#include "foundation/ui/app_text_field.h"
-#include "foundation/ui/app_theme.h"
+#include "foundation/ui/field/app_text_field.h"
+#include "foundation/ui/theme/app_theme.h"
 #include "support/typing.h"
 
 #include <QApplication>

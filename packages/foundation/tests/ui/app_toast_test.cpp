@@ -1,6 +1,6 @@
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/app_toast.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/date_selector.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/picker/date_selector.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include "support/event_loop.h"
 

@@ -2,11 +2,11 @@
 // temp directory, for a look by eye: hint, text, masked, error, disabled,
 // several lines, and a drop-down with its menu open.
 
-#include "foundation/ui/app_dropdown_field.h"
-#include "foundation/ui/app_menu.h"
-#include "foundation/ui/app_text_field.h"
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/field/app_dropdown_field.h"
+#include "foundation/ui/menu/app_menu.h"
+#include "foundation/ui/field/app_text_field.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QApplication>
 #include <QDir>

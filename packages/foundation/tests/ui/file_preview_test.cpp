@@ -1,9 +1,9 @@
-#include "foundation/ui/file_preview.h"
+#include "foundation/ui/media/file_preview.h"
 
 #include "foundation/core/api_failure.h"
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_dialog.h"
-#include "foundation/ui/app_toast.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/feedback/app_toast.h"
 
 #include "support/deferred.h"
 #include "support/event_loop.h"

@@ -3,11 +3,11 @@
 // page colour.
 
 #include "foundation/core/module_catalogue.h"
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/app_toast.h"
-#include "foundation/ui/module_icon.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/theme/module_icon.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QCoreApplication>
 #include <QDir>

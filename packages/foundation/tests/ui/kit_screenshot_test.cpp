@@ -1,8 +1,8 @@
 // Renders a management page in both looks to PNGs under the temp directory,
 // for eyeballing; it checks only that the pictures were written.
-#include "foundation/ui/management_table.h"
-#include "foundation/ui/table_value.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/table/management_table.h"
+#include "foundation/ui/table/table_value.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QDir>
 #include <QPushButton>

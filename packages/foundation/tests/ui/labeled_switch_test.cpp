@@ -1,7 +1,7 @@
-#include "foundation/ui/labeled_switch.h"
+#include "foundation/ui/button/labeled_switch.h"
 
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QLabel>
 #include <QTest>

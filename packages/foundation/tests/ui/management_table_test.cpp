@@ -1,5 +1,5 @@
-#include "foundation/ui/management_table.h"
-#include "foundation/ui/table_value.h"
+#include "foundation/ui/table/management_table.h"
+#include "foundation/ui/table/table_value.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "foundation/ui/management_toolbar.h"
+#include "foundation/ui/table/management_toolbar.h"
 
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_search_field.h"
-#include "foundation/ui/app_text_field.h"
-#include "foundation/ui/dialog_controls.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/field/app_search_field.h"
+#include "foundation/ui/field/app_text_field.h"
+#include "foundation/ui/dialog/dialog_controls.h"
 
 #include "support/typing.h"
 

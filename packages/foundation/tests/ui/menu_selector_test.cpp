@@ -1,7 +1,7 @@
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/menu_selector.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/picker/menu_selector.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 #include "support/event_loop.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "foundation/core/module_catalogue.h"
-#include "foundation/ui/app_theme.h"
-#include "foundation/ui/module_icon.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/theme/module_icon.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "foundation/ui/native_file_dialogs.h"
+#include "foundation/ui/picker/native_file_dialogs.h"
 
 #include "support/event_loop.h"
 #include "support/run_task.h"

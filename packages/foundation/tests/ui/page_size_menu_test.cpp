@@ -1,6 +1,6 @@
-#include "foundation/ui/page_size_menu.h"
+#include "foundation/ui/menu/page_size_menu.h"
 
-#include "foundation/ui/app_button.h"
+#include "foundation/ui/button/app_button.h"
 
 #include "support/event_loop.h"
 

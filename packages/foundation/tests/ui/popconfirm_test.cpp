@@ -1,6 +1,6 @@
-#include "foundation/ui/popconfirm.h"
+#include "foundation/ui/dialog/popconfirm.h"
 
-#include "foundation/ui/app_dialog.h"
+#include "foundation/ui/dialog/app_dialog.h"
 
 #include "support/event_loop.h"
 #include "support/run_task.h"

@@ -1,7 +1,7 @@
-#include "foundation/ui/resource_body.h"
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_toast.h"
-#include "foundation/ui/work_panel.h"
+#include "foundation/ui/feedback/resource_body.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/layout/work_panel.h"
 
 #include "foundation/core/api_failure.h"
 

@@ -1,5 +1,5 @@
-#include "foundation/ui/network_image_loader.h"
-#include "foundation/ui/retrying_network_image.h"
+#include "foundation/ui/media/network_image_loader.h"
+#include "foundation/ui/media/retrying_network_image.h"
 
 #include "support/event_loop.h"
 #include "support/loopback_server.h"

@@ -1,5 +1,5 @@
-#include "foundation/ui/source_element_picker.h"
-#include "foundation/ui/widget_source.h"
+#include "foundation/ui/developer/source_element_picker.h"
+#include "foundation/ui/developer/widget_source.h"
 
 #include "support/event_loop.h"
 

@@ -1,16 +1,16 @@
 // Renders a framed management page and a confirmation over it in both looks
 // to PNGs under the temp directory, for eyeballing; it checks only that the
 // pictures were written.
-#include "foundation/ui/admin_password_dialog.h"
-#include "foundation/ui/app_dialog.h"
-#include "foundation/ui/dialog_controls.h"
-#include "foundation/ui/management_table.h"
-#include "foundation/ui/management_toolbar.h"
-#include "foundation/ui/popconfirm.h"
-#include "foundation/ui/table_pagination.h"
-#include "foundation/ui/table_value.h"
-#include "foundation/ui/work_panel.h"
-#include "foundation/ui/workspace_appearance.h"
+#include "foundation/ui/dialog/admin_password_dialog.h"
+#include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/table/management_table.h"
+#include "foundation/ui/table/management_toolbar.h"
+#include "foundation/ui/dialog/popconfirm.h"
+#include "foundation/ui/table/table_pagination.h"
+#include "foundation/ui/table/table_value.h"
+#include "foundation/ui/layout/work_panel.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include "support/event_loop.h"
 

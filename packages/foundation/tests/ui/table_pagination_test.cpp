@@ -1,8 +1,8 @@
-#include "foundation/ui/table_pagination.h"
+#include "foundation/ui/table/table_pagination.h"
 
-#include "foundation/ui/app_button.h"
-#include "foundation/ui/app_text_field.h"
-#include "foundation/ui/page_size_menu.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/field/app_text_field.h"
+#include "foundation/ui/menu/page_size_menu.h"
 
 #include "support/event_loop.h"
 

@@ -1,0 +1,390 @@
+#include "foundation/ui/dialog/app_dialog.h"
+
+#include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/feedback/app_toast.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace foundation {
+
+namespace {
+
+const QString kHostName = QStringLiteral("app-overlay-host");
+
+void resumeLater(std::shared_ptr<OverlayOutcome> outcome)
+{
+    if (!outcome->waiter) {
+        return;
+    }
+    // Resumed from the event loop, never from inside a close or a destructor.
+    const std::coroutine_handle<> waiter = std::exchange(outcome->waiter, {});
+    QTimer::singleShot(0, qApp, [waiter] { waiter.resume(); });
+}
+
+bool focusable(const QWidget* w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() && w->isVisible() && w->focusProxy() == nullptr;
+}
+
+// The toolkit's usual modal barrier: black at 54 %.
+constexpr QRgb defaultBarrier = 0x8A000000;
+
+// Where a window's overlay stack lives: under the toast host's content when
+// the window has one (toasts stay above dialogs), else the window itself.
+QWidget* overlayParent(QWidget* context)
+{
+    for (QWidget* w = context; w != nullptr; w = w->parentWidget()) {
+        auto* toastHost = qobject_cast<AppToastHost*>(w->parentWidget());
+        if (toastHost != nullptr && toastHost->child() == w) {
+            return w;
+        }
+        if (w->isWindow()) {
+            return w;
+        }
+    }
+    return context;
+}
+
+class DialogCard : public QWidget {
+public:
+    DialogCard(QWidget* parent, bool bare) : QWidget(parent), bare_(bare)
+    {
+        setObjectName(QStringLiteral("app-dialog"));
+        setFont(AppTheme::font(14));
+        if (bare) {
+            return;
+        }
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(24);
+        shadow->setOffset(0, 6);
+        shadow->setColor(QColor(0, 0, 0, 80));
+        setGraphicsEffect(shadow);
+    }
+
+    // Content that paints its own surface and shadow gets a bare card.
+    void setOwnSurface(bool own)
+    {
+        if (own) {
+            bare_ = true;
+            setGraphicsEffect(nullptr);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (bare_) {
+            return;
+        }
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), AppTheme::cornerRadius, AppTheme::cornerRadius);
+        p.fillPath(path, AppTheme::forWidget(this).dialogBackground());
+    }
+
+private:
+    bool bare_;
+};
+
+} // namespace
+
+// ----- host -----------------------------------------------------------------
+
+AppOverlayHost::AppOverlayHost(QWidget* window) : QWidget(window)
+{
+    setObjectName(kHostName);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    hide();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInside(now); });
+}
+
+AppOverlayHost* AppOverlayHost::of(QWidget* context)
+{
+    QWidget* root = overlayParent(context);
+    if (auto* host = root->findChild<AppOverlayHost*>(kHostName, Qt::FindDirectChildrenOnly)) {
+        return host;
+    }
+    return new AppOverlayHost(root);
+}
+
+OverlayLayer* AppOverlayHost::push(QWidget* content, OverlayOptions options)
+{
+    auto* layer = new OverlayLayer(this, content, std::move(options));
+    layers_.append(layer);
+    setGeometry(parentWidget()->rect());
+    show();
+    raise();
+    layer->setGeometry(rect());
+    layer->show();
+    layer->raise();
+    // The first control of the dialog takes the focus, else the layer itself.
+    // A dialog that names its opening focus (its focus proxy) gets it there.
+    QWidget* first = content->focusProxy() != nullptr ? content : nullptr;
+    for (QWidget* w : first != nullptr ? QList<QWidget*>() : layer->card()->findChildren<QWidget*>()) {
+        if (focusable(w)) {
+            first = w;
+            break;
+        }
+    }
+    (first != nullptr ? first : static_cast<QWidget*>(layer))->setFocus(Qt::PopupFocusReason);
+    return layer;
+}
+
+OverlayLayer* AppOverlayHost::top() const
+{
+    for (auto it = layers_.crbegin(); it != layers_.crend(); ++it) {
+        if (*it != nullptr) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+void AppOverlayHost::removeLayer(OverlayLayer* layer)
+{
+    layers_.removeIf([layer](const QPointer<OverlayLayer>& l) { return l == nullptr || l == layer; });
+    if (layers_.isEmpty()) {
+        hide();
+    }
+}
+
+bool AppOverlayHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        for (OverlayLayer* layer : std::as_const(layers_)) {
+            if (layer != nullptr) {
+                layer->setGeometry(rect());
+            }
+        }
+    } else if (watched == parentWidget() && event->type() == QEvent::ChildAdded && isVisible()) {
+        QTimer::singleShot(0, this, [this] { raise(); });  // stay above widgets added later
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppOverlayHost::keepFocusInside(QWidget* now)
+{
+    OverlayLayer* layer = top();
+    if (layer == nullptr || now == nullptr || now->window() != window() || now == layer || layer->isAncestorOf(now)) {
+        return;
+    }
+    layer->setFocus(Qt::OtherFocusReason);
+}
+
+// ----- layers ---------------------------------------------------------------
+
+OverlayLayer::OverlayLayer(AppOverlayHost* host, QWidget* content, OverlayOptions options)
+    : QWidget(host), host_(host), card_(new DialogCard(this, options.bareCard)), content_(content),
+      barrier_(options.barrierColor.value_or(QColor::fromRgba(defaultBarrier))),
+      dismissible_(options.barrierDismissible), place_(std::move(options.place)),
+      focusBefore_(QApplication::focusWidget())
+{
+    setObjectName(QStringLiteral("app-overlay-layer"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* layout = new QVBoxLayout(card_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    static_cast<DialogCard*>(card_)->setOwnSurface(content->property("appDialogOwnSurface").toBool());
+    card_->installEventFilter(this);
+}
+
+OverlayLayer::~OverlayLayer()
+{
+    if (!outcome_->done) {
+        outcome_->done = true;
+        resumeLater(outcome_);
+    }
+}
+
+bool OverlayLayer::isTop() const
+{
+    return host_->top() == this;
+}
+
+OverlayLayer* OverlayLayer::containing(const QWidget* context)
+{
+    for (const QWidget* w = context; w != nullptr; w = w->parentWidget()) {
+        if (auto* layer = qobject_cast<OverlayLayer*>(const_cast<QWidget*>(w))) {
+            return layer;
+        }
+    }
+    return nullptr;
+}
+
+void OverlayLayer::close(std::any result)
+{
+    if (outcome_->done) {
+        return;
+    }
+    settle(std::move(result));
+}
+
+void OverlayLayer::settle(std::any result)
+{
+    outcome_->done = true;
+    outcome_->result = std::move(result);
+    host_->removeLayer(this);
+    hide();
+    if (OverlayLayer* below = host_->top()) {
+        below->setFocus(Qt::OtherFocusReason);
+        if (focusBefore_ != nullptr && below->isAncestorOf(focusBefore_)) {
+            focusBefore_->setFocus(Qt::OtherFocusReason);
+        }
+    } else if (focusBefore_ != nullptr) {
+        focusBefore_->setFocus(Qt::OtherFocusReason);
+    }
+    emit closed();
+    resumeLater(outcome_);
+    deleteLater();
+}
+
+void OverlayLayer::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), barrier_);
+}
+
+void OverlayLayer::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();  // the barrier takes every click
+    if (dismissible_ && isTop() && !card_->geometry().contains(event->position().toPoint())) {
+        close({});
+    }
+}
+
+void OverlayLayer::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();  // keys never reach the page under the barrier
+    if (event->key() == Qt::Key_Escape && isTop()) {
+        close({});
+    }
+}
+
+bool OverlayLayer::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> chain;
+    for (QWidget* w = card_->nextInFocusChain(); w != nullptr && w != card_; w = w->nextInFocusChain()) {
+        if (card_->isAncestorOf(w) && focusable(w)) {
+            chain.append(w);
+        }
+    }
+    if (chain.isEmpty()) {
+        setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    const qsizetype n = chain.size();
+    const qsizetype target = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void OverlayLayer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCard();
+}
+
+bool OverlayLayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == card_ && event->type() == QEvent::LayoutRequest) {
+        QTimer::singleShot(0, this, &OverlayLayer::placeCard);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverlayLayer::placeCard()
+{
+    if (place_) {
+        card_->setGeometry(place_(rect(), card_));
+        return;
+    }
+    const QVariant insetProperty = content_ ? content_->property("appDialogInset") : QVariant();
+    const int inset = insetProperty.isValid() ? insetProperty.toInt() : 24;
+    const QSize room = rect().adjusted(inset, inset, -inset, -inset).size().expandedTo({0, 0});
+    QSize size = card_->sizeHint().expandedTo(card_->minimumSizeHint()).boundedTo(room);
+    if (content_ && content_->property("appDialogFill").toBool()) {
+        size = room;
+    } else if (card_->hasHeightForWidth()) {
+        size.setHeight(std::min(room.height(), std::max(size.height(), card_->heightForWidth(size.width()))));
+    }
+    card_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+}
+
+// ----- functions ------------------------------------------------------------
+
+QCoro::Task<std::any> showAppOverlayAny(QWidget* context, AppDialogBuilder builder, OverlayOptions options)
+{
+    if (context == nullptr || !builder) {
+        co_return std::any{};
+    }
+    QWidget* content = builder();
+    if (content == nullptr) {
+        co_return std::any{};
+    }
+    OverlayLayer* layer = AppOverlayHost::of(context)->push(content, std::move(options));
+    co_return co_await layer->finished();
+}
+
+QCoro::Task<std::any> showAppDialogAny(QWidget* context, AppDialogBuilder builder, std::optional<QColor> barrierColor,
+                                       bool barrierDismissible, bool /*useRootNavigator*/)
+{
+    return showAppOverlayAny(context, std::move(builder),
+                             OverlayOptions{.barrierColor = barrierColor, .barrierDismissible = barrierDismissible,
+                                            .bareCard = false, .place = {}});
+}
+
+void closeAppDialog(QWidget* context, std::any result)
+{
+    OverlayLayer* layer = OverlayLayer::containing(context);
+    if (layer == nullptr || !layer->isTop()) {
+        return;
+    }
+    layer->close(std::move(result));
+}
+
+QCoro::Task<bool> confirmAction(QWidget* context, QString message, QString type)
+{
+    auto builder = [message, type]() -> QWidget* {
+        auto* box = new QWidget;
+        box->setObjectName(QStringLiteral("confirm-action-dialog"));
+        box->setMinimumWidth(360);
+        box->setMaximumWidth(560);
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(24, 20, 24, 20);
+        layout->setSpacing(16);
+        layout->addWidget(new AppDialogHeader(AppDialogHeader::titleText(QStringLiteral("确认操作")), nullptr,
+                                              [box] { closeAppDialog(box, false); }));
+        auto* text = new QLabel(message);
+        text->setObjectName(QStringLiteral("confirm-action-message"));
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
+        layout->addWidget(text);
+        auto* footer = new QHBoxLayout;
+        footer->addStretch();
+        for (QWidget* action : dialogActions([box] { closeAppDialog(box, true); }, false, type)) {
+            footer->addWidget(action);
+        }
+        layout->addLayout(footer);
+        return box;
+    };
+    const std::optional<bool> confirmed = co_await showAppDialog<bool>(context, builder);
+    co_return confirmed.value_or(false);
+}
+
+} // namespace foundation

@@ -1,0 +1,93 @@
+#include "foundation/ui/feedback/resource_body.h"
+
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/feedback/app_toast.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+namespace foundation {
+
+namespace {
+// Keeps the spinner in the text colour of the look it sits in.
+class SpinnerBox : public QWidget {
+public:
+    explicit SpinnerBox(AppSpinner* spinner) : spinner_(spinner)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(spinner, 0, Qt::AlignCenter);
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange) {
+            spinner_->setColor(AppTheme::forWidget(this).text());
+        }
+        QWidget::changeEvent(event);
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        spinner_->setColor(AppTheme::forWidget(this).text());
+        QWidget::showEvent(event);
+    }
+
+private:
+    AppSpinner* spinner_;
+};
+} // namespace
+
+ResourceBody::ResourceBody(ResourceViewModelBase* model, Builder builder, bool keepContent, QWidget* parent)
+    : QWidget(parent), model_(model), builder_(std::move(builder)), keepContent_(keepContent),
+      spinner_(new AppSpinner)
+{
+    setObjectName(QStringLiteral("resource-body"));
+    spinner_->setObjectName(QStringLiteral("resource-spinner"));
+    spinner_->setAccessibleName(QStringLiteral("正在加载"));
+    spinner_->setFixedSize(32, 32);
+    spinner_->setStrokeWidth(3);
+    spinnerBox_ = new SpinnerBox(spinner_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(spinnerBox_);
+    errors_ = new ErrorToastListener(this, model, [guarded = QPointer<ResourceViewModelBase>(model)] {
+        return guarded != nullptr ? guarded->error() : std::nullopt;
+    });
+    if (model != nullptr) {
+        connect(model, &DisposeGuard::changed, this, &ResourceBody::sync);
+    }
+    sync();
+}
+
+void ResourceBody::sync()
+{
+    if (model_ == nullptr) {
+        return;
+    }
+    const bool hasData = model_->hasData();
+    const bool loading = model_->loading();
+    const bool showContent = hasData && (!loading || keepContent_);
+    if (showContent) {
+        QWidget* next = builder_ ? builder_(content_) : nullptr;
+        if (next != content_) {
+            if (content_ != nullptr) {
+                content_->hide();
+                content_->deleteLater();
+            }
+            content_ = next;
+            if (content_ != nullptr) {
+                layout()->addWidget(content_);
+            }
+        }
+    }
+    if (content_ != nullptr) {
+        content_->setVisible(showContent);
+    }
+    const bool showSpinner = !showContent && (loading || model_->error().has_value());
+    spinnerBox_->setVisible(showSpinner);
+    spinner_->setAnimated(loading);
+}
+
+} // namespace foundation

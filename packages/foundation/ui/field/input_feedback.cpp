@@ -1,0 +1,159 @@
+#include "foundation/ui/field/input_feedback.h"
+
+#include "foundation/ui/theme/app_theme.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace foundation {
+
+InputErrorText::InputErrorText(const QString& text, QWidget* parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("input-error-text"));
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setFocusPolicy(Qt::NoFocus);
+    syncLook();
+    setErrorText(text);
+}
+
+void InputErrorText::setErrorText(const QString& text)
+{
+    const bool changed = text != this->text();
+    setText(text);
+    setAccessibleName(text);
+    if (changed && !text.isEmpty()) {
+        // Announced like a live region: every new error text is read out.
+        QAccessibleEvent event(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void InputErrorText::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        syncLook();
+    }
+}
+
+void InputErrorText::syncLook()
+{
+    QFont font = AppTheme::font(12, 400);
+    setFont(font);
+    setMinimumHeight(static_cast<int>(std::ceil(12 * 1.4)));
+    const QColor error = AppTheme::forWidget(this).colors().error;
+    // A style sheet so that the application's sheet cannot override the colour.
+    const QString sheet = QStringLiteral("QLabel { color: %1; background: transparent; padding-top: 4px; }")
+                              .arg(error.name(QColor::HexArgb));
+    if (styleSheet() != sheet) {
+        setStyleSheet(sheet);
+    }
+}
+
+InputFeedback::InputFeedback(QWidget* parent) : QWidget(parent)
+{
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("input-label"));
+    label_->setContentsMargins(0, 0, 0, 6);
+    label_->hide();
+    layout_->addWidget(label_);
+    errorLine_ = new InputErrorText(QString(), this);
+    errorLine_->hide();
+    layout_->addWidget(errorLine_);
+    // The frame itself never takes the focus: Tab goes straight to the input.
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void InputFeedback::setInput(QWidget* input)
+{
+    input_ = input;
+    layout_->insertWidget(1, input);
+    input->installEventFilter(this);
+    setFocusProxy(input);
+}
+
+void InputFeedback::setLabelText(const QString& label)
+{
+    label_->setText(label);
+    label_->setVisible(!label.isEmpty());
+}
+
+void InputFeedback::setErrorText(const std::optional<QString>& errorText)
+{
+    if (errorText == givenError_) {
+        return;
+    }
+    givenError_ = errorText;
+    showError(errorText);
+}
+
+void InputFeedback::showError(const std::optional<QString>& error)
+{
+    const std::optional<QString> shown = error && !error->isEmpty() ? error : std::nullopt;
+    if (shown == shownError_) {
+        return;
+    }
+    shownError_ = shown;
+    errorLine_->setErrorText(shown.value_or(QString()));
+    errorLine_->setVisible(shown.has_value());
+    errorChanged();
+    if (shown) {
+        emit errorShown();
+    }
+}
+
+void InputFeedback::clearError()
+{
+    if (shownError_) {
+        showError(std::nullopt);
+    }
+    if (onClearError_) {
+        // Copied: the handler may replace the callback while it runs.
+        const std::function<void()> onClearError = onClearError_;
+        onClearError();
+    }
+}
+
+bool InputFeedback::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == input_) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            clearError();
+            break;
+        case QEvent::MouseButtonPress:
+            if (pressClears()) {
+                clearError();
+            }
+            break;
+
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool validateForm(QWidget* form)
+{
+    // Every field is validated, so that all errors show at once; the focus
+    // stays where it is (focusing a field clears its error).
+    bool valid = true;
+    for (InputFeedback* field : form->findChildren<InputFeedback*>()) {
+        if (field->isVisibleTo(form) && !field->validate()) {
+            valid = false;
+        }
+    }
+    return valid;
+}
+
+} // namespace foundation
