@@ -1,5 +1,7 @@
 #include "support/dev_backend.h"
 
+#include "support/dev_backend_features.h"
+
 #include "authorization/workspace_modules.h"
 
 #include <algorithm>
@@ -10,30 +12,6 @@ namespace testsupport {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-Answer ok(const Json& data)
-{
-    Json envelope = {{"code", 200}, {"message", "ok"}, {"data", data}};
-    return Answer::json(200, envelope.dump());
-}
-
-Answer failure(int status, int code, const std::string& message)
-{
-    Json envelope = {{"code", code}, {"message", message}, {"data", nullptr}};
-    return Answer::json(status, envelope.dump());
-}
-
-std::optional<Json> body(const RecordedRequest& request)
-{
-    try {
-        Json value = Json::parse(request.body);
-        if (value.is_object()) {
-            return value;
-        }
-    } catch (const Json::parse_error&) {
-    }
-    return std::nullopt;
-}
 
 std::string text(const Json& object, const char* key)
 {
@@ -94,6 +72,14 @@ void DevBackend::mount(LoopbackServer& server)
     server.on("GET", "/api/me/context", bind(&DevBackend::context));
     server.on("GET", "/api/me/modules", bind(&DevBackend::modules));
     server.on("GET", "/api/events", bind(&DevBackend::events));
+    mountDevFeatures(server, *this);
+}
+
+std::optional<DevAccount> DevBackend::accountOf(const RecordedRequest& request) const
+{
+    std::lock_guard lock(mutex_);
+    const DevAccount* account = authorised(request);
+    return account ? std::optional<DevAccount>(*account) : std::nullopt;
 }
 
 const DevAccount* DevBackend::authorised(const RecordedRequest& request) const
@@ -115,7 +101,7 @@ Answer DevBackend::issueToken(const DevAccount& account)
 {
     const std::string token = "dev-" + std::to_string(nextToken_++) + "-" + randomTokenPart();
     tokens_[token] = account.account;
-    return ok({{"access_token", token},
+    return devOk({{"access_token", token},
                {"token_type", "Bearer"},
                {"user_id", account.userId},
                {"tenant_id", account.tenantId}});
@@ -123,44 +109,44 @@ Answer DevBackend::issueToken(const DevAccount& account)
 
 Answer DevBackend::lookup(const RecordedRequest& request)
 {
-    const auto in = body(request);
+    const auto in = devBody(request);
     if (!in) {
-        return failure(400, 40000, "请求格式不正确");
+        return devFailure(400, 40000, "请求格式不正确");
     }
     std::lock_guard lock(mutex_);
     auto it = accounts_.find(text(*in, "account"));
     const bool exists = it != accounts_.end();
-    return ok({{"exists", exists}, {"password_set", exists && !it->second.password.empty()}});
+    return devOk({{"exists", exists}, {"password_set", exists && !it->second.password.empty()}});
 }
 
 Answer DevBackend::login(const RecordedRequest& request)
 {
-    const auto in = body(request);
+    const auto in = devBody(request);
     if (!in) {
-        return failure(400, 40000, "请求格式不正确");
+        return devFailure(400, 40000, "请求格式不正确");
     }
     std::lock_guard lock(mutex_);
     auto it = accounts_.find(text(*in, "account"));
     if (it == accounts_.end() || it->second.password.empty() || it->second.password != text(*in, "password")) {
-        return failure(400, 40001, "账号或密码错误");
+        return devFailure(400, 40001, "账号或密码错误");
     }
     return issueToken(it->second);
 }
 
 Answer DevBackend::activate(const RecordedRequest& request)
 {
-    const auto in = body(request);
+    const auto in = devBody(request);
     if (!in) {
-        return failure(400, 40000, "请求格式不正确");
+        return devFailure(400, 40000, "请求格式不正确");
     }
     std::lock_guard lock(mutex_);
     auto it = accounts_.find(text(*in, "account"));
     if (it == accounts_.end() || !it->second.password.empty()) {
-        return failure(400, 40002, "账号无需激活");
+        return devFailure(400, 40002, "账号无需激活");
     }
     const std::string password = text(*in, "password");
     if (password.empty() || password != text(*in, "confirm_password")) {
-        return failure(400, 40003, "两次输入的密码不一致");
+        return devFailure(400, 40003, "两次输入的密码不一致");
     }
     it->second.password = password;
     it->second.phone = text(*in, "phone");
@@ -174,22 +160,22 @@ Answer DevBackend::logout(const RecordedRequest& request)
     if (header.rfind("Bearer ", 0) == 0) {
         tokens_.erase(header.substr(7));
     }
-    return ok(nullptr);
+    return devOk(nullptr);
 }
 
 Answer DevBackend::changePassword(const RecordedRequest& request)
 {
-    const auto in = body(request);
+    const auto in = devBody(request);
     std::lock_guard lock(mutex_);
     const DevAccount* account = authorised(request);
     if (account == nullptr) {
-        return failure(401, 401, "登录已失效，请重新登录");
+        return devUnauthorised();
     }
     if (!in || text(*in, "current_password") != account->password) {
-        return failure(400, 40004, "当前密码不正确");
+        return devFailure(400, 40004, "当前密码不正确");
     }
     accounts_[account->account].password = text(*in, "password");
-    return ok(nullptr);
+    return devOk(nullptr);
 }
 
 Json DevBackend::permissions() const
@@ -210,9 +196,9 @@ Answer DevBackend::context(const RecordedRequest& request)
     std::lock_guard lock(mutex_);
     const DevAccount* account = authorised(request);
     if (account == nullptr) {
-        return failure(401, 401, "登录已失效，请重新登录");
+        return devUnauthorised();
     }
-    return ok({{"user_id", account->userId},
+    return devOk({{"user_id", account->userId},
                {"tenant_id", account->tenantId},
                {"nickname", account->nickname},
                {"phone", account->phone},
@@ -233,13 +219,13 @@ Answer DevBackend::modules(const RecordedRequest& request)
 {
     std::lock_guard lock(mutex_);
     if (authorised(request) == nullptr) {
-        return failure(401, 401, "登录已失效，请重新登录");
+        return devUnauthorised();
     }
     Json list = Json::array();
     for (const auto& module : modules_) {
         list.push_back({{"id", module.id}, {"module_code", module.code}, {"module_name", module.name}});
     }
-    return ok(list);
+    return devOk(list);
 }
 
 Answer DevBackend::events(const RecordedRequest& request)
@@ -248,7 +234,7 @@ Answer DevBackend::events(const RecordedRequest& request)
     {
         std::lock_guard lock(mutex_);
         if (authorised(request) == nullptr) {
-            return failure(401, 401, "登录已失效，请重新登录");
+            return devUnauthorised();
         }
         stream = std::make_shared<Stream>();
         stream->pending.push_back("event: ready\ndata: {}\n\n");

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -46,6 +47,9 @@ public:
     void endSessions(const std::string& reason);
     // Adds or removes a module of the demo snapshot and announces it.
     void setModuleGranted(const std::string& moduleCode, const std::string& moduleName, bool granted);
+
+    // The signed-in account of a request's bearer token, or none.
+    std::optional<DevAccount> accountOf(const RecordedRequest& request) const;
 
     std::size_t openStreams() const;
     std::size_t activeSessions() const;

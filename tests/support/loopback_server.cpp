@@ -234,6 +234,12 @@ void LoopbackServer::on(const std::string& method, const std::string& path, Resp
     routes_[{method, path}] = std::move(responder);
 }
 
+void LoopbackServer::onPrefix(const std::string& method, const std::string& prefix, Responder responder)
+{
+    std::lock_guard lock(mutex_);
+    prefixRoutes_[{method, prefix}] = std::move(responder);
+}
+
 void LoopbackServer::on(const std::string& method, const std::string& path, Answer answer)
 {
     on(method, path, [answer](const RecordedRequest&) { return answer; });
@@ -356,6 +362,14 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
         auto it = routes_.find({method, rec.path});
         if (it != routes_.end()) {
             responder = it->second;
+        } else {
+            std::size_t longest = 0;
+            for (const auto& [key, candidate] : prefixRoutes_) {
+                if (key.first == method && key.second.size() > longest && rec.path.rfind(key.second, 0) == 0) {
+                    longest = key.second.size();
+                    responder = candidate;
+                }
+            }
         }
         generation = releaseGeneration_;
     }

@@ -97,6 +97,9 @@ public:
     // most recent script for a route wins. Unscripted routes answer 404.
     void on(const std::string& method, const std::string& path, Responder responder);
     void on(const std::string& method, const std::string& path, Answer answer);
+    // Answers every path under `prefix` (for example "/api/roles/") that has
+    // no exact route; the longest matching prefix wins.
+    void onPrefix(const std::string& method, const std::string& prefix, Responder responder);
     // Answers the given route with these answers in turn; the last repeats.
     void onSequence(const std::string& method, const std::string& path, std::vector<Answer> answers);
 
@@ -120,6 +123,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::map<std::pair<std::string, std::string>, Responder> routes_;
+    std::map<std::pair<std::string, std::string>, Responder> prefixRoutes_;
     std::vector<RecordedRequest> requests_;
     bool stopping_ = false;
     unsigned releaseGeneration_ = 0;

@@ -1,0 +1,41 @@
+#include "support/dev_backend_features.h"
+
+namespace testsupport {
+
+Answer devOk(const nlohmann::ordered_json& data)
+{
+    nlohmann::ordered_json envelope = {{"code", 200}, {"message", "ok"}, {"data", data}};
+    return Answer::json(200, envelope.dump());
+}
+
+Answer devFailure(int status, int code, const std::string& message)
+{
+    nlohmann::ordered_json envelope = {{"code", code}, {"message", message}, {"data", nullptr}};
+    return Answer::json(status, envelope.dump());
+}
+
+Answer devUnauthorised()
+{
+    return devFailure(401, 401, "登录已失效，请重新登录");
+}
+
+std::optional<nlohmann::ordered_json> devBody(const RecordedRequest& request)
+{
+    try {
+        auto value = nlohmann::ordered_json::parse(request.body);
+        if (value.is_object()) {
+            return value;
+        }
+    } catch (const nlohmann::ordered_json::parse_error&) {
+    }
+    return std::nullopt;
+}
+
+void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
+{
+    // One line per feature, for example: mountDevTenancy(server, backend);
+    static_cast<void>(server);
+    static_cast<void>(backend);
+}
+
+} // namespace testsupport
