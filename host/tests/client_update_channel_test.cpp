@@ -92,6 +92,17 @@ TEST_F(ClientUpdateChannelTest, ASecondCheckWhileOneRunsAnswersNone)
     EXPECT_EQ(runTask(service.checkForUpdates()), QStringLiteral("2.9.20"));
 
     library.holdDownloads();
+    library.holdChecksToo = true;
+    std::optional<std::optional<QString>> first;
+    auto checking = [&]() -> QCoro::Task<void> { first = co_await service.checkForUpdates(); }();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return library.isChecking(); }));
+    EXPECT_EQ(runTask(service.checkForUpdates()), std::nullopt) << "the second quick check";
+    library.release();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return first.has_value(); }));
+    EXPECT_EQ(*first, QStringLiteral("2.9.20"));
+    library.holdChecksToo = false;
+
+    library.holdDownloads();
     std::optional<bool> installed;
     auto installing = [&]() -> QCoro::Task<void> { installed = co_await service.installUpdate(QStringLiteral("2.9.20")); }();
     ASSERT_TRUE(testsupport::waitUntil([&] { return library.isDownloading(); }));

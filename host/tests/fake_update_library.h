@@ -28,6 +28,8 @@ public:
     bool downloadSucceeds = true;
     bool applySucceeds = true;
     bool restartedOnRun = false;
+    // With holdDownloads(), checks wait for release() as well.
+    bool holdChecksToo = false;
 
     // What happened.
     std::atomic<int> sourcesMade = 0, sourcesFreed = 0, managersMade = 0, managersFreed = 0, infosMade = 0,
@@ -60,6 +62,11 @@ public:
     {
         std::lock_guard lock(mutex_);
         return downloading_;
+    }
+    bool isChecking()
+    {
+        std::lock_guard lock(mutex_);
+        return checking_;
     }
 
     bool allFreed() const
@@ -108,6 +115,12 @@ public:
     int checkForUpdates(UpdateManager*, UpdateInfo** out) override
     {
         *out = nullptr;
+        if (holdChecksToo) {
+            std::unique_lock lock(mutex_);
+            checking_ = true;
+            changed_.wait(lock, [this] { return !held_; });
+            checking_ = false;
+        }
         if (offersUpdate) {
             ++infosMade;
             auto* info = new UpdateInfo;
@@ -159,6 +172,7 @@ private:
     std::condition_variable changed_;
     bool held_ = false;
     bool downloading_ = false;
+    bool checking_ = false;
 };
 
 } // namespace host::testing
