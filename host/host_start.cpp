@@ -1,0 +1,38 @@
+#include "host/host_start.h"
+
+#include "app/app_entry.h"
+
+#include <QApplication>
+
+namespace host {
+
+HostProgram::HostProgram() : messengers_(foundation::LocalMessenger::linkedPair()) {}
+
+HostProgram::~HostProgram() = default;
+
+std::unique_ptr<HostProgram> startHost(int argc, char** argv)
+{
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setOrganizationName(QStringLiteral("Tellwick"));
+
+    auto program = std::make_unique<HostProgram>();
+    QMainWindow& window = program->window_;
+    window.setWindowTitle(QStringLiteral("Corvane"));
+    window.resize(1280, 720);
+    window.move(10, 10);
+
+    program->clientUpdates_ = std::make_unique<ClientUpdatesHost>(
+        *program->messengers_.first, program->updateBackend_, QStringLiteral(CORVANE_CLIENT_VERSION),
+        [&window] { window.close(); });
+    ClientUpdatesHost* clientUpdates = program->clientUpdates_.get();
+    QObject::connect(&window, &QObject::destroyed, clientUpdates, [clientUpdates] { clientUpdates->shutDown(); });
+
+    if (corvaneAppStart(&window, program->messengers_.second.get(), argc > 0 ? argc - 1 : 0,
+                        argc > 0 ? argv + 1 : argv) != 0) {
+        return nullptr;
+    }
+    window.show();
+    return program;
+}
+
+} // namespace host
