@@ -2,10 +2,9 @@
 
 // The workspace's half that turns a module code into its page and keeps the
 // objects those pages share for as long as the user's rights allow: the
-// badges of the sidebar's groups and the objects made once per tenant (the
-// finance icon catalogue). The workspace page owns one and is the only one
-// that disposes what it keeps; pages receive the objects and never dispose them.
-
+// badges of the sidebar's groups and the objects made once per tenant (such
+// as an icon catalogue). The workspace page owns one and is the only one that
+// disposes what it keeps; pages receive the objects and never dispose them.
 
 #include "workspace/module_registry.h"
 #include "workspace/ui/module_pages.h"
@@ -31,7 +30,7 @@
 
 namespace workspace {
 
-// The page shown for a module whose subsystem is not part of the app: the
+// The page shown for a module whose feature is not part of the app: the
 // workspace's header and the centred "正在开发中".
 class ModulePlaceholderPage : public ModuleHostPage {
     Q_OBJECT
