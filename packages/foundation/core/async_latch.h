@@ -56,6 +56,8 @@ public:
     }
 
     bool isOpen() const noexcept { return state_->open; }
+    // Whether both are copies of one latch.
+    bool sameAs(const AsyncLatch& other) const noexcept { return state_ == other.state_; }
 
     template <typename... Value>
     void open(Value&&... value)
