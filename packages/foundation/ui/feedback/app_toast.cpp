@@ -312,6 +312,11 @@ AppToastHost::AppToastHost(QWidget* parent) : QWidget(parent)
     timerFactory_ = [] { return std::make_unique<QtToastTimer>(); };
 }
 
+AppToastHost* AppToastHost::of(QWidget* context)
+{
+    return context ? hostAbove(context) : nullptr;
+}
+
 AppToastHost::~AppToastHost()
 {
     if (timer_) {
