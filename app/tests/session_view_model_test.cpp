@@ -16,6 +16,7 @@
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
+#include "support/virtual_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -38,25 +39,6 @@ using testsupport::runTask;
 using testsupport::waitUntil;
 
 namespace {
-
-// A timer the test fires by hand; it remembers every delay it was started with.
-struct ManualTimer final : foundation::OneShotTimer {
-    std::vector<std::chrono::milliseconds> delays;
-    std::function<void()> pending;
-
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
-    {
-        delays.push_back(delay);
-        pending = std::move(fire);
-    }
-    void cancel() override { pending = nullptr; }
-    bool active() const override { return static_cast<bool>(pending); }
-    void fire()
-    {
-        ASSERT_TRUE(pending) << "the timer is not running";
-        std::exchange(pending, nullptr)();
-    }
-};
 
 const char* kDemoContext = R"({"user_id":"10001","tenant_id":"20001","nickname":"演示用户","phone":"13800138000",
   "tenant_name":"演示公司","administrator":true,"super_administrator":false,
@@ -108,9 +90,10 @@ struct SessionFixture : ::testing::Test {
     authentication::RemoteAuthRepository auth{api, store};
     authorization::RemoteAccessRepository access{authorization::AccessApiService(api)};
     Instant now = foundation::AppTime::parseInstant(QStringLiteral("2026-12-31T08:00:00Z"));
-    ManualTimer* accessTimer = nullptr;
-    ManualTimer* restoreTimer = nullptr;
-    ManualTimer* reconnectTimer = nullptr;
+    testsupport::VirtualTimers timers;
+    testsupport::VirtualTimers::Timer* accessTimer = nullptr;
+    testsupport::VirtualTimers::Timer* restoreTimer = nullptr;
+    testsupport::VirtualTimers::Timer* reconnectTimer = nullptr;
     std::unique_ptr<SessionViewModel> session;
 
     void SetUp() override
@@ -118,13 +101,16 @@ struct SessionFixture : ::testing::Test {
         backend.mount(server);
         SessionOptions options;
         options.now = [this] { return now; };
-        options.accessTimer = std::make_unique<ManualTimer>();
-        options.restoreRetryTimer = std::make_unique<ManualTimer>();
+        auto accessShot = timers.make();
+        auto restoreShot = timers.make();
+        auto reconnectShot = timers.make();
+        accessTimer = accessShot.get();
+        restoreTimer = restoreShot.get();
+        reconnectTimer = reconnectShot.get();
+        options.accessTimer = std::move(accessShot);
+        options.restoreRetryTimer = std::move(restoreShot);
         options.events.random = [] { return 0; };
-        options.events.retryTimer = std::make_unique<ManualTimer>();
-        accessTimer = static_cast<ManualTimer*>(options.accessTimer.get());
-        restoreTimer = static_cast<ManualTimer*>(options.restoreRetryTimer.get());
-        reconnectTimer = static_cast<ManualTimer*>(options.events.retryTimer.get());
+        options.events.retryTimer = std::move(reconnectShot);
         session = std::make_unique<SessionViewModel>(auth, access, &api, std::move(options));
         // As the composition root binds them.
         api.onUnauthorized = [this](std::optional<int> code) { session->expireUnauthorized(code); };
@@ -326,13 +312,13 @@ TEST_F(SessionFixture, TheAnnouncedAccessChangeReloadsAtItsInstant)
         const std::size_t loads = contextLoads();
         runTask(session->refreshAccess(true));
         ASSERT_TRUE(accessTimer->active());
-        EXPECT_EQ(accessTimer->delays.back(), c.wait);
+        EXPECT_EQ(accessTimer->delays().back(), c.wait);
         // The timer's reload schedules again from what it loaded.
         now += c.ahead;
         accessTimer->fire();
         settle([&] { return contextLoads() == loads + 2 && !session->refreshingAccess(); });
         EXPECT_TRUE(accessTimer->active());
-        EXPECT_EQ(accessTimer->delays.back(), 1000ms);  // the same instant, now reached
+        EXPECT_EQ(accessTimer->delays().back(), 1000ms);  // the same instant, now reached
     }
 }
 
@@ -345,7 +331,7 @@ TEST_F(SessionFixture, AFailedReloadKeepsTheSessionAndRetriesAfter30Seconds)
     EXPECT_EQ(text(session->message()), QStringLiteral("服务暂不可用"));
     EXPECT_FALSE(session->refreshingAccess());
     ASSERT_TRUE(accessTimer->active());
-    EXPECT_EQ(accessTimer->delays.back(), 30000ms);
+    EXPECT_EQ(accessTimer->delays().back(), 30000ms);
     scriptAccess();
     accessTimer->fire();
     settle([&] { return !session->refreshingAccess(); });
@@ -509,7 +495,7 @@ TEST_F(SessionFixture, ARestoreThatKeepsFailingWith503IsRetriedThreeTimes)
         EXPECT_FALSE(session->signedIn());
         EXPECT_TRUE(session->restoreRecoverable());
         ASSERT_TRUE(session->restoreRetryScheduled());
-        EXPECT_EQ(restoreTimer->delays.back(), expected);
+        EXPECT_EQ(restoreTimer->delays().back(), expected);
         EXPECT_FALSE(session->offline());
         const std::size_t loads = contextLoads();
         restoreTimer->fire();
@@ -524,7 +510,7 @@ TEST_F(SessionFixture, ARestoreThatKeepsFailingWith503IsRetriedThreeTimes)
     // The user's retry starts the count again.
     runTask(session->retryRestore());
     EXPECT_TRUE(session->restoreRetryScheduled());
-    EXPECT_EQ(restoreTimer->delays.back(), 2000ms);
+    EXPECT_EQ(restoreTimer->delays().back(), 2000ms);
 
     scriptAccess();
     restoreTimer->fire();
@@ -543,7 +529,7 @@ TEST_F(SessionFixture, ARestoreThatCannotReachTheServerIsOfflineAndRetried)
     EXPECT_TRUE(session->offline());
     EXPECT_FALSE(session->restoreError().has_value());
     EXPECT_TRUE(session->restoreRetryScheduled());
-    EXPECT_EQ(restoreTimer->delays.back(), 2000ms);
+    EXPECT_EQ(restoreTimer->delays().back(), 2000ms);
 
     // "刷新" while a restore may be retried restores again at once.
     scriptAccess();

@@ -20,6 +20,7 @@
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
+#include "support/virtual_timers.h"
 #include "support/run_task.h"
 #include "support/typing.h"
 
@@ -44,19 +45,6 @@ using testsupport::waitUntil;
 
 namespace {
 
-struct ManualTimer final : foundation::OneShotTimer {
-    std::function<void()> pending;
-    void start(std::chrono::milliseconds, std::function<void()> fire) override { pending = std::move(fire); }
-    void cancel() override { pending = nullptr; }
-    bool active() const override { return static_cast<bool>(pending); }
-};
-
-// Toast timers that never fire, so a toast stays until the next one replaces it.
-struct HeldToastTimer final : foundation::ToastTimer {
-    void start(std::chrono::milliseconds, std::function<void()>) override {}
-    void cancel() override {}
-};
-
 const QString kDemo = QString::fromUtf8(DevBackend::kDemoAccount);
 const QString kDemoPassword = QString::fromUtf8(DevBackend::kDefaultDemoPassword);
 
@@ -70,7 +58,9 @@ struct LoginFixture : ::testing::Test {
     std::shared_ptr<authentication::SecureSessionStore> store = testsupport::memorySessionStore(secrets, preferences);
     authentication::RemoteAuthRepository auth{api, store};
     authorization::RemoteAccessRepository access{authorization::AccessApiService(api)};
-    ManualTimer* restoreTimer = nullptr;
+    // Toast timers never advance, so a toast stays until the next one replaces it.
+    testsupport::VirtualTimers timers;
+    testsupport::VirtualTimers::Timer* restoreTimer = nullptr;
     std::unique_ptr<SessionViewModel> session;
     std::unique_ptr<QWidget> window;
     foundation::AppToastHost* host = nullptr;
@@ -80,10 +70,11 @@ struct LoginFixture : ::testing::Test {
     {
         backend.mount(*server);
         SessionOptions options;
-        options.accessTimer = std::make_unique<ManualTimer>();
-        options.restoreRetryTimer = std::make_unique<ManualTimer>();
-        options.events.retryTimer = std::make_unique<ManualTimer>();
-        restoreTimer = static_cast<ManualTimer*>(options.restoreRetryTimer.get());
+        auto restore = timers.make();
+        restoreTimer = restore.get();
+        options.accessTimer = timers.make();
+        options.restoreRetryTimer = std::move(restore);
+        options.events.retryTimer = timers.make();
         session = std::make_unique<SessionViewModel>(auth, access, &api, std::move(options));
         api.onUnauthorized = [this](std::optional<int> code) { session->expireUnauthorized(code); };
     }
@@ -111,7 +102,7 @@ struct LoginFixture : ::testing::Test {
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         host = new foundation::AppToastHost(window.get());
-        host->setTimerFactory([] { return std::make_unique<HeldToastTimer>(); });
+        host->setTimerFactory([this] { return timers.make(); });
         layout->addWidget(host);
         view = new LoginView(session.get());
         host->setChild(view);
@@ -332,7 +323,7 @@ TEST_F(LoginFixture, OfflineStartWaitsAndRecovers)
 
     // The automatic retry still finds no server: the panel stays.
     ASSERT_TRUE(restoreTimer->active());
-    std::exchange(restoreTimer->pending, nullptr)();
+    restoreTimer->fire();
     ASSERT_TRUE(waitUntil([this] { return !session->busy(); }));
     testsupport::drainEvents();
     EXPECT_TRUE(shown("login-offline-title"));
