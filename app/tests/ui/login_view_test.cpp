@@ -16,12 +16,12 @@
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
-#include "memory_session_store.h"
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
-#include "support/virtual_timers.h"
 #include "support/run_task.h"
+#include "support/signed_in_session.h"
+#include "support/virtual_timers.h"
 #include "support/typing.h"
 
 #include <QApplication>
@@ -48,51 +48,26 @@ namespace {
 const QString kDemo = QString::fromUtf8(DevBackend::kDemoAccount);
 const QString kDemoPassword = QString::fromUtf8(DevBackend::kDefaultDemoPassword);
 
-struct LoginFixture : ::testing::Test {
-    std::unique_ptr<LoopbackServer> server = std::make_unique<LoopbackServer>();
-    DevBackend backend;
-    foundation::ApiClient api{QString::fromStdString(server->origin())};
-    std::shared_ptr<authentication::MemorySecretStorage> secrets =
-        std::make_shared<authentication::MemorySecretStorage>();
-    std::shared_ptr<foundation::MemoryPreferences> preferences = std::make_shared<foundation::MemoryPreferences>();
-    std::shared_ptr<authentication::SecureSessionStore> store = testsupport::memorySessionStore(secrets, preferences);
-    authentication::RemoteAuthRepository auth{api, store};
-    authorization::RemoteAccessRepository access{authorization::AccessApiService(api)};
+struct LoginFixture : ::testing::Test, testsupport::SignedInSession<SessionViewModel> {
     // Toast timers never advance, so a toast stays until the next one replaces it.
     testsupport::VirtualTimers timers;
     testsupport::VirtualTimers::Timer* restoreTimer = nullptr;
-    std::unique_ptr<SessionViewModel> session;
     std::unique_ptr<QWidget> window;
     foundation::AppToastHost* host = nullptr;
     LoginView* view = nullptr;
 
     void SetUp() override
     {
-        backend.mount(*server);
         SessionOptions options;
         auto restore = timers.make();
         restoreTimer = restore.get();
         options.accessTimer = timers.make();
         options.restoreRetryTimer = std::move(restore);
         options.events.retryTimer = timers.make();
-        session = std::make_unique<SessionViewModel>(auth, access, &api, std::move(options));
-        api.onUnauthorized = [this](std::optional<int> code) { session->expireUnauthorized(code); };
+        open(std::move(options));
     }
 
-    void TearDown() override
-    {
-        window.reset();
-        session->dispose();
-        testsupport::drainEvents(std::chrono::milliseconds(50));
-        // The backend's open streams end before the backend goes, and every
-        // request still on its way finishes while its owners live.
-        if (server) {
-            server->stop();
-        }
-        testsupport::drainEvents(std::chrono::milliseconds(50));
-        session.reset();
-        testsupport::drainEvents();
-    }
+    void TearDown() override { window.reset(); }
 
     // Shows the view as the root does: under a toast host, in a 1280 × 720 window.
     void showView(QSize size = QSize(1280, 720), bool workspaceLight = true)
