@@ -57,15 +57,14 @@ template <typename T>
 QCoro::Task<T> RemoteAuthRepository::storageOperation(std::function<QCoro::Task<T>()> operation,
                                                       QString failureMessage)
 {
-    auto acquiring = storageTurn_.acquire();
-    const foundation::SerialTurn::Hold turn = co_await acquiring;
     bool failed = false;
     try {
+        QCoro::Task<T> inTurn = storageTurn_.run<T>(std::move(operation));
         if constexpr (std::is_void_v<T>) {
-            co_await operation();
+            co_await std::move(inTurn);
             co_return;
         } else {
-            co_return co_await operation();
+            co_return co_await std::move(inTurn);
         }
     } catch (const std::exception&) {
         failed = true;
