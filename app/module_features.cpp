@@ -1,5 +1,7 @@
 #include "app/module_features.h"
 
+#include "marketing/ui/marketing_feature.h"
+
 namespace app {
 
 namespace {
@@ -39,7 +41,7 @@ void registerModuleFeatures(workspace::ModuleRegistry& registry, const ModuleFea
     // which makes its repository over services.api and registers
     // registry.registerPage({"DATA_ANALYSIS_PLIMO"}, ...) with its traits.
     registerFinanceModules(registry);
-    static_cast<void>(services);
+    marketing::registerMarketingFeature(registry, services);
 }
 
 } // namespace app
