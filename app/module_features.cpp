@@ -1,16 +1,38 @@
 #include "app/module_features.h"
 
+#include "app/plimo_dashboard_page.h"
+
+#include "analytics/dashboard/dashboard_api_service.h"
+#include "analytics/dashboard/dashboard_repository.h"
+
+#include <memory>
+
 namespace app {
+
+namespace {
+
+void registerDashboardFeature(ModuleRegistry& registry, const ModuleFeatureServices& services)
+{
+    if (services.api == nullptr) {
+        return;
+    }
+    // One service and repository for the life of the application, shared by every page made.
+    struct Dashboard {
+        explicit Dashboard(foundation::ApiClient& api) : service(api), repository(service) {}
+        analytics::DashboardApiService service;
+        analytics::RemoteDashboardRepository repository;
+    };
+    auto dashboard = std::make_shared<Dashboard>(*services.api);
+    registry.registerPage({PlimoDashboardPage::kResource}, [dashboard](const ModulePageContext& context) -> ModuleHostPage* {
+        return new PlimoDashboardPage(dashboard->repository, context.snapshot);
+    });
+}
+
+} // namespace
 
 void registerModuleFeatures(ModuleRegistry& registry, const ModuleFeatureServices& services)
 {
-    // No feature subsystem is part of the app yet, so every module shows the
-    // "正在开发中" page. A feature joins with one call, for example:
-    //     registerDashboardFeature(registry, services);
-    // which registers ModuleRegistry::registerPage({"DATA_ANALYSIS_PLIMO"}, ...)
-    // with the dashboard repository that it made over services.api.
-    static_cast<void>(registry);
-    static_cast<void>(services);
+    registerDashboardFeature(registry, services);
 }
 
 } // namespace app
