@@ -1,38 +1,45 @@
 #include "app/module_features.h"
 
-#include "app/plimo_dashboard_page.h"
-
-#include "analytics/dashboard/dashboard_api_service.h"
-#include "analytics/dashboard/dashboard_repository.h"
-
-#include <memory>
+#include "analytics/dashboard/ui/plimo_dashboard_page.h"
 
 namespace app {
 
 namespace {
 
-void registerDashboardFeature(ModuleRegistry& registry, const ModuleFeatureServices& services)
+// The ledger's modules before the finance package joins: the catalogues and
+// the statement sync are opened from inside the ledger, the flows, loans and
+// dividends share one tab bar, and the loan and dividend placeholders stay
+// while the workspace refreshes. The finance package replaces this call with
+// its own, which registers its pages under the same traits.
+void registerFinanceModules(workspace::ModuleRegistry& registry)
 {
-    if (services.api == nullptr) {
-        return;
-    }
-    // One service and repository for the life of the application, shared by every page made.
-    struct Dashboard {
-        explicit Dashboard(foundation::ApiClient& api) : service(api), repository(service) {}
-        analytics::DashboardApiService service;
-        analytics::RemoteDashboardRepository repository;
-    };
-    auto dashboard = std::make_shared<Dashboard>(*services.api);
-    registry.registerPage({PlimoDashboardPage::kResource}, [dashboard](const ModulePageContext& context) -> ModuleHostPage* {
-        return new PlimoDashboardPage(dashboard->repository, context.snapshot);
-    });
+    using workspace::ModuleTraits;
+    ModuleTraits catalogue;
+    catalogue.hiddenFromSidebar = true;
+    catalogue.openedFromPage = true;
+    registry.registerModule({QStringLiteral("FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT"),
+                             QStringLiteral("FINANCE_MANAGEMENT-CHANNEL_ACCOUNT")},
+                            catalogue);
+    ModuleTraits sync;
+    sync.hiddenFromSidebar = true;
+    registry.registerModule({QStringLiteral("FINANCE_MANAGEMENT-ALIPAY_SYNC")}, sync);
+    ModuleTraits flows;
+    flows.tabGroup = QStringLiteral("finance-flows");
+    registry.registerModule({QStringLiteral("FINANCE_MANAGEMENT-BUSINESS_FLOW")}, flows);
+    flows.unregistered = ModuleTraits::Unregistered::keptPlaceholder;
+    registry.registerModule({QStringLiteral("FINANCE_MANAGEMENT-INVESTMENT_LOAN"),
+                             QStringLiteral("FINANCE_MANAGEMENT-INCOME_DIVIDEND")},
+                            flows);
 }
 
 } // namespace
 
-void registerModuleFeatures(ModuleRegistry& registry, const ModuleFeatureServices& services)
+void registerModuleFeatures(workspace::ModuleRegistry& registry, const ModuleFeatureServices& services)
 {
-    registerDashboardFeature(registry, services);
+    // A feature joins with one call, which makes its repositories over
+    // `services` and registers its pages with their traits.
+    registerFinanceModules(registry);
+    analytics::registerDashboardFeature(registry, services);
 }
 
 } // namespace app
