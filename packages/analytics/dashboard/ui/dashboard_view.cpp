@@ -7,6 +7,7 @@
 #include "analytics/dashboard/ui/user_transform_card.h"
 
 #include "foundation/ui/feedback/resource_body.h"
+#include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/layout/work_panel.h"
 #include "foundation/ui/picker/date_selector.h"
 
@@ -165,18 +166,20 @@ DashboardView::DashboardView(DashboardViewModel* model, QWidget* title, QWidget*
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(20);
-    auto* head = new QHBoxLayout;
-    head->setContentsMargins(0, 0, 0, 0);
-    head->setSpacing(20);
+    // Title and filters at both ends; the filters wrap below a long title.
+    auto* head = new QWidget;
+    head->setObjectName(QStringLiteral("dashboard-head"));
+    auto* wrap = new foundation::FlowLayout(head, 20, 12);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    wrap->setLineAlignment(Qt::AlignJustify);
     if (title != nullptr) {
-        head->addWidget(title);
+        wrap->addWidget(title);
     }
-    head->addStretch();
     if (model->canRead()) {
         filters_ = new DashboardFilters(model);
-        head->addWidget(filters_);
+        wrap->addWidget(filters_);
     }
-    layout->addLayout(head);
+    layout->addWidget(head);
     if (model->canRead()) {
         body_ = foundation::ResourceBody::of<PlimoDashboard>(
             model,

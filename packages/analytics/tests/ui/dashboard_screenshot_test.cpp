@@ -46,13 +46,15 @@ TEST(DashboardScreenshot, WholeDashboardInBothLooksAtTwoSizes)
             // Grow the page until the canvas itself has the size asked for.
             auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("dashboard-scroll"));
             ASSERT_NE(scroll, nullptr);
-            for (int pass = 0; pass < 3 && canvas->size() != size; ++pass) {
+            for (int pass = 0; pass < 4 && scroll->viewport()->size() != size; ++pass) {
                 const QSize grown = view->size() + (size - scroll->viewport()->size());
                 page.resize(grown);
                 view->resize(grown);
                 testsupport::drainEvents(std::chrono::milliseconds(100));
             }
             EXPECT_EQ(canvas->size(), size);
+            EXPECT_EQ(scroll->viewport()->size(), size);
+            testsupport::drainEvents(std::chrono::milliseconds(250));  // the pie's change runs 150 ms
             const QString name = QStringLiteral("dashboard-%1-%2x%3.png")
                                      .arg(light ? QStringLiteral("light") : QStringLiteral("dark"))
                                      .arg(canvas->width())

@@ -223,6 +223,9 @@ TEST_F(DashboardViewTest, HoveringATileShowsItsBubble)
     const int pointerY = amount->mapTo(window.get(), amount->rect().center()).y();
     EXPECT_NEAR(left->geometry().center().y(), pointerY, 1.5);
     EXPECT_LE(left->geometry().right(), window->width() - 12);
+    if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
+        window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + "/dashboard-tooltip.png");
+    }
 
     // Leaving takes the bubble away.
     QTest::mouseMove(window.get(), QPoint(5, window->height() - 5));
