@@ -349,9 +349,9 @@ void WithdrawRequestsDialog::sync()
     table_->sync(std::move(params));
 }
 
-QWidget* WithdrawRequestsDialog::actions(const KolWithdrawRequest& request, QWidget* previous)
+QWidget* WithdrawRequestsDialog::actions(const KolWithdrawRequest& request, QWidget* /*previous*/)
 {
-    delete previous;
+    // Built afresh: the table lets the previous cell go.
     const bool busy = model_->deciding() || model_->loading();
     const QString id = request.id.value();
     auto* box = new QWidget;
