@@ -364,12 +364,15 @@ QWidget* WithdrawRequestsDialog::actions(const KolWithdrawRequest& request, QWid
         auto* approve = new AppButton(QStringLiteral("打款"));
         approve->setObjectName(QStringLiteral("withdraw-request-approve-") + id);
         approve->setType(QStringLiteral("primary"));
-        approve->setEnabled(!busy && model_->kol().withdrawable() && request.paymentChannel == QLatin1String("ALIPAY"));
-        approve->setOnPressed([this, request] { run(this, decide(request, true, std::nullopt)); });
+        // A kit button is enabled exactly when it has an action.
+        if (!busy && model_->kol().withdrawable() && request.paymentChannel == QLatin1String("ALIPAY")) {
+            approve->setOnPressed([this, request] { run(this, decide(request, true, std::nullopt)); });
+        }
         auto* reject = new AppButton(QStringLiteral("驳回"));
         reject->setObjectName(QStringLiteral("withdraw-request-reject-") + id);
-        reject->setEnabled(!busy);
-        reject->setOnPressed([this, request] { run(this, this->reject(request)); });
+        if (!busy) {
+            reject->setOnPressed([this, request] { run(this, this->reject(request)); });
+        }
         layout->addWidget(approve);
         layout->addWidget(reject);
         break;

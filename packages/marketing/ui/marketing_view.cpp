@@ -534,7 +534,6 @@ AddDialog::AddDialog(MarketingCandidateViewModel* model, Submit submit, QWidget*
     parts_->submit->setObjectName(QStringLiteral("create-kol-submit"));
     parts_->submit->setType(QStringLiteral("primary"));
     parts_->submit->setFixedSize(96, 40);
-    parts_->submit->setOnPressed([this] { run(this, this->submit()); });
     bottom->addWidget(parts_->submit, 0, Qt::AlignBottom);
     layout->addLayout(bottom);
 
@@ -569,12 +568,13 @@ void AddDialog::sync()
                 row->setText((selected ? QStringLiteral("◉  ") : QStringLiteral("○  ")) + candidate.nickname +
                              QStringLiteral("\n     用户 ID：") + candidate.userId.value());
                 row->setMinimumHeight(52);
-                row->setEnabled(!mutating);
-                row->setOnPressed([this, candidate] {
-                    if (model_) {
-                        model_->select(candidate);
-                    }
-                });
+                if (!mutating) {
+                    row->setOnPressed([this, candidate] {
+                        if (model_) {
+                            model_->select(candidate);
+                        }
+                    });
+                }
                 parts_->rows->addWidget(row);
             }
             parts_->rows->addStretch(1);
@@ -591,8 +591,13 @@ void AddDialog::sync()
     rate.errorText = parts_->error;
     rate.initialValue = parts_->rate->text();
     parts_->rate->setParams(rate);
-    parts_->submit->setEnabled(model_->selected().has_value() && !loading);
     parts_->submit->setLoading(mutating);
+    // A kit button is enabled exactly when it has an action.
+    if (model_->selected().has_value() && !loading) {
+        parts_->submit->setOnPressed([this] { run(this, this->submit()); });
+    } else {
+        parts_->submit->setOnPressed({});
+    }
 }
 
 QCoro::Task<void> AddDialog::submit()
