@@ -69,19 +69,25 @@ private:
 
 void registerMarketingFeature(workspace::ModuleRegistry& registry, const workspace::ModuleFeatureServices& services)
 {
-    // Made once over the one API client; the registrations keep them.
+    // Made once over the one API client, when first needed; the registrations keep them.
     struct Data {
         explicit Data(foundation::ApiClient& api) : service(api), repository(service) {}
         MarketingApiService service;
         RemoteMarketingRepository repository;
     };
-    auto data = std::make_shared<Data>(*services.api);
+    auto made = std::make_shared<std::unique_ptr<Data>>();
+    const auto data = [made, api = services.api]() -> RemoteMarketingRepository& {
+        if (!*made) {
+            *made = std::make_unique<Data>(*api);
+        }
+        return (*made)->repository;
+    };
     registry.registerPage({kMarketingResource}, [data](const workspace::ModulePageContext& context) {
-        return new MarketingModulePage(context, data->repository);
+        return new MarketingModulePage(context, data());
     });
     registry.registerBadge({kMarketingResource, kMarketingResource + QStringLiteral(".WRITE"),
                             [data](const workspace::WorkspaceBadgeContext& context) -> std::unique_ptr<workspace::WorkspaceBadge> {
-                                return std::make_unique<MarketingWorkspaceBadge>(data->repository, context.session);
+                                return std::make_unique<MarketingWorkspaceBadge>(data(), context.session);
                             }});
 }
 
