@@ -1,6 +1,7 @@
 #include "app/module_features.h"
 
 #include "analytics/dashboard/ui/plimo_dashboard_page.h"
+#include "marketing/ui/marketing_feature.h"
 
 namespace app {
 
@@ -40,6 +41,7 @@ void registerModuleFeatures(workspace::ModuleRegistry& registry, const ModuleFea
     // `services` and registers its pages with their traits.
     registerFinanceModules(registry);
     analytics::registerDashboardFeature(registry, services);
+    marketing::registerMarketingFeature(registry, services);
 }
 
 } // namespace app

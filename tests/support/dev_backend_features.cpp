@@ -35,6 +35,7 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
 {
     // One line per feature.
     mountDevDashboard(server, backend);
+    mountDevMarketing(server, backend);
 }
 
 } // namespace testsupport
