@@ -33,16 +33,19 @@ QIcon painted(const std::function<void(QPainter&)>& draw)
 
 QIcon paymentsIcon()
 {
-    return painted([](QPainter& p) {
+    // Painted once; every row shares it.
+    static const QIcon icon = painted([](QPainter& p) {
         p.drawRoundedRect(QRectF(3, 6, 18, 12), 2, 2);
         p.drawLine(QPointF(3, 10), QPointF(21, 10));
         p.drawLine(QPointF(6, 15), QPointF(10, 15));
     });
+    return icon;
 }
 
 QIcon deleteIcon()
 {
-    return painted([](QPainter& p) {
+    // Painted once; every row shares it.
+    static const QIcon icon = painted([](QPainter& p) {
         p.drawLine(QPointF(4, 7), QPointF(20, 7));
         p.drawLine(QPointF(9, 7), QPointF(10, 4));
         p.drawLine(QPointF(10, 4), QPointF(14, 4));
@@ -56,25 +59,30 @@ QIcon deleteIcon()
         p.drawLine(QPointF(10, 10), QPointF(10, 17));
         p.drawLine(QPointF(14, 10), QPointF(14, 17));
     });
+    return icon;
 }
 
 QIcon walletIcon()
 {
-    return painted([](QPainter& p) {
+    // Painted once; every row shares it.
+    static const QIcon icon = painted([](QPainter& p) {
         p.drawRoundedRect(QRectF(3, 6, 18, 14), 2, 2);
         p.drawLine(QPointF(5, 6), QPointF(16, 3));
         p.drawRoundedRect(QRectF(14, 11, 7, 4), 1, 1);
     });
+    return icon;
 }
 
 QIcon zoomInIcon()
 {
-    return painted([](QPainter& p) {
+    // Painted once; every row shares it.
+    static const QIcon icon = painted([](QPainter& p) {
         p.drawEllipse(QRectF(4, 4, 12, 12));
         p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
         p.drawLine(QPointF(7, 10), QPointF(13, 10));
         p.drawLine(QPointF(10, 7), QPointF(10, 13));
     });
+    return icon;
 }
 
 } // namespace marketing
