@@ -49,7 +49,8 @@ PaymentSyncAccount PaymentSyncAccount::fromJson(const Json& object)
     auto serialNo = readTextOrEmpty(object, "serial_no");
     auto publicKeyId = readTextOrEmpty(object, "public_key_id");
     QStringList configured;
-    for (const auto& [key, value] : readObject(object, "credential_status").items()) {
+    const Json status = readObject(object, "credential_status");
+    for (const auto& [key, value] : status.items()) {
         if (value.is_boolean() && value.get<bool>()) {
             configured.append(QString::fromStdString(key));
         }
