@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <ostream>
+
 namespace finance::testing {
 
 // The format failure's message, or a marker when the call succeeded.
@@ -33,3 +35,6 @@ inline foundation::Json with(foundation::Json base, const char* key, const found
 inline foundation::Json removed() { return foundation::Json(foundation::Json::value_t::discarded); }
 
 } // namespace finance::testing
+
+// Readable QStrings in failure output.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
