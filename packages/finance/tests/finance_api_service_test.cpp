@@ -58,7 +58,7 @@ struct Row {
     std::vector<Part> parts = {};
 };
 
-struct ServiceFixture : ::testing::Test {
+struct FinanceServiceTest : ::testing::Test {
     testsupport::LoopbackServer server;
     foundation::ApiClient api{QString::fromStdString(server.origin())};
     FinanceApiService service{api};
@@ -88,7 +88,7 @@ foundation::FormFiles files(std::initializer_list<std::pair<const char*, PickedF
 
 } // namespace
 
-TEST_F(ServiceFixture, EveryEndpointSendsItsRequest)
+TEST_F(FinanceServiceTest, EveryEndpointSendsItsRequest)
 {
     FinanceQuery query;
     query.startDate = u("2026-01-01");
@@ -238,7 +238,7 @@ TEST_F(ServiceFixture, EveryEndpointSendsItsRequest)
     }
 }
 
-TEST_F(ServiceFixture, RefusesBillSyncOfOtherChannelsWithoutARequest)
+TEST_F(FinanceServiceTest, RefusesBillSyncOfOtherChannelsWithoutARequest)
 {
     for (const char* code : {"BANK", "alipay", ""}) {
         SCOPED_TRACE(code);
@@ -260,7 +260,7 @@ TEST_F(ServiceFixture, RefusesBillSyncOfOtherChannelsWithoutARequest)
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
-TEST_F(ServiceFixture, CancelImportEndsOnlyItsOwnPayload)
+TEST_F(FinanceServiceTest, CancelImportEndsOnlyItsOwnPayload)
 {
     server.on("PUT", "/api/finance/imports/7/payload", Answer::hang());
     server.on("PUT", "/api/finance/imports/70/payload", Answer::hang());
