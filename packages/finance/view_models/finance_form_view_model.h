@@ -48,6 +48,7 @@ protected:
     virtual void _handleRequestFailure(std::exception_ptr failure);
     void setFailure(std::optional<QString> failure) { failure_ = std::move(failure); }
     void setMessage(std::optional<QString> message) { message_ = std::move(message); }
+    void replaceFieldErrors(foundation::FieldFailures::Fields fields) { fieldErrors_ = std::move(fields); }
 
 private:
     // True when the send still counts as done (onSaved failed after saving).
