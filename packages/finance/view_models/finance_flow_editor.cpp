@@ -678,7 +678,7 @@ QCoro::Task<QList<FinanceRelatedFlowOption>> FinanceFlowEditor::relatedFlowOptio
     QPointer<FinanceFlowEditor> self(this);
     const auto exclude = original_ ? std::optional<DomainId>(original_->id) : std::nullopt;
     const QList<FinanceRelatedFlowOption> options = co_await repository().relatedFlowOptions(keyword, exclude);
-    if (!self) {
+    if (!self || !allowed()) {
         co_return {};
     }
     QList<FinanceRelatedFlowOption> offered;
