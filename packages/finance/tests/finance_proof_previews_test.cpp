@@ -30,13 +30,20 @@ struct FinanceProofPreviewsTest : ::testing::Test {
     std::atomic<int> running{0};
     std::atomic<int> most{0};
 
-    // Every preview answers after a while, counting how many run at once.
-    void answerSlowly(std::chrono::milliseconds delay)
+    // Every preview answers after a while (or once `together` run at once, at
+    // most a second later), counting how many run at the same time.
+    void answerSlowly(std::chrono::milliseconds delay, int together = 0)
     {
-        const auto responder = [this, delay](const testsupport::RecordedRequest&) {
+        const auto responder = [this, delay, together](const testsupport::RecordedRequest&) {
             const int now = ++running;
             int seen = most.load();
             while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            if (together > 0) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                while (most.load() < together && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
             }
             std::this_thread::sleep_for(delay);
             --running;
@@ -71,7 +78,8 @@ TEST_F(FinanceProofPreviewsTest, TenThumbnailsThreeAtATime)
     EXPECT_EQ(server.requestCount(), 10u);
     EXPECT_EQ(most.load(), 3);
     EXPECT_EQ(outcomes.front(), "pages 2");
-    // Full pages are not limited by the slots.
+    // Full pages are not limited by the slots: all five run at once.
+    answerSlowly(std::chrono::milliseconds(0), 5);
     most = 0;
     std::vector<std::string> pages;
     std::vector<QCoro::Task<void>> full;
@@ -79,7 +87,7 @@ TEST_F(FinanceProofPreviewsTest, TenThumbnailsThreeAtATime)
         full.push_back(collect(previews.loadProof(std::nullopt, id(i), 1, false), &pages));
     }
     ASSERT_TRUE(testsupport::waitUntil([&] { return pages.size() == 5; }));
-    EXPECT_GT(most.load(), 3);
+    EXPECT_EQ(most.load(), 5);
     EXPECT_EQ(server.requestsTo("/api/finance/uploads/5/preview").front().rawQuery, "page=1&thumbnail=false");
 }
 
