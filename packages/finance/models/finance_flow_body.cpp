@@ -81,7 +81,9 @@ std::optional<QString> text(const QString& value, const QString& label, int max,
 
 QList<DomainId> proofIds(const QString& value)
 {
-    static const QRegularExpression separators(QStringLiteral("[,，\\s]+"));
+    // Unicode white space too, the ideographic space included.
+    static const QRegularExpression separators(QStringLiteral("[,，\\s]+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
     QList<DomainId> ids;
     if (value.trimmed().isEmpty()) {
         return ids;

@@ -110,7 +110,7 @@ TEST(FinanceFlowBody, BodyInServerKeyOrder)
     linked.categoryId = id("3");
     linked.channelAccountId = id("5");
     linked.invoiceStatus = u("PENDING");
-    linked.paymentProofIds = u("41，42\n43 44");
+    linked.paymentProofIds = u("41，42\n43 44\u300045");
     linked.channelTransNo = u("T1");
     linked.channelRefundNo = u("R1");
     linked.remark = u("备注");
@@ -120,7 +120,7 @@ TEST(FinanceFlowBody, BodyInServerKeyOrder)
               R"({"finance_type":"INCOME","category_id":"3","payment_channel":"ALIPAY","channel_account_id":"5",)"
               R"("paid_at":"2026-01-05T01:07:00.000Z","title":"货款","amount":1250,"payer_name":"客户",)"
               R"("payer_account":null,"payer_id":"","payee_id":"2088","reimbursement_status":null,"tax_status":null,)"
-              R"("invoice_status":"PENDING","payment_asset_ids":["41","42","43","44"],"invoice_asset_ids":[],)"
+              R"("invoice_status":"PENDING","payment_asset_ids":["41","42","43","44","45"],"invoice_asset_ids":[],)"
               R"("reimbursement_asset_ids":[],"parent_ids":["7"],"parent_transaction_nos":["T0:REFUND"],)"
               R"("channel_trans_no":"T1","channel_refund_no":"R1","remark":"备注"})");
 }
