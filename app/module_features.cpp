@@ -1,5 +1,8 @@
 #include "app/module_features.h"
 
+#include "analytics/dashboard/ui/plimo_dashboard_page.h"
+#include "marketing/ui/marketing_feature.h"
+
 namespace app {
 
 namespace {
@@ -34,12 +37,11 @@ void registerFinanceModules(workspace::ModuleRegistry& registry)
 
 void registerModuleFeatures(workspace::ModuleRegistry& registry, const ModuleFeatureServices& services)
 {
-    // A feature joins with one call, for example:
-    //     dashboard::registerDashboardFeature(registry, services);
-    // which makes its repository over services.api and registers
-    // registry.registerPage({"DATA_ANALYSIS_PLIMO"}, ...) with its traits.
+    // A feature joins with one call, which makes its repositories over
+    // `services` and registers its pages with their traits.
     registerFinanceModules(registry);
-    static_cast<void>(services);
+    analytics::registerDashboardFeature(registry, services);
+    marketing::registerMarketingFeature(registry, services);
 }
 
 } // namespace app

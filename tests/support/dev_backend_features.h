@@ -15,6 +15,10 @@ namespace testsupport {
 
 void mountDevFeatures(LoopbackServer& server, DevBackend& backend);
 
+// The features' own endpoints, one function per dev_backend_<feature>.cpp.
+void mountDevDashboard(LoopbackServer& server, DevBackend& backend);
+void mountDevMarketing(LoopbackServer& server, DevBackend& backend);
+
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);
 Answer devFailure(int status, int code, const std::string& message);

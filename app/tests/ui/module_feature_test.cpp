@@ -47,19 +47,19 @@ TEST_F(ModuleFeature, AppearsInTheSidebarWithItsBadgeOpensItsPageAndHidesByItsTr
     signIn(DevBackend::kDemoAccount);
 
     // The hidden module was the only one of its group: the group is gone.
-    ASSERT_TRUE(waitUntil([this] { return menuCodes().contains(QStringLiteral("MENU:数据分析")); }));
+    ASSERT_TRUE(waitUntil([this] { return menuCodes().contains(QStringLiteral("MENU:团队协作")); }));
     EXPECT_FALSE(menuCodes().contains(QStringLiteral("MENU:工作任务"))) << menuCodes().join(' ').toStdString();
-    EXPECT_TRUE(menuCodes().contains(QStringLiteral("MENU:团队协作")));
+    EXPECT_TRUE(menuCodes().contains(QStringLiteral("MENU:数据分析")));
 
     // The badge counts on the feature's group once it has started.
-    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("menu-badge-MENU:数据分析")) != nullptr; }));
-    foundation::AppCountBadge* badge = badgeAround(shownWidget(QStringLiteral("menu-badge-MENU:数据分析")));
+    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("menu-badge-MENU:团队协作")) != nullptr; }));
+    foundation::AppCountBadge* badge = badgeAround(shownWidget(QStringLiteral("menu-badge-MENU:团队协作")));
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->count(), fake_feature::kBadgeCount);
-    EXPECT_EQ(shownWidget(QStringLiteral("menu-badge-MENU:团队协作")), nullptr);
+    EXPECT_EQ(shownWidget(QStringLiteral("menu-badge-MENU:数据分析")), nullptr);
 
     // A click on the group opens the feature's page with its context.
-    QWidget* entry = shownWidget(QStringLiteral("menu-MENU:数据分析"));
+    QWidget* entry = shownWidget(QStringLiteral("menu-MENU:团队协作"));
     ASSERT_NE(entry, nullptr);
     QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("fake-feature-page")) != nullptr; }));
@@ -67,7 +67,7 @@ TEST_F(ModuleFeature, AppearsInTheSidebarWithItsBadgeOpensItsPageAndHidesByItsTr
     EXPECT_EQ(page->session(), &root->state().pageSession());
     auto* context = page->findChild<QLabel*>(QStringLiteral("fake-feature-context"));
     ASSERT_NE(context, nullptr);
-    EXPECT_EQ(context->text(), QStringLiteral("演示用户/DATA_ANALYSIS-PLIMO/DATA_ANALYSIS_PLIMO"));
+    EXPECT_EQ(context->text(), QStringLiteral("演示用户/TEAM_COLLABORATION-MAIL/TEAM_COLLABORATION-MAIL"));
     // The workspace's navigation sits in the page's header slot.
     ASSERT_NE(page->header(), nullptr);
     EXPECT_TRUE(page->isAncestorOf(page->header()));
@@ -85,12 +85,12 @@ TEST_F(ModuleFeature, WithoutTheFeatureItsModuleShowsThePlaceholder)
     start();
     signIn(DevBackend::kDemoAccount);
     ASSERT_TRUE(waitUntil([this] { return menuCodes().contains(QStringLiteral("MENU:工作任务")); }));
-    QWidget* entry = shownWidget(QStringLiteral("menu-MENU:数据分析"));
+    QWidget* entry = shownWidget(QStringLiteral("menu-MENU:团队协作"));
     ASSERT_NE(entry, nullptr);
     QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("module-placeholder")) != nullptr; }));
     EXPECT_EQ(shownWidget(QStringLiteral("fake-feature-page")), nullptr);
-    EXPECT_EQ(shownWidget(QStringLiteral("menu-badge-MENU:数据分析")), nullptr);
+    EXPECT_EQ(shownWidget(QStringLiteral("menu-badge-MENU:团队协作")), nullptr);
 }
 
 } // namespace

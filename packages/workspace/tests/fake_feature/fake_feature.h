@@ -13,7 +13,8 @@ class QLabel;
 
 namespace fake_feature {
 
-inline const QString kPageCode = QStringLiteral("DATA_ANALYSIS_PLIMO");
+// A module that no feature package builds, so the fake never meets a real page.
+inline const QString kPageCode = QStringLiteral("TEAM_COLLABORATION-MAIL");
 inline const QString kHiddenCode = QStringLiteral("WORK_TASK-TODO");
 inline constexpr int kBadgeCount = 7;
 
