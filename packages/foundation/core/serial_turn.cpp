@@ -1,18 +1,24 @@
 #include "foundation/core/serial_turn.h"
 
+#include <stdexcept>
+
 namespace foundation {
 
-SerialTurn::SerialTurn(QObject* context) : state_(std::make_shared<State>())
+SerialTurn::SerialTurn(QObject* context, int holders) : state_(std::make_shared<State>())
 {
     state_->context = detail::requireContext(context);
+    if (holders < 1) {
+        throw std::invalid_argument("a turn needs at least one holder");
+    }
+    state_->free = holders;
 }
 
 bool SerialTurn::Awaiter::await_ready() noexcept
 {
-    if (state->held) {
+    if (state->free == 0) {
         return false;
     }
-    state->held = true;
+    --state->free;
     return true;
 }
 
@@ -32,10 +38,10 @@ void SerialTurn::Hold::release()
         return;
     }
     if (state->waiting.empty()) {
-        state->held = false;
+        ++state->free;
         return;
     }
-    // Still held: it belongs to the next in line from here on.
+    // Still taken: it belongs to the next in line from here on.
     const std::coroutine_handle<> next = state->waiting.front();
     state->waiting.pop_front();
     detail::resumeQueued(state->context, next);

@@ -15,19 +15,19 @@
 
 namespace foundation {
 
-// A first-come first-served turn: one holder at a time, the others wait in
-// line. The turn passes straight to the next in line, which resumes queued on
-// the context object (never inside the holder that just let go), and not at
-// all once the context is gone. UI thread only.
+// A first-come first-served turn: one holder at a time (or `holders`), the
+// others wait in line. A freed turn passes straight to the next in line, which
+// resumes queued on the context object (never inside the holder that just let
+// go), and not at all once the context is gone. UI thread only.
 class SerialTurn {
     struct State {
         QPointer<QObject> context;
-        bool held = false;
+        int free = 1;
         std::deque<std::coroutine_handle<>> waiting;
     };
 
 public:
-    explicit SerialTurn(QObject* context);
+    explicit SerialTurn(QObject* context, int holders = 1);
 
     // Holding the turn; letting go of it passes the turn on.
     class Hold {
@@ -53,7 +53,10 @@ public:
     };
     Awaiter acquire() const { return Awaiter{state_}; }
 
-    bool held() const noexcept { return state_->held; }
+    // Whether every turn is taken.
+    bool held() const noexcept { return state_->free == 0; }
+    int freeTurns() const noexcept { return state_->free; }
+    std::size_t waiting() const noexcept { return state_->waiting.size(); }
 
     // Runs operation in its turn; its failure reaches the caller, and the
     // turn passes on either way.
