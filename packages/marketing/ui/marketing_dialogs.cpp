@@ -10,6 +10,7 @@
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
 #include "foundation/ui/feedback/resource_body.h"
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/layout/flow_layout.h"
@@ -40,7 +41,7 @@ namespace {
 template <typename Widget>
 void run(Widget* owner, QCoro::Task<void> task)
 {
-    QCoro::connect(std::move(task), owner, [] {});
+    foundation::startDetachedWithToast(std::move(task), owner);
 }
 
 QLabel* textCell(QWidget* previous, const QString& text)

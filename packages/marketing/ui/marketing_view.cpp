@@ -12,6 +12,7 @@
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/feedback/app_count_badge.h"
 #include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
 #include "foundation/ui/feedback/resource_body.h"
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/layout/work_panel.h"
@@ -102,7 +103,7 @@ QCoro::Task<bool> trackedSubmit(std::shared_ptr<MarketingCandidateViewModel> mod
 template <typename Widget>
 void run(Widget* owner, QCoro::Task<void> task)
 {
-    QCoro::connect(std::move(task), owner, [] {});
+    foundation::startDetachedWithToast(std::move(task), owner);
 }
 
 } // namespace
