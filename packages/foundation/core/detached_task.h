@@ -42,10 +42,14 @@ QCoro::Task<void> runDetached(QCoro::Task<T> task, QPointer<QObject> context, Fa
     }
     const QString message = failureMessage(failure);
     if (context && report) {
-        report(message);
-    } else {
-        logDetachedFailure(message);
+        try {
+            report(message);
+            co_return;
+        } catch (...) {
+            // Nobody awaits this coroutine: a failing report goes to the log as well.
+        }
     }
+    logDetachedFailure(message);
 }
 
 } // namespace detail

@@ -28,10 +28,12 @@ QCoro::Task<int> step(AsyncLatch<> gate, QString failure)
     co_return 7;
 }
 
+enum class Report { none, collects, throws };
+
 struct Case {
     const char* name;
     QString failure;
-    bool withReport;
+    Report report;
     bool contextGoesFirst;
     QStringList reported;
     QStringList logged;
@@ -40,11 +42,12 @@ struct Case {
 TEST(DetachedTask, AFailureGoesToTheReportWhileTheContextLivesAndToTheLogOtherwise)
 {
     const std::vector<Case> cases = {
-        {"success reports nothing", QString(), true, false, {}, {}},
-        {"failure reaches the report", QStringLiteral("网络异常"), true, false, {"网络异常"}, {}},
-        {"failure without a report is logged", QStringLiteral("网络异常"), false, false, {}, {"网络异常"}},
-        {"failure after the context went is logged", QStringLiteral("网络异常"), true, true, {}, {"网络异常"}},
-        {"success after the context went does nothing", QString(), true, true, {}, {}},
+        {"success reports nothing", QString(), Report::collects, false, {}, {}},
+        {"failure reaches the report", QStringLiteral("网络异常"), Report::collects, false, {"网络异常"}, {}},
+        {"failure without a report is logged", QStringLiteral("网络异常"), Report::none, false, {}, {"网络异常"}},
+        {"failure the report cannot take is logged", QStringLiteral("网络异常"), Report::throws, false, {}, {"网络异常"}},
+        {"failure after the context went is logged", QStringLiteral("网络异常"), Report::collects, true, {}, {"网络异常"}},
+        {"success after the context went does nothing", QString(), Report::collects, true, {}, {}},
     };
     QObject gateContext;
     for (const Case& c : cases) {
@@ -54,8 +57,10 @@ TEST(DetachedTask, AFailureGoesToTheReportWhileTheContextLivesAndToTheLogOtherwi
         auto context = std::make_unique<QObject>();
         AsyncLatch<> gate(&gateContext);
         FailureReport report;
-        if (c.withReport) {
+        if (c.report == Report::collects) {
             report = [&reported](const QString& message) { reported.append(message); };
+        } else if (c.report == Report::throws) {
+            report = [](const QString&) { throw std::logic_error("no window to show it in"); };
         }
         startDetached(step(gate, c.failure), context.get(), report);
         if (c.contextGoesFirst) {
