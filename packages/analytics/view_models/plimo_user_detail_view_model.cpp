@@ -1,5 +1,7 @@
 #include "analytics/view_models/plimo_user_detail_view_model.h"
 
+#include "analytics/view_models/order_pages_reader.h"
+
 #include "foundation/core/api_failure.h"
 #include "foundation/core/format_failure.h"
 #include "foundation/core/validation.h"
@@ -155,46 +157,16 @@ QCoro::Task<PlimoUserDetail> PlimoUserDetailViewModel::fetch()
 QCoro::Task<std::optional<std::vector<UserOrder>>> PlimoUserDetailViewModel::loadPaymentOrders(
     IsCurrent isCurrent, std::vector<UserOrder> earlier)
 {
-    std::map<DomainId, UserOrder> earlierById;
-    for (auto& row : earlier) {
-        earlierById.insert_or_assign(row.id, row);
-    }
     PlimoUsersRepository& repository = repository_;
     const DomainId user = userId_;
-    std::vector<UserOrder> rows;
-    std::set<DomainId> seen;
-    std::int64_t total = 0;
-    std::int64_t pageSize = 0;
-    for (std::int64_t n = 1;; ++n) {
-        UserOrdersPage page = co_await repository.paymentOrders(user, n);
+    OrderPagesReader reader(earlier);
+    for (;;) {
+        UserOrdersPage page = co_await repository.paymentOrders(user, reader.nextPage());
         if (!isCurrent()) {
             co_return std::nullopt;
         }
-        if (page.current != n || page.pageSize < 1 || page.pageSize > 100 || page.total < 0 ||
-            (n > 1 && (page.total != total || page.pageSize != pageSize))) {
-            throw FormatFailure(QStringLiteral("付款记录分页响应无效，请刷新后重试"));
-        }
-        total = page.total;
-        pageSize = page.pageSize;
-        const std::int64_t expected = std::min(total - pageSize * (n - 1), pageSize);
-        if (static_cast<std::int64_t>(page.data.size()) != expected) {
-            throw FormatFailure(QStringLiteral("付款记录尚未读取完整，请刷新后重试"));
-        }
-        for (auto& row : page.data) {
-            if (!seen.insert(row.id).second) {
-                throw FormatFailure(QStringLiteral("付款记录分页重复，请刷新后重试"));
-            }
-            const auto before = earlierById.find(row.id);
-            // A page row without refund fields must not wipe the refund state the detail carried.
-            if (!row.hasRefundFields && before != earlierById.end() && before->second.status == row.status &&
-                before->second.amountCent == row.amountCent && before->second.refundCent == row.refundCent) {
-                rows.push_back(before->second);
-            } else {
-                rows.push_back(std::move(row));
-            }
-        }
-        if (n * pageSize >= total) {
-            co_return rows;
+        if (reader.take(std::move(page))) {
+            co_return reader.takeRows();
         }
     }
 }
