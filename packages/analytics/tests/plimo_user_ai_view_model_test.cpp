@@ -120,8 +120,6 @@ TEST_F(AiModelTest, AvatarPagesThatDoNotAddUpFail)
         EXPECT_FALSE(model->historyMode()) << c.name;
         EXPECT_EQ(model->avatars().size(), 1U) << "the list shown stays: " << c.name;
     }
-    // The same checks under their own texts, through the repository's pages.
-    static_cast<void>(cases);
 }
 
 TEST_F(AiModelTest, AnEmptyFirstPageLeavesHistoryModeOff)
