@@ -1,3 +1,4 @@
+#include "analytics/view_models/ai_texts.h"
 #include "analytics/view_models/plimo_ai_records_view_model.h"
 
 #include "plimo_fixtures.h"
@@ -146,6 +147,34 @@ TEST_F(RecordsModelTest, SortingFollowsTheHeaderClicksAndAThirdClickRestoresTheD
     model->sortHistory(3, true);
     EXPECT_EQ(model->sortColumn(), std::nullopt);
     EXPECT_EQ(order(model->historyRecords()), "603,602") << "same start: the larger id first";
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlimoAiTexts, ElapsedTimeCostAndAnalysisTime)
+{
+    struct Case {
+        std::optional<std::string> finished;
+        std::string status;
+        const char* expected;
+    };
+    const std::vector<Case> cases{{"10:00:42", "SUCCEEDED", "42s"},   {"10:02:05", "SUCCEEDED", "2m 5s"},
+                                  {"11:00:00", "SUCCEEDED", "1h 0m 0s"}, {"11:02:05", "DEAD", "1h 2m 5s"},
+                                  {"09:59:59", "SUCCEEDED", "—"},    {std::nullopt, "SUCCEEDED", "—"},
+                                  {"11:00:00", "RUNNING", "正在执行..."}};
+    for (const auto& c : cases) {
+        Json t = plimotest::aiTask("601", c.status);
+        t["created_at"] = "2026-03-01T10:00:00Z";
+        t["finished_at"] = c.finished ? Json("2026-03-01T" + *c.finished + "Z") : Json(nullptr);
+        EXPECT_EQ(aiTaskElapsed(PlimoAiTask::fromJson(t)).toStdString(), c.expected);
+    }
+    EXPECT_EQ(aiCost(std::nullopt), QStringLiteral("—"));
+    EXPECT_EQ(aiCost(12.5), QStringLiteral("¥0.125000"));
+    EXPECT_EQ(analysisTime(foundation::AppTime::parseInstant(QStringLiteral("2026-03-01T16:05:09Z"))),
+              QStringLiteral("2026-03-02 00:05:09"));
+    EXPECT_EQ(analysisTime(std::nullopt), QStringLiteral("暂无记录"));
 }
 
 } // namespace
