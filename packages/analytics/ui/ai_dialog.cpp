@@ -230,6 +230,7 @@ AiDialog::AiDialog(PlimoUserAiViewModel* model, QWidget* parent) : QWidget(paren
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setMinimumHeight(480);
+    scroll_->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll_, 1);
     new foundation::ErrorToastListener(this, model, [m = QPointer(model)]() -> std::optional<QString> {
         return m ? m->error() : std::nullopt;
@@ -428,7 +429,9 @@ void AiDialog::syncDetail()
             previews->setWidgetResizable(true);
             previews->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             previews->setFixedHeight(190);
+            previews->viewport()->setAutoFillBackground(false);
             previews->setWidget(new AvatarPreviews(*m.detail()));
+            previews->widget()->setAutoFillBackground(false);
             column->addWidget(previews);
             tasks_ = new foundation::ManagementTable;
             tasks_->setObjectName(QStringLiteral("ai-avatar-task-table"));
@@ -437,6 +440,7 @@ void AiDialog::syncDetail()
         column->addStretch();
         detailBox_ = box;
         scroll_->setWidget(box);
+        box->setAutoFillBackground(false);  // the dialog's surface shows through
     }
     syncTasks();
 }
@@ -537,6 +541,7 @@ void AiDialog::syncTasks()
             auto* history = new foundation::AppButton(QStringLiteral("重跑记录"));
             history->setObjectName(QStringLiteral("ai-task-history-") + id);
             history->setPlain(true);
+            history->setFont(foundation::AppTheme::font(12));
             history->setMinimumSize(72, 30);
             history->setToolTip(t.historyCount > 1 ? QStringLiteral("查看该头像此任务的全部分析记录")
                                                    : QStringLiteral("该任务只有一条记录，暂无重跑记录"));
@@ -544,6 +549,7 @@ void AiDialog::syncTasks()
             auto* rerun = new foundation::AppButton(QStringLiteral("重跑"));
             rerun->setObjectName(QStringLiteral("ai-task-rerun-") + id);
             rerun->setType(QStringLiteral("success"));
+            rerun->setFont(foundation::AppTheme::font(12));
             rerun->setMinimumSize(54, 30);
             rerun->setLoading(submitting == t.id);
             rerun->setToolTip(canEdit ? t.rerunUnavailableReason.value_or(

@@ -113,6 +113,7 @@ RecordsDialog::RecordsDialog(PlimoAiRecordsViewModel* model, bool output, QWidge
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setMinimumHeight(360);
+    scroll_->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll_, 1);
 
     new foundation::ErrorToastListener(this, model, [m = QPointer(model)]() -> std::optional<QString> {
@@ -157,6 +158,7 @@ void RecordsDialog::sync()
     }
     const int scrolled = scroll_->verticalScrollBar() != nullptr ? scroll_->verticalScrollBar()->value() : 0;
     scroll_->setWidget(buildBody());
+    scroll_->widget()->setAutoFillBackground(false);  // the dialog's surface shows through
     scroll_->verticalScrollBar()->setValue(scrolled);
 }
 
