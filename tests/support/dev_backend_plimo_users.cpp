@@ -41,6 +41,34 @@ struct DevOrder {
     std::string paidAt;
 };
 
+struct DevRun {
+    std::string id;
+    std::string status;
+    int readsUntilDone = 0;  // reads while the rerun still runs
+    std::string createdAt;
+    std::string finishedAt;
+};
+
+struct DevTask {
+    std::string id;
+    std::string code;
+    std::string name;
+    std::string status;
+    bool outputMissing = false;
+    std::string output;
+    std::string createdAt;
+    std::string finishedAt;
+    std::vector<DevRun> reruns;
+};
+
+struct DevAvatar {
+    std::string id;
+    std::string name;
+    std::string status;
+    std::string createdAt;
+    std::vector<DevTask> tasks;
+};
+
 struct DevInvitee {
     std::string id;
     std::string nickname;
@@ -63,6 +91,7 @@ struct DevUser {
     std::string inviterName;
     std::vector<DevOrder> orders;
     std::vector<DevInvitee> invitees;
+    std::vector<DevAvatar> avatars;  // oldest first
 };
 
 struct DevPreview {
@@ -137,6 +166,7 @@ public:
                                           k % 2 == 0 ? "SHARE" : "POSTER", day(2, 1 + k, 10)});
         }
         users_[0].kol = true;
+        seedAvatars(users_[0]);
     }
 
     Answer list(const RecordedRequest& request)
@@ -265,6 +295,9 @@ public:
             }
             return devOk({{"total", u->orders.size()}, {"current", page}, {"page_size", size}, {"data", data}});
         }
+        if (parts[1] == "ai-avatars") {
+            return readAi(*u, parts, page, size);
+        }
         if (parts[1] == "invitees") {
             for (long long i = (page - 1) * size; i < static_cast<long long>(u->invitees.size()) && i < page * size; ++i) {
                 const auto& v = u->invitees[static_cast<std::size_t>(i)];
@@ -287,6 +320,9 @@ public:
         DevUser* u = find(parts.empty() ? "" : parts[0]);
         if (u == nullptr) {
             return devFailure(404, 404, "用户不存在");
+        }
+        if (parts.size() == 4 && parts[1] == "ai-tasks" && parts[3] == "rerun") {
+            return rerun(*u, parts[2]);
         }
         if (parts.size() == 2 && parts[1] == "delete") {
             const std::string id = u->id;
@@ -344,7 +380,173 @@ public:
         return devOk(receiptJson(o));
     }
 
+
 private:
+    static void seedAvatars(DevUser& u)
+    {
+        const std::string fenced = "```json\n{\"面相\":\"温和开朗\",\"五官\":{\"眉\":\"柳叶眉\",\"眼\":\"杏眼\"},\"评分\":[8,9,7]}\n```";
+        DevAvatar spring{"61001", "春日写真", "SUCCEEDED", "2026-02-10T09:12:30+08:00", {}};
+        spring.tasks.push_back({"62001", "FACE", "面相分析", "SUCCEEDED", false, fenced, "2026-02-10T09:12:31+08:00", "2026-02-10T09:13:05+08:00", {}});
+        spring.tasks.push_back({"62002", "MARRIAGE", "婚恋分析", "SUCCEEDED", true, "", "2026-02-10T09:13:06+08:00", "2026-02-10T09:15:11+08:00", {}});
+        DevAvatar summer{"61002", "夏日自拍", "FAILED", "2026-02-20T20:01:00+08:00", {}};
+        summer.tasks.push_back({"62003", "FACE", "面相分析", "DEAD", false, "", "2026-02-20T20:01:02+08:00", "2026-02-20T20:03:40+08:00", {}});
+        DevAvatar portrait{"61003", "证件照", "SUCCEEDED", "2026-03-01T08:30:00+08:00", {}};
+        portrait.tasks.push_back({"62004", "FACE", "面相分析", "SUCCEEDED", false, "{\"面相\":\"端正\"}", "2026-03-01T08:30:01+08:00", "2026-03-01T08:30:42+08:00", {}});
+        u.avatars = {spring, summer, portrait};
+    }
+    static bool terminal(const std::string& status) { return status == "SUCCEEDED" || status == "DEAD"; }
+    // A running rerun succeeds after its reads run out.
+    static void advance(DevAvatar& a)
+    {
+        for (auto& t : a.tasks) {
+            for (auto& r : t.reruns) {
+                if (r.status != "RUNNING") {
+                    continue;
+                }
+                if (r.readsUntilDone > 0) {
+                    --r.readsUntilDone;
+                } else {
+                    r.status = "SUCCEEDED";
+                    r.finishedAt = iso(std::chrono::system_clock::now());
+                }
+            }
+        }
+    }
+    static Json callsOf(const DevTask& t, const std::string& id)
+    {
+        return Json::array({Json{{"id", "8" + id}, {"provider", "doubao"}, {"model_id", "doubao-vision-pro"}, {"call_status", "SUCCEEDED"},
+                                 {"input_tokens", 1260}, {"output_tokens", t.outputMissing ? 0 : 480}, {"input_cost_cent", 1.26},
+                                 {"output_cost_cent", 0.96}, {"cost_cent", 2.22}, {"created_at", t.createdAt}, {"finished_at", t.finishedAt}}});
+    }
+    // One row: the task itself, or one of its runs.
+    static Json runJson(const DevAvatar& a, const DevTask& t, const std::string& id, const std::string& status,
+                        const std::string& created, const std::string& finished, bool withLatest)
+    {
+        const bool running = status == "RUNNING" || status == "PENDING";
+        Json row = {{"id", id}, {"task_code", t.code}, {"task_name", t.name}, {"parent_id", nullptr},
+                    {"history_count", 1 + t.reruns.size()}, {"subject_type", "AVATAR"}, {"subject_id", a.id},
+                    {"avatar_url", nullptr}, {"status", status}, {"created_at", created},
+                    {"finished_at", finished.empty() ? Json(nullptr) : Json(finished)},
+                    {"input_tokens", running ? Json(nullptr) : Json(1260)}, {"output_tokens", running ? Json(nullptr) : Json(t.outputMissing ? 0 : 480)},
+                    {"input_cost_cent", running ? Json(nullptr) : Json(1.26)}, {"output_cost_cent", running ? Json(nullptr) : Json(0.96)},
+                    {"cost_cent", running ? Json(nullptr) : Json(2.22)}, {"call_count", running ? 0 : 1}, {"unpriced_calls", 0},
+                    {"input_missing", false}, {"output_missing", t.outputMissing && id == t.id},
+                    {"can_rerun", terminal(status)}, {"can_recover_missing_recheck", false},
+                    {"rerun_unavailable_reason", terminal(status) ? Json(nullptr) : Json("任务正在执行")},
+                    {"models", Json::array({Json{{"provider", "doubao"}, {"model_id", "doubao-vision-pro"}}})},
+                    {"calls", running ? Json::array() : callsOf(t, id)}};
+        if (withLatest && !t.reruns.empty()) {
+            const DevRun& last = t.reruns.back();
+            row["latest_attempt"] = {{"id", last.id}, {"status", last.status}, {"can_rerun", terminal(last.status)},
+                                     {"can_recover_missing_recheck", false},
+                                     {"rerun_unavailable_reason", terminal(last.status) ? Json(nullptr) : Json("任务正在执行")}};
+        }
+        return row;
+    }
+    static Json avatarJson(const DevAvatar& a)
+    {
+        return {{"id", a.id}, {"avatar_name", a.name}, {"avatar_url", "https://static.plimo.example/portraits/" + a.id + ".jpg"},
+                {"thumbnail_url", nullptr}, {"status", a.status}, {"created_at", a.createdAt}};
+    }
+    static Json avatarDetailJson(const DevAvatar& a)
+    {
+        Json tasks = Json::array();
+        for (const auto& t : a.tasks) {
+            tasks.push_back(runJson(a, t, t.id, t.status, t.createdAt, t.finishedAt, true));
+        }
+        const std::string base = "https://static.plimo.example/analysis/" + a.id;
+        return {{"avatar", avatarJson(a)},
+                {"images", a.status == "FAILED" ? Json::array({Json{{"label", "原图"}, {"url", base + "/original.jpg"}}})
+                                                : Json::array({Json{{"label", "原图"}, {"url", base + "/original.jpg"}},
+                                                               Json{{"label", "四象标记图"}, {"url", base + "/four.jpg"}},
+                                                               Json{{"label", "九宫标记图"}, {"url", base + "/nine.jpg"}}})},
+                {"tasks", tasks}, {"cost_cent", 4.44}, {"call_count", a.tasks.size()}, {"unpriced_calls", 0}};
+    }
+    static DevTask* taskOf(DevAvatar& a, const std::string& id)
+    {
+        for (auto& t : a.tasks) {
+            if (t.id == id || std::any_of(t.reruns.begin(), t.reruns.end(), [&](const DevRun& r) { return r.id == id; })) {
+                return &t;
+            }
+        }
+        return nullptr;
+    }
+
+    Answer readAi(DevUser& u, const std::vector<std::string>& parts, long long page, long long size)
+    {
+        if (parts.size() == 2) {
+            Json data = Json::array();
+            for (long long i = (page - 1) * size; i < static_cast<long long>(u.avatars.size()) && i < page * size; ++i) {
+                // Newest first, as the selector lists them.
+                data.push_back(avatarJson(u.avatars[u.avatars.size() - 1 - static_cast<std::size_t>(i)]));
+            }
+            return devOk({{"total", u.avatars.size()}, {"current", page}, {"page_size", size}, {"data", data}});
+        }
+        if (parts[2] == "latest") {
+            if (u.avatars.empty()) {
+                return devOk(nullptr);
+            }
+            advance(u.avatars.back());
+            return devOk(avatarDetailJson(u.avatars.back()));
+        }
+        auto a = std::find_if(u.avatars.begin(), u.avatars.end(), [&](const DevAvatar& x) { return x.id == parts[2]; });
+        if (a == u.avatars.end()) {
+            return devFailure(404, 404, "头像不存在");
+        }
+        advance(*a);
+        if (parts.size() == 3) {
+            return devOk(avatarDetailJson(*a));
+        }
+        if (parts.size() != 6 || parts[3] != "ai-tasks") {
+            return devFailure(404, 404, "接口不存在");
+        }
+        DevTask* t = taskOf(*a, parts[4]);
+        if (t == nullptr) {
+            return devFailure(404, 404, "任务不存在");
+        }
+        if (parts[5] == "history") {
+            Json records = Json::array({runJson(*a, *t, t->id, t->status, t->createdAt, t->finishedAt, false)});
+            for (const auto& r : t->reruns) {
+                records.push_back(runJson(*a, *t, r.id, r.status, r.createdAt, r.finishedAt, false));
+            }
+            return devOk({{"analysis_id", a->id}, {"task_code", t->code}, {"subject_type", "AVATAR"}, {"subject_id", a->id},
+                          {"records", records}});
+        }
+        if (parts[5] == "content") {
+            const bool original = parts[4] == t->id;
+            Json row = runJson(*a, *t, parts[4], original ? t->status : "SUCCEEDED", t->createdAt, t->finishedAt, false);
+            const bool missing = original && t->outputMissing;
+            return devOk({{"task", row}, {"call_id", row["calls"].empty() ? Json(nullptr) : row["calls"][0]["id"]},
+                          {"prompt", "请根据头像照片分析此人的" + t->name.substr(0, t->name.size() - 6) + "特征，并以 JSON 返回。"},
+                          {"prompt_issue", nullptr},
+                          {"output", missing || t->output.empty() ? Json(nullptr) : Json(t->output)},
+                          {"raw_response", nullptr},
+                          {"output_issue", missing ? Json("模型输出未能保存，原文已丢失") : (t->output.empty() ? Json("任务失败，没有输出") : Json(nullptr))},
+                          {"input_images", Json::array({Json{{"label", "原图"}, {"url", "https://static.plimo.example/analysis/" + a->id + "/original.jpg"}}})},
+                          {"image_issue", nullptr}});
+        }
+        return devFailure(404, 404, "接口不存在");
+    }
+
+    Answer rerun(DevUser& u, const std::string& attemptId)
+    {
+        for (auto& a : u.avatars) {
+            DevTask* t = taskOf(a, attemptId);
+            if (t == nullptr) {
+                continue;
+            }
+            const std::string latest = t->reruns.empty() ? t->id : t->reruns.back().id;
+            const std::string status = t->reruns.empty() ? t->status : t->reruns.back().status;
+            if (latest != attemptId || !terminal(status)) {
+                return devFailure(409, 40910, "任务正在执行，不能重跑");
+            }
+            const std::string id = std::to_string(63001 + runs_++);
+            t->reruns.push_back({id, "RUNNING", 2, iso(std::chrono::system_clock::now()), ""});
+            return devOk({{"task_id", id}, {"parent_id", attemptId}, {"status", "RUNNING"}});
+        }
+        return devFailure(404, 404, "任务不存在");
+    }
+
     static long long number(const std::optional<std::string>& text, long long fallback)
     {
         try {
@@ -482,6 +684,7 @@ private:
     std::vector<DevUser> users_;
     std::vector<DevPreview> previews_;
     int batches_ = 0;
+    int runs_ = 0;
 };
 
 } // namespace

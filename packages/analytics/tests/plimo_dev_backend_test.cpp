@@ -1,5 +1,7 @@
 // The development data passes the client's strict readers and plays the
 // refund stories it promises.
+#include "analytics/view_models/plimo_ai_records_view_model.h"
+#include "analytics/view_models/plimo_user_ai_view_model.h"
 #include "analytics/view_models/plimo_user_detail_view_model.h"
 
 #include "fake_plimo_repository.h"
@@ -108,6 +110,43 @@ TEST_F(PlimoDevBackendTest, AWrongAdministratorPasswordIsRefused)
     const UserOrder order = model->data()->user.paymentRecords.at(0);
     EXPECT_EQ(runTask(model->refund(order, QStringLiteral("000000"), std::nullopt)), std::nullopt);
     EXPECT_EQ(model->error(), QStringLiteral("管理员密码错误"));
+}
+
+TEST_F(PlimoDevBackendTest, TheDemoUsersAvatarsReadAndARerunRunsForTwoReadsThenSucceeds)
+{
+    PlimoUserAiViewModel::Options options;
+    options.timers = [this] {
+        auto made = std::make_unique<plimotest::ManualTimer>(&delays);
+        timer = made.get();
+        return made;
+    };
+    PlimoUserAiViewModel ai(users, DomainId(QStringLiteral("30001")), true, true, options);
+    runTask(ai.refresh());
+    ASSERT_TRUE(ai.detail()) << ai.error().value_or(QString()).toStdString();
+    EXPECT_EQ(ai.detail()->avatar.avatarName, QStringLiteral("证件照"));
+    runTask(ai.loadHistory());
+    ASSERT_EQ(ai.avatars().size(), 3U);
+    EXPECT_TRUE(ai.avatars().at(1).hasMissingAiContent) << "the failed analysis";
+    runTask(ai.selectAvatar(DomainId(QStringLiteral("61001"))));
+    ASSERT_TRUE(ai.detail());
+    const PlimoAiTask face = ai.detail()->tasks.at(0);
+    EXPECT_TRUE(ai.detail()->tasks.at(1).outputMissing);
+    PlimoAiRecordsViewModel content(users, DomainId(QStringLiteral("30001")), DomainId(QStringLiteral("61001")), face, true);
+    runTask(content.refresh());
+    ASSERT_TRUE(content.content()) << content.error().value_or(QString()).toStdString();
+    EXPECT_TRUE(formatAiOutput(*content.content()->output).startsWith(QStringLiteral("{\n  \"面相\"")));
+
+    ASSERT_TRUE(runTask(ai.submit(face, QString::fromLatin1(testsupport::kDevPlimoAdminPassword))))
+        << ai.error().value_or(QString()).toStdString();
+    auto attempt = [&] { return ai.detail()->tasks.at(0).attemptStatus; };
+    EXPECT_EQ(attempt(), QStringLiteral("RUNNING"));
+    for (int check = 0; check < 3 && timer->active(); ++check) {
+        timer->fire();
+        testsupport::waitUntil([&] { return timer->active() || ai.acceptedReruns().empty(); });
+    }
+    EXPECT_EQ(attempt(), QStringLiteral("SUCCEEDED"));
+    EXPECT_TRUE(ai.acceptedReruns().empty());
+    EXPECT_EQ(ai.detail()->tasks.at(0).historyCount, 2);
 }
 
 } // namespace
