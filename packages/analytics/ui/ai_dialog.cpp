@@ -16,6 +16,7 @@
 #include "foundation/ui/media/retrying_network_image.h"
 #include "foundation/ui/table/management_table.h"
 #include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -336,12 +337,58 @@ void AiDialog::syncSelector()
     }
     params.textStyle.font = foundation::AppTheme::font(13);
     params.iconSize = 18;
+    params.decoration.border = false;
+    params.decoration.fillColor = foundation::WorkspaceAppearance::isLight(this) ? QColor(0xF2, 0xF3, 0xF5) : QColor(0x3A, 0x3A, 0x3C);
+    params.decoration.minHeight = 36;
+    params.decoration.contentPadding = QMargins(50, 0, 170, 0);
     field->setParams(params);
+
+    // The selected avatar's picture in front and its time at the end of the closed field.
+    QWidget* box = field->box();
+    auto* picture = box->findChild<foundation::UserAvatar*>(QStringLiteral("ai-avatar-selected-image"));
+    auto* time = box->findChild<QLabel*>(QStringLiteral("ai-avatar-selected-time"));
+    const PlimoAiAvatar* selected = nullptr;
+    for (const auto& avatar : m.avatars()) {
+        if (m.selectedAvatarId() == avatar.id) {
+            selected = &avatar;
+        }
+    }
+    if (selected == nullptr) {
+        delete picture;
+        delete time;
+        return;
+    }
+    if (picture == nullptr) {
+        picture = avatarPicture(*selected, QStringLiteral("ai-avatar-selected-image"));
+        picture->setParent(box);
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        time = avatarTime(selected->createdAt, QStringLiteral("ai-avatar-selected-time"));
+        time->setParent(box);
+        time->setAttribute(Qt::WA_TransparentForMouseEvents);
+        picture->show();
+        time->show();
+    }
+    picture->setAvatar(selected->avatarUrl, selected->thumbnailUrl, 32, 2.5, userAssetPath(QStringLiteral("avatar-default")));
+    time->setText(analysisTime(selected->createdAt));
+    placeSelectedMarks(box);
+}
+
+void AiDialog::placeSelectedMarks(QWidget* box)
+{
+    if (auto* picture = box->findChild<foundation::UserAvatar*>(QStringLiteral("ai-avatar-selected-image"))) {
+        picture->setGeometry(10, (box->height() - 32) / 2, 32, 32);
+    }
+    if (auto* time = box->findChild<QLabel*>(QStringLiteral("ai-avatar-selected-time"))) {
+        time->setGeometry(box->width() - 40 - 132, 0, 132, box->height());
+    }
 }
 
 bool AiDialog::eventFilter(QObject* watched, QEvent* event)
 {
     auto* field = dynamic_cast<AvatarField*>(selector_);
+    if (field != nullptr && watched == field->box() && event->type() == QEvent::Resize) {
+        placeSelectedMarks(field->box());
+    }
     if (field == nullptr || watched != field->box() || !model_ || model_->historyMode()) {
         return QWidget::eventFilter(watched, event);
     }
@@ -474,6 +521,7 @@ void AiDialog::syncTasks()
     table.headerHeight = 36;
     table.cellPadding = QMargins(10, 6, 10, 6);
     table.alignment = Qt::AlignCenter;
+    table.columnPadding.insert(6, QMargins(4, 6, 4, 6));
     table.rowKey = [tasks](int row) { return tasks[static_cast<std::size_t>(row)].id.value(); };
     QPointer<AiDialog> self(this);
     const bool records = mayOpenRecords();
@@ -541,15 +589,18 @@ void AiDialog::syncTasks()
             auto* history = new foundation::AppButton(QStringLiteral("重跑记录"));
             history->setObjectName(QStringLiteral("ai-task-history-") + id);
             history->setPlain(true);
-            history->setFont(foundation::AppTheme::font(12));
-            history->setMinimumSize(72, 30);
+            foundation::ButtonStyle small;
+            small.textStyle = [](foundation::InteractionStates) { return foundation::AppTheme::font(12); };
+            small.padding = QMargins(10, 0, 10, 0);
+            history->setStyleOverride(small);
+            history->setMinimumSize(78, 30);
             history->setToolTip(t.historyCount > 1 ? QStringLiteral("查看该头像此任务的全部分析记录")
                                                    : QStringLiteral("该任务只有一条记录，暂无重跑记录"));
             history->setOnPressed(records && t.historyCount > 1 ? opener(true, false) : std::function<void()>());
             auto* rerun = new foundation::AppButton(QStringLiteral("重跑"));
             rerun->setObjectName(QStringLiteral("ai-task-rerun-") + id);
             rerun->setType(QStringLiteral("success"));
-            rerun->setFont(foundation::AppTheme::font(12));
+            rerun->setStyleOverride(small);
             rerun->setMinimumSize(54, 30);
             rerun->setLoading(submitting == t.id);
             rerun->setToolTip(canEdit ? t.rerunUnavailableReason.value_or(

@@ -49,6 +49,7 @@ private:
     void syncSelector();
     void syncDetail();
     void syncTasks();
+    static void placeSelectedMarks(QWidget* box);
     QCoro::Task<void> openSelector();
     QCoro::Task<void> rerun(PlimoAiTask task);
     void openRecords(const PlimoAiTask& task, bool history, bool output);

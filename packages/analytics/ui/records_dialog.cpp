@@ -91,6 +91,9 @@ RecordsDialog::RecordsDialog(PlimoAiRecordsViewModel* model, bool output, QWidge
     title->setObjectName(QStringLiteral("ai-records-title"));
     title->setFont(foundation::AppTheme::font(18, 600));
     titleColumn->addWidget(title);
+    metadataSkeleton_ = new AiSkeletonBlock(0.6, 12);
+    metadataSkeleton_->setObjectName(QStringLiteral("ai-record-metadata-skeleton"));
+    titleColumn->addWidget(metadataSkeleton_);
     second_ = new QLabel;
     second_->setObjectName(QStringLiteral("ai-record-metadata"));
     second_->setFont(foundation::AppTheme::font(model->historyMode() ? 11 : 12));
@@ -153,9 +156,10 @@ void RecordsDialog::sync()
         second_->setText(model_->task().taskCode);
     } else if (const auto& content = model_->content()) {
         second_->setText(contentMetadata(*content));
-    } else {
-        second_->setText(QString());
     }
+    const bool waiting = !model_->historyMode() && !model_->content();
+    second_->setVisible(!waiting);
+    metadataSkeleton_->setVisible(waiting);
     const int scrolled = scroll_->verticalScrollBar() != nullptr ? scroll_->verticalScrollBar()->value() : 0;
     scroll_->setWidget(buildBody());
     scroll_->widget()->setAutoFillBackground(false);  // the dialog's surface shows through
@@ -178,7 +182,20 @@ QWidget* RecordsDialog::buildBody()
     auto* column = new QVBoxLayout(skeleton);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    if (!model_->historyMode() && !output_) {
+    if (model_->historyMode()) {
+        auto* rows = new QWidget;
+        rows->setObjectName(QStringLiteral("ai-history-table-skeleton"));
+        auto* rowColumn = new QVBoxLayout(rows);
+        rowColumn->setContentsMargins(0, 0, 0, 0);
+        rowColumn->setSpacing(14);
+        rowColumn->addWidget(new AiSkeletonBlock(1, 42));
+        rowColumn->addWidget(new AiSkeletonBlock(1, 50));
+        rowColumn->addWidget(new AiSkeletonBlock(1, 50));
+        column->addWidget(rows);
+        column->addStretch();
+        return skeleton;
+    }
+    if (!output_) {
         auto* blocks = new QHBoxLayout;
         blocks->setSpacing(12);
         for (int i = 0; i < 4; ++i) {
@@ -189,7 +206,7 @@ QWidget* RecordsDialog::buildBody()
         blocks->addStretch();
         column->addLayout(blocks);
     }
-    column->addWidget(new AiSkeletonTextLines(foundation::AppTheme::font(13), model_->historyMode() ? 4 : 8));
+    column->addWidget(new AiSkeletonTextLines(foundation::AppTheme::font(13), 8));
     column->addStretch();
     return skeleton;
 }

@@ -45,6 +45,7 @@ private:
     bool output_;
     bool refreshed_ = false;
     QLabel* second_ = nullptr;
+    QWidget* metadataSkeleton_ = nullptr;
     foundation::AppSegmentedTabs<bool>* tabs_ = nullptr;
     QScrollArea* scroll_ = nullptr;
 };
