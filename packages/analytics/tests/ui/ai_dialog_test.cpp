@@ -13,6 +13,11 @@
 #include "support/run_task.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QWheelEvent>
+
+#include "foundation/ui/media/file_preview.h"
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -206,6 +211,39 @@ TEST_F(AiDialogTest, AHistoryRowsEyeButtonOpensTheContentAtTheOutputTab)
     EXPECT_EQ(find<QLabel>("ai-record-output")->text(),
               QStringLiteral("{\n  \"面相\": \"温和\",\n  \"分数\": [\n    8,\n    9\n  ]\n}"));
     EXPECT_EQ(find<QLabel>("ai-record-metadata")->text(), QStringLiteral("openai / gpt · 输入 10 Token · 输出 20 Token"));
+    close();
+}
+
+TEST_F(AiDialogTest, WithoutAnOriginalImageTheUploadedPortraitShowsAndZoomsUpToSixTimes)
+{
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    server.on("GET", "/portrait.png", Answer::text(200, png.toStdString(), "image/png"));
+    Json d = detail("501", "春日头像");
+    d["images"] = Json::array({Json{{"label", "四象标记图"}, {"url", nullptr}}});
+    d["avatar"]["avatar_url"] = server.origin() + "/portrait.png";
+    server.on("GET", kUser + "/ai-avatars/latest", Answer::envelope(d.dump()));
+    open();
+    auto tile = [&](int i) { return find<QWidget>(QStringLiteral("ai-avatar-preview-%1").arg(i)); };
+    for (int i : {0, 3, 4}) {
+        EXPECT_EQ(tile(i)->findChild<QWidget*>(QStringLiteral("ai-missing-preview"))->isVisible(), false) << i;
+    }
+    for (int i : {1, 2}) {
+        EXPECT_TRUE(tile(i)->findChild<QWidget*>(QStringLiteral("ai-missing-preview"))->isVisible()) << i;
+    }
+    EXPECT_NE(tile(3)->findChild<QWidget*>(QStringLiteral("ai-preview-overlay")), nullptr);
+    QTest::mouseClick(tile(0), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return find<foundation::PreviewPictureView>("ai-preview-zoom") != nullptr; }));
+    auto* view = find<foundation::PreviewPictureView>("ai-preview-zoom");
+    const QPointF at = view->rect().center();
+    QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * 30), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    EXPECT_DOUBLE_EQ(view->zoom(), 6);
     close();
 }
 
