@@ -236,6 +236,7 @@ AiDialog::AiDialog(PlimoUserAiViewModel* model, QWidget* parent) : QWidget(paren
     new foundation::ErrorToastListener(this, model, [m = QPointer(model)]() -> std::optional<QString> {
         return m ? m->error() : std::nullopt;
     });
+    heights_ = new DialogHeightAnimator(this);
     connect(model, &PlimoUserAiViewModel::changed, this, &AiDialog::sync);
     sync();
 }
@@ -243,6 +244,12 @@ AiDialog::AiDialog(PlimoUserAiViewModel* model, QWidget* parent) : QWidget(paren
 QString AiDialog::selectorKey() const
 {
     return selectorIdentity_;
+}
+
+QSize AiDialog::sizeHint() const
+{
+    const QSize natural = QWidget::sizeHint();
+    return heights_ != nullptr ? heights_->hintFor(natural) : natural;
 }
 
 void AiDialog::showEvent(QShowEvent* event)
@@ -263,6 +270,7 @@ void AiDialog::sync()
     }
     syncSelector();
     syncDetail();
+    heights_->contentChanged();
 }
 
 void AiDialog::syncSelector()

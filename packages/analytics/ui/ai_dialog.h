@@ -24,6 +24,8 @@ class AppDropdownField;
 
 namespace analytics {
 
+class DialogHeightAnimator;
+
 // Five tiles: the original, the two marked pictures and the two overlays.
 class AvatarPreviews : public QWidget {
     Q_OBJECT
@@ -40,6 +42,8 @@ public:
     QString selectorKey() const;
     bool rerunning() const noexcept { return rerunning_; }
 
+    QSize sizeHint() const override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +59,7 @@ private:
     void openRecords(const PlimoAiTask& task, bool history, bool output);
     bool mayOpenRecords() const;
 
+    DialogHeightAnimator* heights_ = nullptr;
     QPointer<PlimoUserAiViewModel> model_;
     bool refreshed_ = false;
     bool rerunning_ = false;

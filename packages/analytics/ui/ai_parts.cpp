@@ -5,7 +5,9 @@
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/theme/app_theme.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QVariantAnimation>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -118,6 +120,51 @@ PlimoAiTokenCell::PlimoAiTokenCell(bool missing, std::optional<std::int64_t> tok
     money->setForegroundRole(QPalette::PlaceholderText);
     money->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(money);
+}
+
+DialogHeightAnimator::DialogHeightAnimator(QWidget* dialog)
+    : QObject(dialog), dialog_(dialog), animation_(new QVariantAnimation(this))
+{
+    animation_->setDuration(200);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        shown_ = value.toInt();
+        dialog_->updateGeometry();
+    });
+}
+
+void DialogHeightAnimator::contentChanged()
+{
+    const int natural = dialog_->layout() != nullptr ? dialog_->layout()->sizeHint().height() : dialog_->height();
+    if (natural == target_) {
+        return;
+    }
+    const int from = shown_.value_or(target_);
+    target_ = natural;
+    // Menus follow the platform's animation switch; so does this.
+    if (from < 0 || !dialog_->isVisible() || !QApplication::isEffectEnabled(Qt::UI_AnimateMenu)) {
+        animation_->stop();
+        shown_.reset();
+        dialog_->updateGeometry();
+        return;
+    }
+    animation_->stop();
+    animation_->setStartValue(from);
+    animation_->setEndValue(natural);
+    animation_->start();
+}
+
+QSize DialogHeightAnimator::hintFor(QSize natural) const
+{
+    if (shown_ && animation_->state() == QAbstractAnimation::Running) {
+        natural.setHeight(*shown_);
+    }
+    return natural;
+}
+
+bool DialogHeightAnimator::running() const
+{
+    return animation_->state() == QAbstractAnimation::Running;
 }
 
 AiSkeletonBlock::AiSkeletonBlock(double widthFraction, int height, QWidget* parent)

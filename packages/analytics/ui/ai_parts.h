@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class QVariantAnimation;
+
 namespace foundation {
 class AppButton;
 }
@@ -37,6 +39,26 @@ public:
 
 private:
     foundation::AppButton* button_;
+};
+
+// Eases a dialog's height to its new natural height over 200 ms (ease-out
+// cubic) whenever its content changes it, unless animations are off. The
+// dialog answers hintFor() from its sizeHint().
+class DialogHeightAnimator : public QObject {
+    Q_OBJECT
+public:
+    explicit DialogHeightAnimator(QWidget* dialog);
+    // Call after the content changed.
+    void contentChanged();
+    // The height to report now, given the content's natural size.
+    QSize hintFor(QSize natural) const;
+    bool running() const;
+
+private:
+    QWidget* dialog_;
+    QVariantAnimation* animation_;
+    std::optional<int> shown_;
+    int target_ = -1;
 };
 
 // A grey bar: corners of radius 3, the on-surface colour at 9 % opacity.

@@ -122,8 +122,15 @@ RecordsDialog::RecordsDialog(PlimoAiRecordsViewModel* model, bool output, QWidge
     new foundation::ErrorToastListener(this, model, [m = QPointer(model)]() -> std::optional<QString> {
         return m ? m->error() : std::nullopt;
     });
+    heights_ = new DialogHeightAnimator(this);
     connect(model, &PlimoAiRecordsViewModel::changed, this, &RecordsDialog::sync);
     sync();
+}
+
+QSize RecordsDialog::sizeHint() const
+{
+    const QSize natural = QWidget::sizeHint();
+    return heights_ != nullptr ? heights_->hintFor(natural) : natural;
 }
 
 void RecordsDialog::showEvent(QShowEvent* event)
@@ -164,6 +171,7 @@ void RecordsDialog::sync()
     scroll_->setWidget(buildBody());
     scroll_->widget()->setAutoFillBackground(false);  // the dialog's surface shows through
     scroll_->verticalScrollBar()->setValue(scrolled);
+    heights_->contentChanged();
 }
 
 QWidget* RecordsDialog::buildBody()

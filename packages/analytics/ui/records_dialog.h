@@ -23,6 +23,8 @@ class AppSegmentedTabs;
 
 namespace analytics {
 
+class DialogHeightAnimator;
+
 class RecordsDialog : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
 
     bool showsOutput() const noexcept { return output_; }
     void setOutput(bool output);
+
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,6 +45,7 @@ private:
     QWidget* buildHistory();
     void openRecord(const PlimoAiTask& record, bool output);
 
+    DialogHeightAnimator* heights_ = nullptr;
     QPointer<PlimoAiRecordsViewModel> model_;
     bool output_;
     bool refreshed_ = false;
@@ -54,7 +59,7 @@ private:
 // when showing failed). `output` picks the tab shown first in content mode.
 QCoro::Task<void> showPlimoAiRecords(QWidget* context, std::unique_ptr<PlimoAiRecordsViewModel> model, bool output);
 
-// The widget of one history table, for the records dialog and its tests.
+// The call line under a content record's title: provider, model and tokens.
 QString contentMetadata(const PlimoAiTaskContent& content);
 
 } // namespace analytics
