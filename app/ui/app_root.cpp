@@ -8,6 +8,8 @@
 #include "app/module_features.h"
 #include "app/session/session_view_model.h"
 #include "app/theme/ui/theme_controller.h"
+#include "app/theme/ui/theme_cross_fade.h"
+#include "foundation/ui/theme/app_theme.h"
 #include "app/updates/ui/client_update_dialog.h"
 #include "app/updates/native_client_update_service.h"
 #include "app/session/ui/login_view.h"
@@ -150,7 +152,12 @@ void CorvaneAppState::build()
     }
 
     const bool signedIn = session_->signedIn();
-    applyApplicationTheme(effectiveLightMode(*theme_, signedIn));
+    const bool light = effectiveLightMode(*theme_, signedIn);
+    if (foundation::AppTheme::current().isLight() != light) {
+        // A picture of the old look fades out over the new one.
+        ThemeCrossFade::start(&app_);
+    }
+    applyApplicationTheme(light);
 
     if (signedIn) {
         if (workspace() == nullptr || builtWorkspaceKey_ != workspaceKey_) {
