@@ -123,10 +123,10 @@ TEST_F(AppRootTest, AccessAnswersForAnEarlierTokenLeaveTheNewSessionAlone)
 {
     // Both answers are held at the server until the user has signed out and
     // in again: they then answer for a token that is no longer current.
-    std::atomic<bool> release{false};
-    const auto held = [&release](int status) {
-        return [&release, status](const testsupport::RecordedRequest&) {
-            for (int i = 0; i < 2000 && !release; ++i) {
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    const auto held = [release](int status) {
+        return [release, status](const testsupport::RecordedRequest&) {
+            for (int i = 0; i < 2000 && !*release; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             return Answer::json(status, R"({"code":)" + std::to_string(status) + R"(,"message":"x","data":null})");
@@ -152,7 +152,7 @@ TEST_F(AppRootTest, AccessAnswersForAnEarlierTokenLeaveTheNewSessionAlone)
     testsupport::drainEvents();
     const std::size_t before = contextReads();
 
-    release = true;
+    *release = true;
     ASSERT_TRUE(waitUntil([&] { return forbiddenAnswered && unauthorizedAnswered; }));
     testsupport::drainEvents(std::chrono::milliseconds(100));
     EXPECT_TRUE(session().signedIn());
