@@ -48,7 +48,7 @@ std::optional<QString> priceProblem(const QString& text)
         }
         const Json rules = foundation::jsonList(rulesMember);
         for (const Json& rule : rules) {
-            const Json& ratesMember = jsonMember(foundation::jsonObject(rule), "rates");
+            const Json& ratesMember = jsonMember(rule, "rates");
             if (ratesMember.is_null() || (ratesMember.is_array() && ratesMember.empty())) {
                 return QStringLiteral("每条规则至少需要一个费率");
             }
@@ -56,7 +56,7 @@ std::optional<QString> priceProblem(const QString& text)
         }
         for (const Json& rule : rules) {
             for (const Json& rate : rule["rates"]) {
-                const Json& price = jsonMember(foundation::jsonObject(rate), "unit_price");
+                const Json& price = jsonMember(rate, "unit_price");
                 if (!price.is_string() ||
                     !unitPrice.match(QString::fromStdString(price.get<std::string>())).hasMatch()) {
                     return QStringLiteral("每项单价必须显式填写十进制字符串；免费请填写 \"0\"");
