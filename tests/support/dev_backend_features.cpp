@@ -1,5 +1,7 @@
 #include "support/dev_backend_features.h"
 
+#include "support/dev_backend_projects.h"
+
 namespace testsupport {
 
 Answer devOk(const nlohmann::ordered_json& data)
@@ -34,8 +36,7 @@ std::optional<nlohmann::ordered_json> devBody(const RecordedRequest& request)
 void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
 {
     // One line per feature, for example: mountDevTenancy(server, backend);
-    static_cast<void>(server);
-    static_cast<void>(backend);
+    mountDevProjects(server, backend);
 }
 
 } // namespace testsupport
