@@ -3,6 +3,7 @@
 #include "app/workspace_module_pages.h"
 
 #include "authorization/workspace_modules.h"
+#include "foundation/core/api_client.h"
 #include "support/event_loop.h"
 
 #include <QAbstractButton>
@@ -185,10 +186,12 @@ TEST_F(WorkspaceModulePagesTest, EveryUnbuiltModuleShowsThePlaceholderAndBuiltOn
     }
 }
 
-TEST_F(WorkspaceModulePagesTest, TheAppAsBuiltTodayShowsThePlaceholderForEveryModule)
+TEST_F(WorkspaceModulePagesTest, TheAppAsBuiltTodayShowsItsFeaturePagesAndThePlaceholderForTheRest)
 {
     ModuleRegistry appRegistry;
-    app::registerModuleFeatures(appRegistry, app::ModuleFeatureServices{});
+    foundation::ApiClient api(QStringLiteral("http://127.0.0.1:9"));
+    app::registerModuleFeatures(appRegistry, app::ModuleFeatureServices{.api = &api});
+    const QStringList built{QStringLiteral("DEVELOP_MANAGEMENT-PLIMO")};
     WorkspaceModulePages pages(appRegistry, nullptr, {}, &window);
     const AccessSnapshot snapshot = snapshotWith();
     QStringList codes;
@@ -201,6 +204,10 @@ TEST_F(WorkspaceModulePagesTest, TheAppAsBuiltTodayShowsThePlaceholderForEveryMo
         std::unique_ptr<ModuleHostPage> page(
             pages.modulePage(snapshot, code, WorkspacePageKey::of(snapshot.capabilities(), code, 0), 0)
                 .create(header(code)));
+        if (built.contains(code)) {
+            EXPECT_EQ(qobject_cast<ModulePlaceholderPage*>(page.get()), nullptr);
+            continue;
+        }
         ASSERT_NE(qobject_cast<ModulePlaceholderPage*>(page.get()), nullptr);
         EXPECT_EQ(placeholderText(page.get()), "正在开发中");
         if (code == "SOMETHING_NEW") {
