@@ -224,7 +224,14 @@ QWidget* PlimoConfigurationView::buildBody(QWidget* previous)
             TableColumn::fixed(80),
             TableColumn::fixed(80),
             TableColumn::growing(140, std::numeric_limits<double>::infinity(),
-                                 text([](const auto& i) { return plimoAttachmentLabel(i).section(QLatin1Char('\n'), 0, 0); })),
+                                 text([](const auto& i) {
+                                     // The widest of its lines sets the width.
+                                     QString widest;
+                                     for (const QString& line : plimoAttachmentLabel(i).split(QLatin1Char('\n'))) {
+                                         widest = line.size() > widest.size() ? line : widest;
+                                     }
+                                     return widest;
+                                 })),
             TableColumn::fixed(120),
             TableColumn::fixed(230),
         };
