@@ -56,7 +56,7 @@ using Options = QList<QPair<QString, QString>>;
 // Keeps a labelled drop-down in step with its value, options and error.
 void syncSelect(AppDropdownField<QString>* field, const QString& label, const QString& value, const Options& options,
                 std::function<void(QString)> onChange, std::optional<QString> error, std::function<void()> onClear,
-                bool enabled)
+                bool enabled, const QString& tag = {})
 {
     typename AppDropdownField<QString>::Params params;
     bool known = false;
@@ -83,7 +83,10 @@ void syncSelect(AppDropdownField<QString>* field, const QString& label, const QS
         sameEntries = field->params().entries[i].value == params.entries[i].value &&
                       field->params().entries[i].label == params.entries[i].label;
     }
-    if (!sameEntries || field->params().value != params.value ||
+    // The tag names what the callbacks were made for (a node's index).
+    const bool sameTag = field->property("plimoTag").toString() == tag;
+    field->setProperty("plimoTag", tag);
+    if (!sameTag || !sameEntries || field->params().value != params.value ||
         static_cast<bool>(field->params().onSelected) != enabled || field->params().errorText != params.errorText ||
         field->params().decoration.labelText != label) {
         field->setParams(params);
@@ -240,7 +243,7 @@ void PlimoRouteNodeCard::sync(int index, const PlimoConfigurationItems& models)
     auto clear = [editor](QString key) { return [editor, key] { editor->clearField(key); }; };
     syncSelect(provider_, QStringLiteral("厂商"), draft->provider, providers,
                [editorModel, draft](QString p) { editorModel->selectNodeProvider(draft, p); },
-               state.errorFor(prefix + QStringLiteral(".model")), clear(prefix + QStringLiteral(".model")), enabled);
+               state.errorFor(prefix + QStringLiteral(".model")), clear(prefix + QStringLiteral(".model")), enabled, prefix);
     syncSelect(model_, QStringLiteral("模型"), draft->modelKey(), modelOptions,
                [editor, editorModel, draft, prefix](QString key) {
                    editorModel->selectNode(draft, key);
@@ -248,7 +251,7 @@ void PlimoRouteNodeCard::sync(int index, const PlimoConfigurationItems& models)
                    editor->clearField(prefix + QStringLiteral(".webSearch"));
                    editor->clearField(prefix + QStringLiteral(".model"));
                },
-               state.errorFor(prefix + QStringLiteral(".model")), clear(prefix + QStringLiteral(".model")), enabled);
+               state.errorFor(prefix + QStringLiteral(".model")), clear(prefix + QStringLiteral(".model")), enabled, prefix);
     provider_->setObjectName(prefix + QStringLiteral(".provider"));
     model_->setObjectName(prefix + QStringLiteral(".model"));
     auto bindText = [&](AppTextField* field, const QString& label, QString RouteNodeDraft::*member, const QString& key) {
@@ -460,7 +463,7 @@ PlimoConfigurationEditor::PlimoConfigurationEditor(PlimoConfigurationViewModel& 
         column->addLayout(footer);
     }
     static_cast<void>(editor_->refresh());
-    sync();
+    syncNow();
 }
 
 PlimoConfigurationEditor::~PlimoConfigurationEditor()
@@ -506,6 +509,21 @@ void PlimoConfigurationEditor::keyPressEvent(QKeyEvent* event)
 }
 
 void PlimoConfigurationEditor::sync()
+{
+    if (syncPending_) {
+        return;
+    }
+    syncPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            syncPending_ = false;
+            syncNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlimoConfigurationEditor::syncNow()
 {
     header_->closeButton()->setVisible(closable());
     message_->setVisible(state_.message.has_value());
@@ -679,16 +697,10 @@ QWidget* PlimoConfigurationEditor::buildModelForm()
     syncers_.push_back([this, attachment, fileRows, m] {
         const bool withFiles = !m->files.isEmpty();
         // Rebuilding the rows only when the set of limit rows changes keeps the dividers right.
-        const bool shown = attachment->card()->isAncestorOf(limitRows_.front()) && limitRows_.front()->isVisibleTo(attachment);
-        if (withFiles != shown) {
-            for (QWidget* row : limitRows_) {
-                row->setParent(withFiles ? attachment->card() : this);
-                row->setVisible(withFiles);
-            }
+        const bool shown = !limitRows_.isEmpty() && !limitRows_.front()->isHidden();
+        if (withFiles != shown || attachment->property("plimoRowsSet").isNull()) {
+            attachment->setProperty("plimoRowsSet", true);
             attachment->setRows(withFiles ? fileRows + limitRows_ : fileRows);
-            for (QWidget* row : limitRows_) {
-                row->setVisible(withFiles);
-            }
         }
     });
     column->addWidget(attachment);

@@ -113,6 +113,8 @@ public:
     QCoro::Task<void> save();
     void clearField(const QString& key);
     void clearNodeErrors();
+    // Redraws once the current event is done: callbacks of the controls
+    // being redrawn must not be replaced while they run.
     void sync();
 
     // A finished drag of a node card from one index to another.
@@ -128,6 +130,8 @@ protected:
 private:
     friend class PlimoRouteNodeCard;
     bool closable() const { return !state_.saving && !state_.priceBusy; }
+    void syncNow();
+    bool syncPending_ = false;
     QWidget* buildForm(const PlimoConfigurationItems& models, QWidget* previous);
     QWidget* buildModelForm();
     QWidget* buildChainForm();

@@ -336,6 +336,7 @@ QWidget* PlimoConfigurationView::cell(int row, int column, QWidget* previous)
             label = new QLabel;
             label->setObjectName(QStringLiteral("nodes-cell"));
             label->setWordWrap(true);
+            label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             label->setMaximumHeight(label->fontMetrics().lineSpacing() * 3);
         }
         label->setText(plimoNodesText(item));
@@ -355,6 +356,7 @@ QWidget* PlimoConfigurationView::statusCell(const PlimoConfigurationItem& item, 
     StatusSelector* selector = box ? box->findChild<StatusSelector*>(QStringLiteral("status-selector")) : nullptr;
     if (selector == nullptr) {
         box = new QWidget;
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
         selector = new StatusSelector;

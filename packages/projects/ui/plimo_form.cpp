@@ -80,9 +80,10 @@ void PlimoFormSection::setRows(QList<QWidget*> rows)
     while (cardLayout_->count() > 0) {
         delete cardLayout_->takeAt(0);
     }
+    // Rows left out stay with the card, hidden: their owner may list them again.
     for (QWidget* old : rows_) {
         if (!rows.contains(old)) {
-            old->deleteLater();
+            old->hide();
         }
     }
     rows_ = std::move(rows);

@@ -29,7 +29,8 @@ class PlimoFormSection : public QWidget {
 public:
     explicit PlimoFormSection(const QString& title, QList<QWidget*> rows = {}, QWidget* parent = nullptr);
 
-    // Replaces the rows; rows already held keep their identity.
+    // Replaces the rows; rows already held keep their identity, and rows left
+    // out are hidden, not deleted.
     void setRows(QList<QWidget*> rows);
     void setErrorText(const std::optional<QString>& text);
     void setFootnote(const std::optional<QString>& text);

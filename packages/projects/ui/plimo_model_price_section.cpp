@@ -156,7 +156,7 @@ PlimoModelPriceSection::PlimoModelPriceSection(PlimoConfigurationRepository& rep
 
     connect(model_, &foundation::DisposeGuard::changed, this, &PlimoModelPriceSection::sync);
     static_cast<void>(model_->refresh());
-    sync();
+    syncNow();
 }
 
 PlimoModelPriceSection::~PlimoModelPriceSection()
@@ -175,6 +175,21 @@ std::optional<QString> PlimoModelPriceSection::errorFor(const QString& key) cons
 }
 
 void PlimoModelPriceSection::sync()
+{
+    if (syncPending_) {
+        return;
+    }
+    syncPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            syncPending_ = false;
+            syncNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlimoModelPriceSection::syncNow()
 {
     section_->setFootnote(model_->deprecated() ? QStringLiteral("已废弃模型的价格只读。")
                                                : QStringLiteral("人民币计价。调价会新增一版并单独提交，已结算的调用不受影响。"));

@@ -54,9 +54,12 @@ public:
     void setBusy(bool value);
     void clearInput(const QString& key);
 
+    // Redraws once the current event is done (see PlimoConfigurationEditor::sync).
     void sync();
 
 private:
+    void syncNow();
+    bool syncPending_ = false;
     std::optional<QString> errorFor(const QString& key) const;
     QWidget* buildOverview();
     QWidget* versionBlock(const QString& title, const std::optional<PlimoConfigurationItem>& version,
