@@ -412,8 +412,6 @@ PlimoConfigurationEditor::PlimoConfigurationEditor(PlimoConfigurationViewModel& 
     setProperty("appDialogOwnSurface", true);
     state_.readOnly = isModel() && !list.writable();
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#plimo-configuration-editor{background:%1;border-radius:18px;}")
-                      .arg(rgba(plimoGroupedBackground(this))));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
@@ -432,10 +430,9 @@ PlimoConfigurationEditor::PlimoConfigurationEditor(PlimoConfigurationViewModel& 
     headingLabel->setFont(AppTheme::font(20, 600));
     titleLines->addWidget(headingLabel);
     if (isModel()) {
-        auto* second = new QLabel(item_->text("provider") + QStringLiteral(" · ") + item_->text("model_id"));
-        second->setFont(AppTheme::font(13));
-        second->setStyleSheet(QStringLiteral("color:%1;").arg(rgba(plimoSecondaryText(this))));
-        titleLines->addWidget(second);
+        subtitle_ = new QLabel(item_->text("provider") + QStringLiteral(" · ") + item_->text("model_id"));
+        subtitle_->setFont(AppTheme::font(13));
+        titleLines->addWidget(subtitle_);
     }
     header_ = new foundation::AppDialogHeader(title, nullptr, [this] {
         if (closable()) {
@@ -451,7 +448,6 @@ PlimoConfigurationEditor::PlimoConfigurationEditor(PlimoConfigurationViewModel& 
     message_ = new QLabel;
     message_->setObjectName(QStringLiteral("editor-message"));
     message_->setWordWrap(true);
-    message_->setStyleSheet(QStringLiteral("color:%1;").arg(rgba(AppTheme::of(true).colors().error)));
     message_->hide();
     column->addWidget(message_);
     if (!state_.readOnly) {
@@ -463,7 +459,32 @@ PlimoConfigurationEditor::PlimoConfigurationEditor(PlimoConfigurationViewModel& 
         column->addLayout(footer);
     }
     static_cast<void>(editor_->refresh());
+    applyLook();
     syncNow();
+}
+
+void PlimoConfigurationEditor::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyLook();
+        sync();
+    }
+}
+
+void PlimoConfigurationEditor::applyLook()
+{
+    const QString sheet = QStringLiteral("#plimo-configuration-editor{background:%1;border-radius:18px;}")
+                              .arg(rgba(plimoGroupedBackground(this)));
+    if (sheet == styleSheet()) {
+        return;
+    }
+    setStyleSheet(sheet);
+    const auto& theme = AppTheme::of(foundation::WorkspaceAppearance::isLight(this));
+    message_->setStyleSheet(QStringLiteral("color:%1;").arg(rgba(theme.colors().error)));
+    if (subtitle_ != nullptr) {
+        subtitle_->setStyleSheet(QStringLiteral("color:%1;").arg(rgba(plimoSecondaryText(this))));
+    }
 }
 
 PlimoConfigurationEditor::~PlimoConfigurationEditor()

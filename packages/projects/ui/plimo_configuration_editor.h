@@ -126,8 +126,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void applyLook();
+    QLabel* subtitle_ = nullptr;
     friend class PlimoRouteNodeCard;
     bool closable() const { return !state_.saving && !state_.priceBusy; }
     void syncNow();

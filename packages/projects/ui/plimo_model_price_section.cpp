@@ -133,7 +133,8 @@ PlimoModelPriceSection::PlimoModelPriceSection(PlimoConfigurationRepository& rep
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(10);
     form->addWidget(boldText(QStringLiteral("调价")));
-    form->addWidget(secondaryText(QStringLiteral("单价和计量单位使用字符串；免费必须显式填写 \"0\"。"), 13, this));
+    hint_ = secondaryText(QStringLiteral("单价和计量单位使用字符串；免费必须显式填写 \"0\"。"), 13, this);
+    form->addWidget(hint_);
     effectiveField_ = new AppTextField;
     effectiveField_->setObjectName(QStringLiteral("price-effective-at"));
     form->addWidget(effectiveField_);
@@ -187,6 +188,21 @@ void PlimoModelPriceSection::sync()
             syncNow();
         },
         Qt::QueuedConnection);
+}
+
+void PlimoModelPriceSection::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange &&
+        foundation::WorkspaceAppearance::isLight(this) != light_) {
+        // The overview is rebuilt in the new look; the form's own texts are recoloured.
+        light_ = !light_;
+        hint_->setStyleSheet(QStringLiteral("color:%1;").arg(rgba(plimoSecondaryText(this))));
+        const QString error = QStringLiteral("color:%1;").arg(rgba(AppTheme::of(light_).colors().error));
+        loadError_->setStyleSheet(error);
+        revisionError_->setStyleSheet(error);
+        sync();
+    }
 }
 
 void PlimoModelPriceSection::syncNow()

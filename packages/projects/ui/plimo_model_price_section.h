@@ -57,8 +57,13 @@ public:
     // Redraws once the current event is done (see PlimoConfigurationEditor::sync).
     void sync();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void syncNow();
+    QLabel* hint_ = nullptr;
+    bool light_ = true;
     bool syncPending_ = false;
     std::optional<QString> errorFor(const QString& key) const;
     QWidget* buildOverview();

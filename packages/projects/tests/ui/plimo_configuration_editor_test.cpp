@@ -7,6 +7,7 @@
 #include "foundation/ui/table/management_toolbar.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 
 using namespace plimoui;
 
@@ -26,6 +27,14 @@ protected:
     {
         auto* feedback = inEditor<foundation::InputFeedback>(field);
         return feedback != nullptr ? feedback->shownError() : std::nullopt;
+    }
+    void scrollEditorTo(QWidget* widget)
+    {
+        testsupport::drainEvents();
+        auto* scroll = inEditor<QScrollArea>(QStringLiteral("editor-scroll"));
+        ASSERT_NE(scroll, nullptr);
+        scroll->ensureWidgetVisible(widget, 0, 0);
+        scroll->verticalScrollBar()->setValue(widget->mapTo(scroll->widget(), QPoint(0, 0)).y());
     }
     QWidget* saveButton() const { return inEditor(QStringLiteral("configuration-save")); }
     void pressSave()
@@ -183,6 +192,7 @@ TEST_F(EditorTest, PriceSectionRevisesFromTheTemplateAtOnce)
     click(inEditor(QStringLiteral("price-submit")));
     EXPECT_EQ(passwordField(), nullptr);
     EXPECT_EQ(json->shownError(), QStringLiteral("每项单价必须显式填写十进制字符串；免费请填写 \"0\""));
+    scrollEditorTo(section);
     grab(QStringLiteral("revision-form-light"));
     foundation::WorkspaceAppearance(false).applyTo(&toasts);
     grab(QStringLiteral("revision-form-dark"));
@@ -211,6 +221,7 @@ TEST_F(EditorTest, ScheduledVersionIsCancelledThenAScheduledRevisionIsListed)
     EXPECT_EQ(inEditor(QStringLiteral("price-revise")), nullptr);
     EXPECT_NE(inEditor(QStringLiteral("price-expander-history")), nullptr);
     click(inEditor(QStringLiteral("price-expander-history")));
+    scrollEditorTo(section);
     grab(QStringLiteral("model-editor-light"));
     foundation::WorkspaceAppearance(false).applyTo(&toasts);
     grab(QStringLiteral("model-editor-dark"));
