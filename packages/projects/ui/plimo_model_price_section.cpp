@@ -259,11 +259,9 @@ void PlimoModelPriceSection::syncNow()
         submit_->setLoading(submitting_);
     }
 
-    if (overview_) {
-        overview_->hide();
-        overview_->deleteLater();
-        overview_ = nullptr;
-    }
+    // Redraws never run inside a control's own callback (see sync), so the old
+    // overview can go at once and no test or shortcut finds it again.
+    delete overview_.data();
     if (loaded && !revising) {
         overview_ = buildOverview();
         contentLayout_->addWidget(overview_);

@@ -79,7 +79,7 @@ TEST_F(EditorTest, DismissedPromptKeepsTheDialogAndItsInputAndSavingCreatesTheCh
     dismissPassword();
     ASSERT_NE(editor(), nullptr);
     EXPECT_FALSE(editor()->state().saving);
-    EXPECT_TRUE(saveButton()->isEnabled());
+    EXPECT_TRUE(waitUntil([this] { return saveButton()->isEnabled(); }));
     EXPECT_EQ(editor()->editor()->name, QStringLiteral("weekend"));
     EXPECT_EQ(editor()->editor()->nodes()[0]->attempts, QStringLiteral("12"));
     EXPECT_TRUE(server.requestsTo("/api/projects/plimo/route-chains").size() >= 1);
@@ -240,9 +240,9 @@ TEST_F(EditorTest, ScheduledVersionIsCancelledThenAScheduledRevisionIsListed)
     enterPassword();
     EXPECT_TRUE(toastIs(QStringLiteral("预约已取消"), QStringLiteral("success")));
     ASSERT_TRUE(waitUntil([section] { return !section->busy() && !section->model()->scheduled(); }));
-    EXPECT_TRUE(saveButton()->isEnabled());
+    EXPECT_TRUE(waitUntil([this] { return saveButton()->isEnabled(); }));
 
-    testsupport::drainEvents();
+    ASSERT_TRUE(waitUntil([this] { return inEditor(QStringLiteral("price-revise")) != nullptr; }));
     click(inEditor(QStringLiteral("price-revise")));
     typeInto(QStringLiteral("price-effective-at"), QStringLiteral("2027-03-01 00:00"));
     click(inEditor(QStringLiteral("price-submit")));
