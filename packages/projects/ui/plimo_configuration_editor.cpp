@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -133,7 +134,6 @@ PlimoRouteNodeCard::PlimoRouteNodeCard(PlimoConfigurationEditor* editor, RouteNo
     : QWidget(parent), editor_(editor), draft_(std::move(draft))
 {
     setObjectName(QStringLiteral("route-node-card"));
-    setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 12, 10, 12);
     column->setSpacing(12);
@@ -199,6 +199,30 @@ void PlimoRouteNodeCard::sync(int index, const PlimoConfigurationItems& models)
     const QString prefix = QStringLiteral("node.") + QString::number(index);
     auto* editorModel = editor_->editor_;
     const int count = static_cast<int>(editorModel->nodes().size());
+    // A keystroke redraws the whole form: cards whose inputs are unchanged stay as they are.
+    QStringList inputs{prefix,
+                       QString::number(enabled),
+                       QString::number(count > 1),
+                       QString::number(editorModel->generation()),
+                       QString::number(models.size()),
+                       draft_->provider,
+                       draft_->modelId,
+                       draft_->attempts,
+                       draft_->temperature,
+                       draft_->topP,
+                       draft_->maxOutput,
+                       QString::number(draft_->reasoning),
+                       QString::number(draft_->webSearch)};
+    for (const auto& [key, message] : state.errors) {
+        if (key.startsWith(prefix + QLatin1Char('.'))) {
+            inputs << key << message;
+        }
+    }
+    const QString signature = inputs.join(QChar(0x1f));
+    if (signature == signature_) {
+        return;
+    }
+    signature_ = signature;
     handle_->setText(QString::number(index + 1));
     handle_->setObjectName(QStringLiteral("route-node-drag-") + QString::number(index));
     handle_->setCursor(enabled && count >= 2 ? Qt::OpenHandCursor : Qt::ArrowCursor);
@@ -293,13 +317,17 @@ void PlimoRouteNodeCard::sync(int index, const PlimoConfigurationItems& models)
     const auto webMessage = state.errorFor(prefix + QStringLiteral(".webSearch"));
     webSearchError_->setErrorText(webMessage.value_or(QString()));
     webSearchError_->setVisible(webMessage.has_value());
-    const bool light = foundation::WorkspaceAppearance::isLight(this);
-    const QString sheet = QStringLiteral("#route-node-card{background:%1;border-radius:14px;}")
-                              .arg(rgba(plimoCardColor(this)));
-    if (styleSheet() != sheet) {
-        setStyleSheet(sheet);
-    }
-    static_cast<void>(light);
+    update();
+}
+
+void PlimoRouteNodeCard::paintEvent(QPaintEvent*)
+{
+    // Painted, not styled: a style sheet per card costs a style pass per card.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(plimoCardColor(this));
+    painter.drawRoundedRect(QRectF(rect()), 14, 14);
 }
 
 void PlimoRouteNodeCard::resizeEvent(QResizeEvent* event)
@@ -411,7 +439,6 @@ PlimoConfigurationEditor::PlimoConfigurationEditor(PlimoConfigurationViewModel& 
     setObjectName(QStringLiteral("plimo-configuration-editor"));
     setProperty("appDialogOwnSurface", true);
     state_.readOnly = isModel() && !list.writable();
-    setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
@@ -474,17 +501,26 @@ void PlimoConfigurationEditor::changeEvent(QEvent* event)
 
 void PlimoConfigurationEditor::applyLook()
 {
-    const QString sheet = QStringLiteral("#plimo-configuration-editor{background:%1;border-radius:18px;}")
-                              .arg(rgba(plimoGroupedBackground(this)));
-    if (sheet == styleSheet()) {
+    const auto& theme = AppTheme::of(foundation::WorkspaceAppearance::isLight(this));
+    const QString error = QStringLiteral("color:%1;").arg(rgba(theme.colors().error));
+    if (error == message_->styleSheet() && subtitle_ == nullptr) {
         return;
     }
-    setStyleSheet(sheet);
-    const auto& theme = AppTheme::of(foundation::WorkspaceAppearance::isLight(this));
-    message_->setStyleSheet(QStringLiteral("color:%1;").arg(rgba(theme.colors().error)));
+    message_->setStyleSheet(error);
     if (subtitle_ != nullptr) {
         subtitle_->setStyleSheet(QStringLiteral("color:%1;").arg(rgba(plimoSecondaryText(this))));
     }
+    update();
+}
+
+void PlimoConfigurationEditor::paintEvent(QPaintEvent*)
+{
+    // Painted, not styled, for the same reason as the form cards.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(plimoGroupedBackground(this));
+    painter.drawRoundedRect(QRectF(rect()), 18, 18);
 }
 
 PlimoConfigurationEditor::~PlimoConfigurationEditor()
@@ -591,10 +627,8 @@ QWidget* PlimoConfigurationEditor::buildForm(const PlimoConfigurationItems& mode
         scroll->setObjectName(QStringLiteral("editor-scroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
         QWidget* form = isModel() ? buildModelForm() : buildChainForm();
         form->setObjectName(QStringLiteral("editor-form"));
-        form->setStyleSheet(QStringLiteral("#editor-form{background:transparent;}"));
         scroll->setWidget(form);
         scroll->viewport()->setAutoFillBackground(false);
         previous = scroll;
@@ -779,13 +813,28 @@ void PlimoConfigurationEditor::syncChain(const PlimoConfigurationItems& models)
     const auto& drafts = editor_->nodes();
     QHash<RouteNodeDraft*, PlimoRouteNodeCard*> kept;
     QList<PlimoRouteNodeCard*> ordered;
-    for (const RouteNodeDraftPtr& draft : drafts) {
+    // A long chain opens a few cards per frame, so the first frame comes at once.
+    constexpr int kNewCardsPerFrame = 2;
+    int made = 0;
+    bool more = false;
+    QList<int> indexes;
+    for (int i = 0; i < drafts.size(); ++i) {
+        const RouteNodeDraftPtr& draft = drafts[i];
         PlimoRouteNodeCard* card = cards_.take(draft.get());
         if (card == nullptr) {
+            if (made == kNewCardsPerFrame) {
+                more = true;
+                continue;
+            }
             card = new PlimoRouteNodeCard(this, draft);
+            ++made;
         }
         kept.insert(draft.get(), card);
         ordered.append(card);
+        indexes.append(i);
+    }
+    if (more) {
+        sync();
     }
     for (PlimoRouteNodeCard* gone : std::as_const(cards_)) {
         gone->hide();
@@ -803,7 +852,7 @@ void PlimoConfigurationEditor::syncChain(const PlimoConfigurationItems& models)
         cardList_ = ordered;
     }
     for (int i = 0; i < ordered.size(); ++i) {
-        ordered[i]->sync(i, models);
+        ordered[i]->sync(indexes[i], models);
     }
     const auto route = state_.errorFor(QStringLiteral("route"));
     routeError_->setErrorText(route.value_or(QString()));

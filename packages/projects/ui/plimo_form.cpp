@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace projects {
@@ -25,7 +26,39 @@ QString rgba(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+// Painted rather than styled: a style sheet here would restyle every control
+// inside the card, which costs a full style pass per control.
+class RoundedFill : public QWidget {
+public:
+    using Color = QColor (*)(const QWidget*);
+    RoundedFill(Color color, qreal radius, QWidget* parent = nullptr) : QWidget(parent), color_(color), radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_(this));
+        painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    }
+
+private:
+    Color color_;
+    qreal radius_;
+};
+
+QColor dividerColor(const QWidget* context)
+{
+    return withAlpha(AppTheme::of(isLight(context)).colors().onSurface, 0.10);
+}
+
 } // namespace
+
+QWidget* plimoRoundedFill(QColor (*color)(const QWidget*), qreal radius, QWidget* parent)
+{
+    return new RoundedFill(color, radius, parent);
+}
 
 QColor plimoCardColor(const QWidget* context)
 {
@@ -45,7 +78,7 @@ QColor plimoGroupedBackground(const QWidget* context)
 PlimoFormSection::PlimoFormSection(const QString& title, QList<QWidget*> rows, QWidget* parent)
     : QWidget(parent),
       title_(new QLabel(title, this)),
-      card_(new QWidget(this)),
+      card_(new RoundedFill(plimoCardColor, 14, this)),
       cardLayout_(new QVBoxLayout(card_)),
       error_(new foundation::InputErrorText(QString(), this)),
       footnote_(new QLabel(this))
@@ -57,7 +90,6 @@ PlimoFormSection::PlimoFormSection(const QString& title, QList<QWidget*> rows, Q
     title_->setFont(titleFont);
     column->addWidget(title_);
     card_->setObjectName(QStringLiteral("plimo-form-card"));
-    card_->setAttribute(Qt::WA_StyledBackground);
     cardLayout_->setContentsMargins(16, 0, 16, 0);
     cardLayout_->setSpacing(0);
     column->addWidget(card_);
@@ -89,9 +121,8 @@ void PlimoFormSection::setRows(QList<QWidget*> rows)
     rows_ = std::move(rows);
     for (qsizetype i = 0; i < rows_.size(); ++i) {
         if (i > 0) {
-            auto* divider = new QWidget(card_);
+            auto* divider = new RoundedFill(dividerColor, 0, card_);
             divider->setFixedHeight(1);
-            divider->setAttribute(Qt::WA_StyledBackground);
             divider->setObjectName(QStringLiteral("plimo-form-divider"));
             dividers_.append(divider);
             cardLayout_->addWidget(divider);
@@ -128,17 +159,13 @@ bool PlimoFormSection::event(QEvent* event)
 
 void PlimoFormSection::applyLook()
 {
-    const QColor secondary = plimoSecondaryText(this);
-    const QString cardSheet =
-        QStringLiteral("#plimo-form-card{background:%1;border-radius:14px;}"
-                       "#plimo-form-divider{background:%2;max-height:1px;}")
-            .arg(rgba(plimoCardColor(this)), rgba(withAlpha(AppTheme::of(isLight(this)).colors().onSurface, 0.10)));
-    if (cardSheet == card_->styleSheet()) {
+    const QString sheet = QStringLiteral("color:%1;").arg(rgba(plimoSecondaryText(this)));
+    if (sheet == title_->styleSheet()) {
         return;
     }
-    title_->setStyleSheet(QStringLiteral("color:%1;").arg(rgba(secondary)));
-    footnote_->setStyleSheet(QStringLiteral("color:%1;").arg(rgba(secondary)));
-    card_->setStyleSheet(cardSheet);
+    title_->setStyleSheet(sheet);
+    footnote_->setStyleSheet(sheet);
+    card_->update();
 }
 
 PlimoFormRow::PlimoFormRow(const QString& label, QWidget* control, QWidget* parent)

@@ -21,6 +21,8 @@ namespace projects {
 QColor plimoCardColor(const QWidget* context);
 QColor plimoSecondaryText(const QWidget* context);
 QColor plimoGroupedBackground(const QWidget* context);
+// A plain widget that paints a rounded rectangle in the colour `color` gives for it.
+QWidget* plimoRoundedFill(QColor (*color)(const QWidget*), qreal radius, QWidget* parent = nullptr);
 
 // Title, a rounded card of rows with thin dividers, an optional error line,
 // an optional footnote and 24 of space below.

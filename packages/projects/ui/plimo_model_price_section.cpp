@@ -372,10 +372,8 @@ QWidget* PlimoModelPriceSection::versionBlock(const QString& title, const std::o
 
 QWidget* PlimoModelPriceSection::ruleCard(const Json& rule)
 {
-    auto* card = new QWidget;
+    QWidget* card = plimoRoundedFill(plimoGroupedBackground, 10);
     card->setObjectName(QStringLiteral("price-rule-card"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#price-rule-card{background:%1;border-radius:10px;}").arg(rgba(plimoGroupedBackground(this))));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     try {

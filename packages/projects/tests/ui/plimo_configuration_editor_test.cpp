@@ -142,8 +142,8 @@ TEST_F(EditorTest, NodesAddUpToAHundredAndADragClearsTheNodeMessages)
     for (int i = 2; i < 100; ++i) {
         editor()->editor()->addNode();
     }
-    testsupport::drainEvents();
-    EXPECT_EQ(editor()->nodeCards().size(), 100);
+    // A long chain gets its cards over a few frames.
+    EXPECT_TRUE(waitUntil([this] { return editor()->nodeCards().size() == 100; }));
     EXPECT_FALSE(inEditor(QStringLiteral("route-add-node"))->isEnabled());
 }
 

@@ -121,11 +121,11 @@ TEST_F(PlimoPageTest, ReorderByTheIndexCellSavesTheNewOrder)
     ASSERT_TRUE(waitUntil([this] { return loaded(PlimoConfigurationKind::chains) && !view()->viewModel().mutating(); }));
     EXPECT_EQ(view()->viewModel().items()[2].name(), QStringLiteral("默认对话链"));
     EXPECT_EQ(server.requestsTo("/api/projects/plimo/route-chains/order").size(), 1u);
-    // A sort turns dragging off.
+    // A sort turns dragging off; sorting is offered once the list is idle again.
+    ASSERT_TRUE(waitUntil([this] { return static_cast<bool>(table()->params().onSort); }));
     QTest::mouseClick(table()->findChild<QWidget*>(QStringLiteral("table-sort-0")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this] { return loaded(PlimoConfigurationKind::chains); }));
-    EXPECT_EQ(view()->viewModel().ascending(), false);
-    EXPECT_FALSE(table()->params().reorderEnabled);
+    ASSERT_TRUE(waitUntil([this] { return view()->viewModel().ascending() == false && loaded(PlimoConfigurationKind::chains); }));
+    EXPECT_TRUE(waitUntil([this] { return !table()->params().reorderEnabled; }));
 }
 
 TEST_F(PlimoPageTest, ReadOnlyLookWhenPublishingIsUnavailable)
