@@ -33,12 +33,15 @@ TEST_F(PlimoManagementEndToEnd, OpensFromTheSidebarAndDeletesAChain)
         page = qobject_cast<projects::PlimoManagementPage*>(shownWidget(QStringLiteral("plimo-management-page")));
         return page != nullptr && page->viewModel(projects::PlimoConfigurationKind::models)->data().has_value();
     }));
-    EXPECT_EQ(page->view()->table()->params().rowCount, 12);
+    // The screen draws the page on the turn after it arrived.
+    EXPECT_TRUE(waitUntil([&] { return page->view()->table() && page->view()->table()->params().rowCount == 12; }));
 
     QTest::mouseClick(page->tabs()->segment(1), Qt::LeftButton);
     auto* chains = page->viewModel(projects::PlimoConfigurationKind::chains);
-    ASSERT_TRUE(waitUntil([&] { return page->view()->viewModel().kind() == projects::PlimoConfigurationKind::chains; }));
-    testsupport::drainEvents();
+    ASSERT_TRUE(waitUntil([&] {
+        return page->view()->viewModel().kind() == projects::PlimoConfigurationKind::chains && page->view()->table() &&
+               page->view()->table()->params().rowCount == 3;
+    }));
     const auto items = chains->items();
     int row = -1;
     for (int i = 0; i < items.size(); ++i) {

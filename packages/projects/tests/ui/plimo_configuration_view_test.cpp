@@ -38,8 +38,9 @@ TEST_F(PlimoPageTest, BothTabsShowTheirListsAndTheChainsOffer新增)
 
     showTab(PlimoConfigurationKind::chains);
     EXPECT_EQ(table()->params().rowCount, 3);
-    ASSERT_NE(view()->toolbar()->createButton(), nullptr);
-    EXPECT_TRUE(view()->toolbar()->createButton()->isVisible());
+    EXPECT_TRUE(waitUntil([this] {
+        return view()->toolbar()->createButton() != nullptr && view()->toolbar()->createButton()->isVisible();
+    }));
     auto* nodes = qobject_cast<QLabel*>(table()->cellWidget(0, 1));
     ASSERT_NE(nodes, nullptr);
     EXPECT_EQ(nodes->text(),
@@ -78,19 +79,19 @@ TEST_F(PlimoPageTest, DeletingAModelInUseIsAnInformationAndCopyingAChainAddsIt)
 {
     open();
     const int gpt = rowOf(QStringLiteral("GPT-4o 通用对话"));
-    click(rowButton(gpt, QStringLiteral("row-delete")));
+    clickRow(gpt, QStringLiteral("row-delete"));
     enterPassword();
     EXPECT_TRUE(toastIs(QStringLiteral("该模型仍被降级链「默认对话链」使用，无法删除"), QStringLiteral("info")));
     EXPECT_EQ(table()->params().rowCount, 12);
 
     const int unused = rowOf(QStringLiteral("通义千问极速"));
-    click(rowButton(unused, QStringLiteral("row-delete")));
+    clickRow(unused, QStringLiteral("row-delete"));
     enterPassword();
     EXPECT_TRUE(toastIs(QStringLiteral("模型已删除"), QStringLiteral("success")));
     ASSERT_TRUE(waitUntil([this] { return loaded(PlimoConfigurationKind::models) && table()->params().rowCount == 11; }));
 
     showTab(PlimoConfigurationKind::chains);
-    click(rowButton(0, QStringLiteral("row-copy")));
+    clickRow(0, QStringLiteral("row-copy"));
     enterPassword();
     EXPECT_TRUE(toastIs(QStringLiteral("降级链已复制"), QStringLiteral("success")));
     ASSERT_TRUE(waitUntil([this] { return rowOf(QStringLiteral("默认对话链_COPY")) >= 0; }));
@@ -103,10 +104,10 @@ TEST_F(PlimoPageTest, DismissedPasswordSendsNothingAndAWrongOneIsAnErrorToast)
     open();
     showTab(PlimoConfigurationKind::chains);
     const auto before = server.requests().size();
-    click(rowButton(2, QStringLiteral("row-delete")));
+    clickRow(2, QStringLiteral("row-delete"));
     dismissPassword();
     EXPECT_EQ(server.requests().size(), before);
-    click(rowButton(2, QStringLiteral("row-delete")));
+    clickRow(2, QStringLiteral("row-delete"));
     enterPassword(QStringLiteral("000000"));
     EXPECT_TRUE(toastIs(QStringLiteral("管理员密码错误"), QStringLiteral("error")));
 }

@@ -87,7 +87,7 @@ protected:
         holder->layout()->addWidget(page);
         ASSERT_TRUE(waitUntil([this] { return loaded(PlimoConfigurationKind::models); }));
         ASSERT_TRUE(waitUntil([this] { return loaded(PlimoConfigurationKind::chains); }));
-        testsupport::drainEvents();
+        ASSERT_TRUE(waitUntil([this] { return table() != nullptr && table()->params().rowCount > 0; }));
     }
     bool loaded(PlimoConfigurationKind kind) const
     {
@@ -97,8 +97,10 @@ protected:
     void showTab(PlimoConfigurationKind kind)
     {
         QTest::mouseClick(page->tabs()->segment(kind == PlimoConfigurationKind::models ? 0 : 1), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return page->view() && page->view()->viewModel().kind() == kind; }));
-        testsupport::drainEvents();
+        ASSERT_TRUE(waitUntil([&] {
+            return page->view() && page->view()->viewModel().kind() == kind && table() != nullptr &&
+                   table()->params().rowCount == static_cast<int>(page->viewModel(kind)->items().size());
+        }));
     }
     PlimoConfigurationView* view() const { return page->view(); }
     foundation::ManagementTable* table() const { return view()->table(); }
@@ -118,10 +120,21 @@ protected:
         QWidget* cell = table()->cellWidget(row, view()->viewModel().kind() == PlimoConfigurationKind::models ? 8 : 3);
         return cell != nullptr ? cell->findChild<QWidget*>(key) : nullptr;
     }
+    // Clicks the row's button once the screen has drawn the list's latest state.
+    void clickRow(int row, const QString& key)
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget* button = rowButton(row, key);
+            return button != nullptr && button->isEnabled() && button->isVisible();
+        })) << key.toStdString();
+        click(rowButton(row, key));
+    }
     static void click(QWidget* widget)
     {
         ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+        QPointer<QWidget> guard(widget);
+        // Redraws come on the turn after a change: wait for the control to be enabled.
+        ASSERT_TRUE(waitUntil([&] { return guard && guard->isEnabled() && guard->isVisible(); })) << widget->objectName().toStdString();
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
         testsupport::drainEvents();
     }
@@ -176,7 +189,7 @@ protected:
     {
         const int row = rowOf(name);
         ASSERT_GE(row, 0) << name.toStdString();
-        click(rowButton(row, QStringLiteral("row-edit")));
+        clickRow(row, QStringLiteral("row-edit"));
         ASSERT_TRUE(waitUntil([this] { return editor() != nullptr && editor()->isVisible(); }));
         ASSERT_TRUE(waitUntil([this] { return editor()->editor()->data().has_value(); }));
         testsupport::drainEvents();
