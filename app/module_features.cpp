@@ -1,51 +1,49 @@
 #include "app/module_features.h"
 
-#include "app/module_pages.h"
-
-#include "projects/data/plimo_configuration_repository.h"
-#include "projects/ui/plimo_management_page.h"
-
-#include <QVBoxLayout>
-
-#include <memory>
+#include "analytics/dashboard/ui/plimo_dashboard_page.h"
+#include "marketing/ui/marketing_feature.h"
+#include "projects/ui/plimo_configuration_feature.h"
 
 namespace app {
 
 namespace {
 
-// The workspace's page for the Plimo configuration module.
-class PlimoManagementHostPage : public ModuleHostPage {
-public:
-    PlimoManagementHostPage(projects::PlimoConfigurationRepository& repository, bool canRead, bool canWrite)
-    {
-        setObjectName(QStringLiteral("module-DEVELOP_MANAGEMENT_PLIMO"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new projects::PlimoManagementPage(repository, canRead, canWrite, headerSlot()));
-    }
-};
-
-void registerPlimoConfigurationFeature(ModuleRegistry& registry, const ModuleFeatureServices& services)
+// The ledger's modules before the finance package joins: the catalogues and
+// the statement sync are opened from inside the ledger, the flows, loans and
+// dividends share one tab bar, and the loan and dividend placeholders stay
+// while the workspace refreshes. The finance package replaces this call with
+// its own, which registers its pages under the same traits.
+void registerFinanceModules(workspace::ModuleRegistry& registry)
 {
-    if (services.api == nullptr) {
-        return;
-    }
-    // One repository for as long as the registry lives; it holds nothing but the client.
-    auto repository = std::make_shared<projects::RemotePlimoConfigurationRepository>(*services.api);
-    registry.registerPage({QStringLiteral("DEVELOP_MANAGEMENT_PLIMO")}, [repository](const ModulePageContext& context) {
-        return new PlimoManagementHostPage(*repository,
-                                           context.snapshot.allows(QStringLiteral("DEVELOP_MANAGEMENT_PLIMO.READ")),
-                                           context.snapshot.allows(QStringLiteral("DEVELOP_MANAGEMENT_PLIMO.WRITE")));
-    });
+    using workspace::ModuleTraits;
+    ModuleTraits catalogue;
+    catalogue.hiddenFromSidebar = true;
+    catalogue.openedFromPage = true;
+    registry.registerModule({QStringLiteral("FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT"),
+                             QStringLiteral("FINANCE_MANAGEMENT-CHANNEL_ACCOUNT")},
+                            catalogue);
+    ModuleTraits sync;
+    sync.hiddenFromSidebar = true;
+    registry.registerModule({QStringLiteral("FINANCE_MANAGEMENT-ALIPAY_SYNC")}, sync);
+    ModuleTraits flows;
+    flows.tabGroup = QStringLiteral("finance-flows");
+    registry.registerModule({QStringLiteral("FINANCE_MANAGEMENT-BUSINESS_FLOW")}, flows);
+    flows.unregistered = ModuleTraits::Unregistered::keptPlaceholder;
+    registry.registerModule({QStringLiteral("FINANCE_MANAGEMENT-INVESTMENT_LOAN"),
+                             QStringLiteral("FINANCE_MANAGEMENT-INCOME_DIVIDEND")},
+                            flows);
 }
 
 } // namespace
 
-void registerModuleFeatures(ModuleRegistry& registry, const ModuleFeatureServices& services)
+void registerModuleFeatures(workspace::ModuleRegistry& registry, const ModuleFeatureServices& services)
 {
-    // Each feature joins with one call, which makes its repositories over
-    // services.api and registers its pages and badges.
-    registerPlimoConfigurationFeature(registry, services);
+    // A feature joins with one call, which makes its repositories over
+    // `services` and registers its pages with their traits.
+    registerFinanceModules(registry);
+    analytics::registerDashboardFeature(registry, services);
+    marketing::registerMarketingFeature(registry, services);
+    projects::registerPlimoConfigurationFeature(registry, services);
 }
 
 } // namespace app

@@ -35,7 +35,10 @@ std::optional<nlohmann::ordered_json> devBody(const RecordedRequest& request)
 
 void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
 {
-    // One line per feature, for example: mountDevTenancy(server, backend);
+    // One line per feature.
+    mountDevDashboard(server, backend);
+    mountDevMarketing(server, backend);
+    mountDevPlimoUsers(server, backend);
     mountDevProjects(server, backend);
 }
 

@@ -2,12 +2,11 @@
 
 // The Plimo configuration endpoints of the development backend.
 
-#include "support/dev_backend.h"
+#include "support/dev_backend_features.h"
 
 namespace testsupport {
 
-// The administrator password that the configuration writes accept.
-inline constexpr const char* kDevPlimoAdminPassword = "246810";
+// The configuration writes accept the administrator password kDevPlimoAdminPassword.
 
 void mountDevProjects(LoopbackServer& server, DevBackend& backend);
 

@@ -87,7 +87,7 @@ QCoro::Task<void> PlimoConfigurationViewModel::search(QString text)
         co_return;
     }
     keyword_ = text.trimmed();
-    resetToFirstPage();
+    setPage(1);
     co_await refresh();
 }
 
@@ -97,7 +97,7 @@ QCoro::Task<void> PlimoConfigurationViewModel::sort(std::optional<bool> ascendin
         co_return;
     }
     ascending_ = ascending;
-    resetToFirstPage();
+    setPage(1);
     co_await refresh();
 }
 
