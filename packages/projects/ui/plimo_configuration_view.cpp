@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace projects {
@@ -74,6 +75,66 @@ QString limitText(const Json& value)
 {
     return value.is_null() ? QStringLiteral("未配置") : jsonValueText(value);
 }
+
+// A text of at most `maxLines` lines at the label's width, the last cut with an ellipsis.
+class ClampedText : public QLabel {
+public:
+    explicit ClampedText(int maxLines) : maxLines_(maxLines)
+    {
+        setWordWrap(false);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString& text)
+    {
+        if (text == full_) {
+            return;
+        }
+        full_ = text;
+        setToolTip(text);
+        refit();
+    }
+    const QString& fullText() const noexcept { return full_; }
+    QSize sizeHint() const override
+    {
+        return QSize(QLabel::sizeHint().width(), fontMetrics().lineSpacing() * maxLines_);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+
+private:
+    void refit()
+    {
+        const int width = std::max(1, contentsRect().width());
+        QTextLayout layout(full_, font());
+        layout.beginLayout();
+        QStringList lines;
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) {
+                break;
+            }
+            line.setLineWidth(width);
+            if (lines.size() == maxLines_ - 1) {
+                lines.append(fontMetrics().elidedText(full_.mid(line.textStart()), Qt::ElideRight, width));
+                break;
+            }
+            lines.append(full_.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        const QString shown = lines.join(QLatin1Char('\n'));
+        if (shown != text()) {
+            setText(shown);
+        }
+    }
+
+    int maxLines_;
+    QString full_;
+};
 
 QString noun(PlimoConfigurationKind kind)
 {
@@ -331,16 +392,12 @@ QWidget* PlimoConfigurationView::cell(int row, int column, QWidget* previous)
     case 0:
         return foundation::TableValue::reuse(previous, orDash([&] { return item.name(); }));
     case 1: {
-        auto* label = qobject_cast<QLabel*>(previous);
-        if (label == nullptr || label->objectName() != QStringLiteral("nodes-cell")) {
-            label = new QLabel;
+        auto* label = dynamic_cast<ClampedText*>(previous);
+        if (label == nullptr) {
+            label = new ClampedText(3);
             label->setObjectName(QStringLiteral("nodes-cell"));
-            label->setWordWrap(true);
-            label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            label->setMaximumHeight(label->fontMetrics().lineSpacing() * 3);
         }
-        label->setText(plimoNodesText(item));
-        label->setToolTip(label->text());
+        label->setFullText(plimoNodesText(item));
         return label;
     }
     case 2:

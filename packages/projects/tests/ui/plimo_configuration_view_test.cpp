@@ -43,7 +43,7 @@ TEST_F(PlimoPageTest, BothTabsShowTheirListsAndTheChainsOffer新增)
     }));
     auto* nodes = qobject_cast<QLabel*>(table()->cellWidget(0, 1));
     ASSERT_NE(nodes, nullptr);
-    EXPECT_EQ(nodes->text(),
+    EXPECT_EQ(nodes->toolTip(),
               QStringLiteral("openai/gpt-4o × 3 → deepseek/deepseek-chat × 2 → qwen/qwen-max × 2"));
     grab(QStringLiteral("chains-light"));
     foundation::WorkspaceAppearance(false).applyTo(&toasts);
@@ -156,4 +156,48 @@ TEST_F(PlimoPageTest, ReadOnlyLookWhenPublishingIsUnavailable)
     EXPECT_TRUE(view()->toolbar()->createButton() == nullptr || !view()->toolbar()->createButton()->isVisible());
     EXPECT_FALSE(rowButton(0, QStringLiteral("row-edit"))->isEnabled());
     EXPECT_FALSE(rowButton(0, QStringLiteral("row-copy"))->isEnabled());
+}
+
+TEST(PlimoCellTexts, AttachmentNodesAndMalformedMembers)
+{
+    using projects::PlimoConfigurationItem;
+    using foundation::Json;
+    struct Case {
+        const char* name;
+        Json attachment;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"no file type", Json{{"FILE_TYPES", Json::array()}}, QStringLiteral("文本；无附件")},
+        {"no count", Json{{"FILE_TYPES", {"IMAGE", "AUDIO", "X"}}, {"MAX_FILE_BYTES", 5}},
+         QStringLiteral("图片、音频、X\n数量：未配置\n单个/总字节：5 / 未配置")},
+        {"not an object", Json::array(), QStringLiteral("—")},
+        {"types not a list", Json{{"FILE_TYPES", "IMAGE"}}, QStringLiteral("—")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto item = PlimoConfigurationItem::fromJson(Json{{"id", "1"}, {"attachment", c.attachment}});
+        EXPECT_EQ(projects::plimoAttachmentLabel(item), c.expected);
+    }
+    const auto chain = PlimoConfigurationItem::fromJson(
+        Json{{"id", "2"}, {"route_plan", {{{"provider", "a"}, {"model_id", "b"}, {"attempts", 2}},
+                                          {{"provider", "c"}, {"model_id", "d"}, {"attempts", 1}}}}});
+    EXPECT_EQ(projects::plimoNodesText(chain), QStringLiteral("a/b × 2 → c/d × 1"));
+    const auto odd = PlimoConfigurationItem::fromJson(Json{{"id", "3"}, {"route_plan", "x"}, {"capabilities", 1}});
+    EXPECT_EQ(projects::plimoNodesText(odd), QStringLiteral("—"));
+    EXPECT_EQ(projects::plimoCapabilitiesText(odd), QStringLiteral("—"));
+    EXPECT_EQ(projects::plimoStatusLabel(projects::PlimoConfigurationKind::models, QStringLiteral("DEPRECATED")),
+              QStringLiteral("已废弃"));
+    EXPECT_EQ(projects::plimoStatusLabel(projects::PlimoConfigurationKind::chains, QStringLiteral("NEW")),
+              QStringLiteral("NEW"));
+}
+
+TEST_F(PlimoPageTest, RowsAreNumberedFromThePageStart)
+{
+    open();
+    auto& models = *page->viewModel(PlimoConfigurationKind::models);
+    testsupport::runTask(models.changePageSize(10));
+    testsupport::runTask(models.goToPage(2));
+    ASSERT_TRUE(waitUntil([this] { return table()->params().rowCount == 2; }));
+    EXPECT_EQ(table()->params().indexStart, 11);
 }
