@@ -2,6 +2,7 @@
 
 #include "analytics/dashboard/ui/plimo_dashboard_page.h"
 #include "marketing/ui/marketing_feature.h"
+#include "projects/ui/plimo_configuration_feature.h"
 
 namespace app {
 
@@ -42,6 +43,7 @@ void registerModuleFeatures(workspace::ModuleRegistry& registry, const ModuleFea
     registerFinanceModules(registry);
     analytics::registerDashboardFeature(registry, services);
     marketing::registerMarketingFeature(registry, services);
+    projects::registerPlimoConfigurationFeature(registry, services);
 }
 
 } // namespace app
