@@ -50,6 +50,8 @@ protected:
     // Runs when the user moves to another page or page size (not when the
     // list shrank under the page shown).
     virtual void onPageChanged() {}
+    // For a new search, filter or sort: the next refresh loads the first page.
+    void setFirstPage() noexcept { page_ = 1; }
 
 private:
     std::int64_t lastPageOf(std::int64_t total) const
