@@ -33,9 +33,8 @@ std::optional<nlohmann::ordered_json> devBody(const RecordedRequest& request)
 
 void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
 {
-    // One line per feature, for example: mountDevTenancy(server, backend);
-    static_cast<void>(server);
-    static_cast<void>(backend);
+    // One line per feature.
+    mountDevTenancy(server, backend);
 }
 
 } // namespace testsupport

@@ -15,6 +15,9 @@ namespace testsupport {
 
 void mountDevFeatures(LoopbackServer& server, DevBackend& backend);
 
+// Staff accounts with their roles, departments and positions.
+void mountDevTenancy(LoopbackServer& server, DevBackend& backend);
+
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);
 Answer devFailure(int status, int code, const std::string& message);
