@@ -7,6 +7,8 @@
 #include "foundation/core/validation.h"
 
 #include <QPointer>
+
+#include <algorithm>
 #include <QPromise>
 
 #include <qcoro/qcorofuture.h>
@@ -236,14 +238,17 @@ QCoro::Task<void> UsersViewModel::loadOrganizationFilters()
     if (disposed() || !canReadOrganization()) {
         co_return;
     }
-    if (!filterOptionsLoad_) {
+    QFuture<void> load;
+    if (filterOptionsLoad_) {
+        load = *filterOptionsLoad_;
+    } else {
         auto done = std::make_shared<QPromise<void>>();
         done->start();
-        filterOptionsLoad_ = done->future();
+        load = done->future();
+        filterOptionsLoad_ = load;
+        // May end before it returns; the member is cleared when it ends.
         runOrganizationLoad(done);
     }
-    // Copied: the member is cleared when the load ends.
-    const QFuture<void> load = *filterOptionsLoad_;
     if (!load.isFinished()) {
         co_await load;
     }
