@@ -34,6 +34,7 @@ std::optional<nlohmann::ordered_json> devBody(const RecordedRequest& request)
 void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
 {
     // One line per feature.
+    mountDevDashboard(server, backend);
     mountDevTenancy(server, backend);
 }
 

@@ -15,6 +15,8 @@ namespace testsupport {
 
 void mountDevFeatures(LoopbackServer& server, DevBackend& backend);
 
+// The features' own endpoints, one function per dev_backend_<feature>.cpp.
+void mountDevDashboard(LoopbackServer& server, DevBackend& backend);
 // Staff accounts with their roles, departments and positions.
 void mountDevTenancy(LoopbackServer& server, DevBackend& backend);
 

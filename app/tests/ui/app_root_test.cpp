@@ -4,8 +4,8 @@
 
 #include "dev_backend_app.h"
 
-#include "app/set_once.h"
-#include "app/theme/theme_controller.h"
+#include "app/core/set_once.h"
+#include "app/theme/ui/theme_controller.h"
 #include "foundation/ui/theme/app_theme.h"
 
 using testsupport::DevBackend;

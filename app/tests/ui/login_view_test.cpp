@@ -2,8 +2,8 @@
 // against the development backend on a loopback server, through the real
 // session view model, repositories and API client.
 #include "app/session/session_view_model.h"
-#include "app/widgets/login_components.h"
-#include "app/widgets/login_view.h"
+#include "app/session/ui/login_components.h"
+#include "app/session/ui/login_view.h"
 
 #include "authentication/auth_repository.h"
 #include "authentication/client_configuration.h"
