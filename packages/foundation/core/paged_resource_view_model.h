@@ -50,13 +50,8 @@ protected:
     // Runs when the user moves to another page or page size (not when the
     // list shrank under the page shown).
     virtual void onPageChanged() {}
-<<<<<<< HEAD
-    // For a new search, filter or sort: the next refresh loads the first page.
-    void setFirstPage() noexcept { page_ = 1; }
-=======
     // For a new search or sort, which starts again at a page of the subclass's choice.
     void setPage(std::int64_t page) noexcept { page_ = page; }
->>>>>>> main
 
 private:
     std::int64_t lastPageOf(std::int64_t total) const

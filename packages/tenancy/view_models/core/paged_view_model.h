@@ -31,7 +31,7 @@ public:
     // when nothing changed.
     QCoro::Task<void> resetPage()
     {
-        this->setFirstPage();
+        this->setPage(1);
         co_await this->refresh();
     }
 
