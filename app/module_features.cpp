@@ -1,6 +1,7 @@
 #include "app/module_features.h"
 
 #include "analytics/dashboard/ui/plimo_dashboard_page.h"
+#include "tenancy/ui/management_page.h"
 
 namespace app {
 
@@ -40,6 +41,7 @@ void registerModuleFeatures(workspace::ModuleRegistry& registry, const ModuleFea
     // `services` and registers its pages with their traits.
     registerFinanceModules(registry);
     analytics::registerDashboardFeature(registry, services);
+    tenancy::registerTenancyFeature(registry, services);
 }
 
 } // namespace app

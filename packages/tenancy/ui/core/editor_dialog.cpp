@@ -329,6 +329,9 @@ QCoro::Task<void> EditorDialog::save()
             const bool ok = f.text ? f.text->validate() : f.choice->validate();
             valid = valid && ok;
         }
+        if (extra_ && params_.validateExtraContent && !params_.validateExtraContent(extra_)) {
+            valid = false;
+        }
         if (!valid) {
             co_return;
         }

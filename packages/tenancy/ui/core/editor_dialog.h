@@ -51,6 +51,8 @@ struct EditorDialogParams {
     // "saving" whenever its view model changes.
     std::function<QWidget*()> extraContent;
     std::function<void(QWidget* content, bool saving)> syncExtraContent;
+    // The extra content's own checks, run with the fields' on "保存"; false stops the save.
+    std::function<bool(QWidget* content)> validateExtraContent;
     // Footer buttons left of "保存", built once and re-synced with "busy".
     std::function<QList<QWidget*>()> extraActions;
     std::function<void(const QList<QWidget*>& actions, bool busy)> syncExtraActions;
