@@ -21,8 +21,6 @@ QLabel* elided(const QString& text, bool bold)
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(AppTheme::font(13, bold ? 600 : 400));
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setMinimumWidth(20);
     return label;
 }
 
@@ -66,6 +64,7 @@ void UserAssignmentsValue::setAssignments(const QList<UserAssignment>& assignmen
             tip.append(position);
         }
         tip.removeAll(QString());
+        row->addStretch(1);
         item->setToolTip(tip.join(QLatin1Char(' ')));
         grid_->addWidget(item, static_cast<int>(i / 2), static_cast<int>(i % 2));
     }
