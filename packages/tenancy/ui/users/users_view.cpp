@@ -151,8 +151,6 @@ void UsersView::sync()
                               : nullptr;
     positionFilter_->setParams(position);
     positionFilter_->setObjectName(filterKey("position", vm->positionFilter()));
-    departmentFilter_->setVisible(filters);
-    positionFilter_->setVisible(filters);
 
     ManagementToolbarParams toolbar = toolbar_->params();
     toolbar.showSearch = vm->canRead();
@@ -162,6 +160,9 @@ void UsersView::sync()
     toolbar.onCreate = vm->canCreate() ? std::function<void()>([this] { openEditor(std::nullopt); }) : nullptr;
     toolbar.enabled = idle;
     toolbar_->setParams(toolbar);
+    // Filters only with both read rights; after the toolbar, which shows its leading controls.
+    departmentFilter_->setVisible(filters);
+    positionFilter_->setVisible(filters);
 
     retry_->setVisible(vm->filterOptionsError().has_value());
     retry_->setOnPressed(!vm->loadingFilterOptions() ? std::function<void()>([vm] { vm->loadOrganizationFilters(); })
