@@ -313,3 +313,34 @@ TEST_F(UsersScreen, ThePermissionsDialogShowsItsPlaceholders)
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("user-permissions-table")) != nullptr; }));
     EXPECT_EQ(find(QStringLiteral("user-permissions-box"))->height(), 72);
 }
+
+TEST_F(UsersScreen, TheEditorsAccountActionsAskFirst)
+{
+    open(snapshotOf(true, false, kAllRights));
+    click(QStringLiteral("user-edit-10003"));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("reset-user-password")) != nullptr; }));
+
+    click(QStringLiteral("reset-user-password"));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("confirm-action-dialog")) != nullptr; }));
+    EXPECT_EQ(qobject_cast<QLabel*>(find(QStringLiteral("confirm-action-message")))->text(),
+              QStringLiteral("是否确认重置同事账号的密码？\n重置成功后，该账号的所有登录会话将立即失效，用户下次登录时需自行设置密码。"));
+    click(QStringLiteral("dialog-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return host->current() != nullptr && host->current()->isVisible(); }));
+    EXPECT_EQ(host->current()->message(), QStringLiteral("重置密码成功"));
+    ASSERT_EQ(demo.server.requestsTo("/api/users/10003/password").size(), 1u);
+    EXPECT_NE(find(QStringLiteral("editor-dialog")), nullptr);  // the dialog stays open
+
+    // Once the first confirmation has gone.
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("confirm-action-dialog")) == nullptr; }));
+    drainEvents();
+    click(QStringLiteral("delete-user-account"));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("confirm-action-dialog")) != nullptr; }));
+    EXPECT_EQ(qobject_cast<QLabel*>(find(QStringLiteral("confirm-action-message")))->text(),
+              QStringLiteral("是否真的要注销同事账号？\n账号注销后不可恢复，手机号保留用于历史追溯。"));
+    click(QStringLiteral("dialog-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("editor-dialog")) == nullptr; }));
+    EXPECT_EQ(demo.server.requestsTo("/api/users/10003").back().method, "DELETE");
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("user-row-10003")) == nullptr; }));
+    EXPECT_EQ(model->data()->total, 34);
+    EXPECT_TRUE(waitUntil([&] { return !view->editing(); }));
+}
