@@ -1,6 +1,7 @@
 #include "app/module_features.h"
 
 #include "analytics/dashboard/ui/plimo_dashboard_page.h"
+#include "marketing/ui/marketing_feature.h"
 #include "tenancy/ui/management_page.h"
 
 namespace app {
@@ -41,6 +42,7 @@ void registerModuleFeatures(workspace::ModuleRegistry& registry, const ModuleFea
     // `services` and registers its pages with their traits.
     registerFinanceModules(registry);
     analytics::registerDashboardFeature(registry, services);
+    marketing::registerMarketingFeature(registry, services);
     tenancy::registerTenancyFeature(registry, services);
 }
 

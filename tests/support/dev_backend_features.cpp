@@ -35,6 +35,8 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
 {
     // One line per feature.
     mountDevDashboard(server, backend);
+    mountDevMarketing(server, backend);
+    mountDevPlimoUsers(server, backend);
     mountDevTenancy(server, backend);
 }
 

@@ -17,6 +17,10 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend);
 
 // The features' own endpoints, one function per dev_backend_<feature>.cpp.
 void mountDevDashboard(LoopbackServer& server, DevBackend& backend);
+void mountDevMarketing(LoopbackServer& server, DevBackend& backend);
+// The administrator password of the development data's privileged actions.
+inline constexpr const char* kDevPlimoAdminPassword = "246810";
+void mountDevPlimoUsers(LoopbackServer& server, DevBackend& backend);
 // Staff accounts with their roles, departments and positions.
 void mountDevTenancy(LoopbackServer& server, DevBackend& backend);
 

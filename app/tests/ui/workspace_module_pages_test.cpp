@@ -194,7 +194,7 @@ TEST_F(WorkspaceModulePagesTest, EveryUnbuiltModuleShowsThePlaceholderAndBuiltOn
     }
 }
 
-TEST_F(WorkspaceModulePagesTest, TheAppAsBuiltTodayShowsThePlaceholderForEveryModule)
+TEST_F(WorkspaceModulePagesTest, TheAppAsBuiltTodayShowsThePlaceholderForEveryModuleWithoutAFeature)
 {
     ModuleRegistry appRegistry;
     app::registerModuleFeatures(appRegistry, app::ModuleFeatureServices{});
@@ -202,7 +202,9 @@ TEST_F(WorkspaceModulePagesTest, TheAppAsBuiltTodayShowsThePlaceholderForEveryMo
     const AccessSnapshot snapshot = snapshotWith();
     QStringList codes;
     for (const ProductModule& module : snapshot.modules) {
-        codes.append(module.moduleCode);
+        if (appRegistry.page(authorization::workspaceResourceCode(module.moduleCode)) == nullptr) {
+            codes.append(module.moduleCode);
+        }
     }
     codes.append("SOMETHING_NEW");  // a module without any page
     for (const QString& code : codes) {
