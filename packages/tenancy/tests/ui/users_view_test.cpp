@@ -242,6 +242,7 @@ TEST(UserRolesField, LocksBlocksAndUndo)
     layout->addWidget(field);
     window.show();
     drainEvents();
+    window.grab().save(QDir::temp().filePath(QStringLiteral("corvane-role-chips.png")));
     EXPECT_EQ(field->chip(DomainId(QStringLiteral("1"))), nullptr);  // never shown
     AppButton* admin = field->chip(DomainId(QStringLiteral("2")));
     EXPECT_FALSE(admin->isEnabled());

@@ -7,6 +7,8 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace tenancy {
@@ -14,6 +16,25 @@ namespace tenancy {
 using namespace foundation;
 
 namespace {
+
+// A small padlock in the chip's text colour, drawn once per colour.
+QIcon lockIcon(const QColor& color)
+{
+    QPixmap pixmap(QSize(32, 32));
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(9, 4, 14, 16), 0, 180 * 16);
+    p.drawLine(QPointF(9, 12), QPointF(9, 15));
+    p.drawLine(QPointF(23, 12), QPointF(23, 15));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(6, 14, 20, 15), 3, 3);
+    return QIcon(pixmap);
+}
+
 const QString kCustom = QStringLiteral("CUSTOM");
 const QString kEmptyMessage = QStringLiteral("请至少分配一个包含可用权限的角色");
 } // namespace
@@ -140,7 +161,8 @@ void UserRolesField::sync()
             tips.append(QStringLiteral("已绑定（未生效）"));
         }
         chip->setToolTip(tips.join(QLatin1Char('\n')));
-        chip->setText(canChange ? option.role.name : QStringLiteral("🔒 ") + option.role.name);
+        chip->setIcon(canChange ? QIcon() : lockIcon(QColor(0x99, 0x99, 0x99)));
+        chip->setButtonIconSize(canChange ? std::nullopt : std::optional<qreal>(12));
         ButtonStyle style;
         const QColor mark = accent(light);
         if (chosen) {
