@@ -40,6 +40,7 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevMarketing(server, backend);
     mountDevPlimoUsers(server, backend);
     mountDevProjects(server, backend);
+    mountDevTenancy(server, backend);
 }
 
 } // namespace testsupport

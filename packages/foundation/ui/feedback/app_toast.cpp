@@ -307,6 +307,11 @@ void AppToast::paintEvent(QPaintEvent*)
     p.drawRoundedRect(box, radius, radius);
 }
 
+AppToastHost* AppToastHost::above(QWidget* context)
+{
+    return context ? hostAbove(context) : nullptr;
+}
+
 AppToastHost::AppToastHost(QWidget* parent) : QWidget(parent)
 {
     timerFactory_ = [] { return std::make_unique<QtToastTimer>(); };

@@ -106,6 +106,9 @@ public:
     explicit AppToastHost(QWidget* parent = nullptr);
     ~AppToastHost() override;
 
+    // The host above `context` (or `context` itself), or null.
+    static AppToastHost* above(QWidget* context);
+
     // The content below the toasts; it fills the host.
     void setChild(QWidget* child);
     QWidget* child() const { return child_; }
