@@ -2,6 +2,8 @@
 
 #include "analytics/dashboard/ui/plimo_dashboard_page.h"
 #include "marketing/ui/marketing_feature.h"
+#include "projects/ui/plimo_configuration_feature.h"
+#include "tenancy/ui/management_page.h"
 
 namespace app {
 
@@ -42,6 +44,8 @@ void registerModuleFeatures(workspace::ModuleRegistry& registry, const ModuleFea
     registerFinanceModules(registry);
     analytics::registerDashboardFeature(registry, services);
     marketing::registerMarketingFeature(registry, services);
+    projects::registerPlimoConfigurationFeature(registry, services);
+    tenancy::registerTenancyFeature(registry, services);
 }
 
 } // namespace app

@@ -77,10 +77,11 @@ protected:
                 QString::fromStdString(server.origin())};
     }
 
-    void start(std::unique_ptr<app::DesktopWindowController> windowController = nullptr)
+    void start(std::unique_ptr<app::DesktopWindowController> windowController = nullptr,
+               foundation::BinaryMessenger* hostMessenger = nullptr)
     {
         auto store = std::make_shared<authentication::SecureSessionStore>(configuration(), secrets, preferences);
-        app::CorvaneAppEnvironment environment{configuration(), preferences, nullptr, nullptr, registerFeatures};
+        app::CorvaneAppEnvironment environment{configuration(), preferences, hostMessenger, nullptr, registerFeatures};
         window = std::make_unique<QMainWindow>();
         root = new app::CorvaneApp(store, std::move(windowController), environment);
         window->setCentralWidget(root);

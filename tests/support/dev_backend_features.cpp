@@ -1,5 +1,7 @@
 #include "support/dev_backend_features.h"
 
+#include "support/dev_backend_projects.h"
+
 namespace testsupport {
 
 Answer devOk(const nlohmann::ordered_json& data)
@@ -37,6 +39,8 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevDashboard(server, backend);
     mountDevMarketing(server, backend);
     mountDevPlimoUsers(server, backend);
+    mountDevProjects(server, backend);
+    mountDevTenancy(server, backend);
 }
 
 } // namespace testsupport

@@ -21,6 +21,8 @@ void mountDevMarketing(LoopbackServer& server, DevBackend& backend);
 // The administrator password of the development data's privileged actions.
 inline constexpr const char* kDevPlimoAdminPassword = "246810";
 void mountDevPlimoUsers(LoopbackServer& server, DevBackend& backend);
+// Staff accounts with their roles, departments and positions.
+void mountDevTenancy(LoopbackServer& server, DevBackend& backend);
 
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);

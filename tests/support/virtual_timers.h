@@ -35,6 +35,7 @@ public:
         void start(std::chrono::milliseconds delay, std::function<void()> fire) override
         {
             delays_.push_back(delay);
+            clock_->delays.push_back(delay);
             due_ = clock_->now + delay;
             order_ = ++clock_->starts;
             fire_ = std::move(fire);
@@ -88,6 +89,12 @@ public:
     Timer* last() const { return clock_->newest; }
     // How many times any of them was cancelled.
     int cancels() const { return clock_->cancels; }
+    // Every delay any of them was started with, in order, and the last one (zero before any).
+    const std::vector<std::chrono::milliseconds>& delays() const { return clock_->delays; }
+    std::chrono::milliseconds lastDelay() const
+    {
+        return clock_->delays.empty() ? std::chrono::milliseconds(0) : clock_->delays.back();
+    }
 
     // Moves the clock forward, firing due timers one by one (a fired timer may start again).
     void advance(std::chrono::milliseconds span)
@@ -119,6 +126,7 @@ private:
         std::uint64_t starts = 0;
         int made = 0;
         int cancels = 0;
+        std::vector<std::chrono::milliseconds> delays;
     };
 
     std::shared_ptr<Clock> clock_ = std::make_shared<Clock>();

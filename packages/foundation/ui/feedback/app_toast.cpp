@@ -292,14 +292,14 @@ void AppToast::paintEvent(QPaintEvent*)
     p.drawRoundedRect(box, radius, radius);
 }
 
+AppToastHost* AppToastHost::above(QWidget* context)
+{
+    return context ? hostAbove(context) : nullptr;
+}
+
 AppToastHost::AppToastHost(QWidget* parent) : QWidget(parent)
 {
     timerFactory_ = [] { return std::make_unique<QtOneShotTimer>(); };
-}
-
-AppToastHost* AppToastHost::of(QWidget* context)
-{
-    return context ? hostAbove(context) : nullptr;
 }
 
 AppToastHost::~AppToastHost()

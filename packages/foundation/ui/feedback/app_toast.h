@@ -101,8 +101,8 @@ public:
     explicit AppToastHost(QWidget* parent = nullptr);
     ~AppToastHost() override;
 
-    // The host above context, or null.
-    static AppToastHost* of(QWidget* context);
+    // The host above `context` (or `context` itself), or null.
+    static AppToastHost* above(QWidget* context);
 
     // The content below the toasts; it fills the host.
     void setChild(QWidget* child);

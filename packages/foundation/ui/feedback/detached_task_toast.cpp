@@ -6,7 +6,7 @@ namespace foundation {
 
 void showFailure(QWidget* context, const QString& message)
 {
-    if (AppToastHost::of(context) != nullptr) {
+    if (AppToastHost::above(context) != nullptr) {
         AppToast::error(context, message);
     } else {
         logDetachedFailure(message);

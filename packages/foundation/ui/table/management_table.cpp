@@ -606,6 +606,10 @@ void ManagementTable::updateRow(TableRow* row, int index)
 {
     row->index = index;
     row->generation = generation_;
+    // A screen's own row keys double as the rows' test keys.
+    if (params_.rowKey) {
+        row->setObjectName(keyOf(index));
+    }
     const int visible = static_cast<int>(params_.columns.size()) + (params_.showIndex ? 1 : 0);
     for (size_t i = static_cast<size_t>(visible); i < row->cells.size(); ++i) {
         discard(row->cells[i]);

@@ -195,19 +195,25 @@ TEST_F(MarketingViewTest, AnEditorSortsEditsAndSeesBadges)
     EXPECT_FALSE(find(window.get(), QStringLiteral("delete-kol-70008"))->isEnabled()) << "account missing";
     EXPECT_TRUE(find(window.get(), QStringLiteral("withdraw-kol-70008"))->isEnabled());
 
-    // The balance header cycles descending, ascending, none.
+    // The balance header's clicks (the table's cycle: descending, ascending, none) reach the server.
     const auto sortBy = [this] { return server.requestsTo("/api/growth-marketing/plimo/kols").back(); };
-    for (const auto& [expectedBy, expectedOrder] : std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
-             {"balance", "desc"}, {"balance", "asc"}, {std::nullopt, std::nullopt}}) {
+    struct Click {
+        std::optional<bool> ascending;
+        std::optional<std::string> by;
+        std::optional<std::string> order;
+    };
+    for (const Click& click : {Click{false, "balance", "desc"}, Click{true, "balance", "asc"},
+                               Click{std::nullopt, std::nullopt, std::nullopt}}) {
         const auto before = server.requestsTo("/api/growth-marketing/plimo/kols").size();
-        view->table()->params().onSort(5, view->table()->params().sortColumnIndex == 5
-                                              ? (view->table()->params().sortAscending ? std::nullopt : std::optional<bool>(true))
-                                              : std::optional<bool>(false));
+        ASSERT_TRUE(waitUntil([this] { return bool(view->table()->params().onSort); })) << "sorting waits for changes";
+        view->table()->params().onSort(5, click.ascending);
         ASSERT_TRUE(waitUntil([&] { return server.requestsTo("/api/growth-marketing/plimo/kols").size() > before; }));
-        EXPECT_EQ(sortBy().queryValue("sort_by"), expectedBy);
-        EXPECT_EQ(sortBy().queryValue("sort_order"), expectedOrder);
+        EXPECT_EQ(sortBy().queryValue("sort_by"), click.by);
+        EXPECT_EQ(sortBy().queryValue("sort_order"), click.order);
         ASSERT_TRUE(waitUntil([this] { return !model->loading(); }));
     }
+    drainEvents();
+    EXPECT_FALSE(view->table()->params().sortColumnIndex.has_value()) << "back to the server's order";
 
     // A KOL without a rate: an empty field, and an empty save asks for no password.
     QTest::mouseClick(find(window.get(), QStringLiteral("edit-rate-70004")), Qt::LeftButton);

@@ -1,0 +1,929 @@
+#include "projects/ui/plimo_configuration_editor.h"
+
+#include "projects/ui/plimo_form.h"
+#include "projects/ui/plimo_model_price_section.h"
+
+#include "foundation/core/format_failure.h"
+#include "foundation/core/validation.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/button/labeled_switch.h"
+#include "foundation/ui/dialog/admin_password_dialog.h"
+#include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/feedback/resource_body.h"
+#include "foundation/ui/field/app_dropdown_field.h"
+#include "foundation/ui/field/app_text_field.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/theme/kit_glyphs.h"
+#include "foundation/ui/theme/workspace_appearance.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace projects {
+
+using foundation::AppButton;
+using foundation::AppDropdownField;
+using foundation::AppSwitch;
+using foundation::AppTextField;
+using foundation::AppTextFieldParams;
+using foundation::AppTheme;
+using foundation::FieldFailures;
+
+namespace {
+
+QString rgba(const QColor& c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+const QList<QPair<QString, QString>>& supportLevels()
+{
+    static const QList<QPair<QString, QString>> levels{{QStringLiteral("UNSUPPORTED"), QStringLiteral("不支持")},
+                                                       {QStringLiteral("OPTIONAL"), QStringLiteral("可选")},
+                                                       {QStringLiteral("MUST"), QStringLiteral("必须")}};
+    return levels;
+}
+
+using Options = QList<QPair<QString, QString>>;
+
+// Keeps a labelled drop-down in step with its value, options and error.
+void syncSelect(AppDropdownField<QString>* field, const QString& label, const QString& value, const Options& options,
+                std::function<void(QString)> onChange, std::optional<QString> error, std::function<void()> onClear,
+                bool enabled, const QString& tag = {})
+{
+    typename AppDropdownField<QString>::Params params;
+    bool known = false;
+    for (const auto& [v, l] : options) {
+        params.entries.append({v, l});
+        known = known || v == value;
+    }
+    if (known) {
+        params.value = value;
+    }
+    if (enabled) {
+        params.onSelected = [onChange = std::move(onChange)](std::optional<QString> chosen) {
+            if (chosen) {
+                onChange(*chosen);
+            }
+        };
+    }
+    params.errorText = std::move(error);
+    params.onClearError = std::move(onClear);
+    params.decoration.labelText = label;
+    params.decoration.hintText = QStringLiteral("请选择");
+    bool sameEntries = field->params().entries.size() == params.entries.size();
+    for (qsizetype i = 0; sameEntries && i < params.entries.size(); ++i) {
+        sameEntries = field->params().entries[i].value == params.entries[i].value &&
+                      field->params().entries[i].label == params.entries[i].label;
+    }
+    // The tag names what the callbacks were made for (a node's index).
+    const bool sameTag = field->property("plimoTag").toString() == tag;
+    field->setProperty("plimoTag", tag);
+    if (!sameTag || !sameEntries || field->params().value != params.value ||
+        static_cast<bool>(field->params().onSelected) != enabled || field->params().errorText != params.errorText ||
+        field->params().decoration.labelText != label) {
+        field->setParams(params);
+    }
+}
+
+void syncText(AppTextField* field, const QString& label, const QString& text, std::function<void(QString)> onChange,
+              std::optional<QString> error, std::function<void()> onClear, bool enabled, QString hint = {},
+              bool borderless = false)
+{
+    AppTextFieldParams params = field->params();
+    params.enabled = enabled;
+    params.decoration.labelText = label;
+    params.decoration.hintText = std::move(hint);
+    if (borderless) {
+        params.decoration.border = false;
+        params.decoration.filled = false;
+        params.textAlign = Qt::AlignRight;
+    }
+    params.errorText = std::move(error);
+    params.onChanged = [onChange = std::move(onChange)](const QString& t) { onChange(t); };
+    params.onClearError = std::move(onClear);
+    field->setParams(params);
+    if (field->text() != text) {
+        field->setText(text);
+    }
+}
+
+} // namespace
+
+std::optional<QString> PlimoConfigurationEditorState::errorFor(const QString& key) const
+{
+    for (const auto& [k, message] : errors) {
+        if (k == key) {
+            return message;
+        }
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- node card
+
+PlimoRouteNodeCard::PlimoRouteNodeCard(PlimoConfigurationEditor* editor, RouteNodeDraftPtr draft, QWidget* parent)
+    : QWidget(parent), editor_(editor), draft_(std::move(draft))
+{
+    setObjectName(QStringLiteral("route-node-card"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 12, 10, 12);
+    column->setSpacing(12);
+    handle_ = new QLabel;
+    handle_->setFixedSize(28, 40);
+    handle_->setAlignment(Qt::AlignCenter);
+    handle_->setToolTip(QStringLiteral("拖动调整执行顺序"));
+    handle_->installEventFilter(this);
+    provider_ = new AppDropdownField<QString>;
+    model_ = new AppDropdownField<QString>;
+    attempts_ = new AppTextField;
+    delete_ = AppButton::iconButton(foundation::kitGlyphIcon(foundation::KitGlyph::Close));
+    delete_->setToolTip(QStringLiteral("删除节点"));
+    delete_->setAccessibleName(QStringLiteral("删除节点"));
+    delete_->setFixedSize(32, 32);
+    top_ = new QGridLayout;
+    top_->setHorizontalSpacing(16);
+    top_->setVerticalSpacing(8);
+    column->addLayout(top_);
+
+    auto nodeSwitch = [](const QString& label, AppSwitch*& control, foundation::InputErrorText*& error) {
+        auto* box = new QWidget;
+        auto* rows = new QVBoxLayout(box);
+        rows->setContentsMargins(0, 0, 0, 0);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        line->addWidget(new QLabel(label));
+        control = new AppSwitch;
+        line->addWidget(control);
+        line->addStretch(1);
+        auto* holder = new QWidget;
+        holder->setLayout(line);
+        holder->setFixedHeight(40);
+        rows->addWidget(holder);
+        error = new foundation::InputErrorText;
+        error->hide();
+        rows->addWidget(error);
+        return box;
+    };
+    reasoningBox_ = nodeSwitch(QStringLiteral("深度思考"), reasoning_, reasoningError_);
+    webSearchBox_ = nodeSwitch(QStringLiteral("联网搜索"), webSearch_, webSearchError_);
+    webSearchBox_->setToolTip(QStringLiteral("当前暂不支持联网搜索"));
+    temperature_ = new AppTextField;
+    topP_ = new AppTextField;
+    maxOutput_ = new AppTextField;
+    options_ = new QGridLayout;
+    options_->setHorizontalSpacing(16);
+    options_->setVerticalSpacing(12);
+    column->addLayout(options_);
+    relayout();
+}
+
+QWidget* PlimoRouteNodeCard::handle() const
+{
+    return handle_;
+}
+
+void PlimoRouteNodeCard::sync(int index, const PlimoConfigurationItems& models)
+{
+    index_ = index;
+    const auto& state = editor_->state_;
+    const bool enabled = !state.saving && !state.readOnly;
+    const QString prefix = QStringLiteral("node.") + QString::number(index);
+    auto* editorModel = editor_->editor_;
+    const int count = static_cast<int>(editorModel->nodes().size());
+    // A keystroke redraws the whole form: cards whose inputs are unchanged stay as they are.
+    QStringList inputs{prefix,
+                       QString::number(enabled),
+                       QString::number(count > 1),
+                       QString::number(editorModel->generation()),
+                       QString::number(models.size()),
+                       draft_->provider,
+                       draft_->modelId,
+                       draft_->attempts,
+                       draft_->temperature,
+                       draft_->topP,
+                       draft_->maxOutput,
+                       QString::number(draft_->reasoning),
+                       QString::number(draft_->webSearch)};
+    for (const auto& [key, message] : state.errors) {
+        if (key.startsWith(prefix + QLatin1Char('.'))) {
+            inputs << key << message;
+        }
+    }
+    const QString signature = inputs.join(QChar(0x1f));
+    if (signature == signature_) {
+        return;
+    }
+    signature_ = signature;
+    handle_->setText(QString::number(index + 1));
+    handle_->setObjectName(QStringLiteral("route-node-drag-") + QString::number(index));
+    handle_->setCursor(enabled && count >= 2 ? Qt::OpenHandCursor : Qt::ArrowCursor);
+
+    // Enabled chat models, plus the one chosen earlier even when it is not.
+    PlimoConfigurationItems candidates;
+    for (const PlimoConfigurationItem& m : models) {
+        try {
+            if ((m.status() == QLatin1String("ENABLED") && m.capabilities().contains(QStringLiteral("CHAT"))) ||
+                m.modelKey() == draft_->modelKey()) {
+                candidates.append(m);
+            }
+        } catch (const foundation::FormatFailure&) {
+        }
+    }
+    Options providers;
+    auto addProvider = [&](const QString& p) {
+        for (const auto& entry : providers) {
+            if (entry.first == p) {
+                return;
+            }
+        }
+        providers.append({p, p});
+    };
+    for (const auto& m : candidates) {
+        addProvider(m.text("provider"));
+    }
+    if (!draft_->provider.isEmpty()) {
+        addProvider(draft_->provider);
+    }
+    Options modelOptions;
+    for (const auto& m : candidates) {
+        if (m.text("provider") != draft_->provider) {
+            continue;
+        }
+        const QString name = m.name();
+        const QString id = m.text("model_id");
+        modelOptions.append({m.modelKey(), !name.isEmpty() && name != id ? name + QStringLiteral(" · ") + id : id});
+    }
+    const RouteNodeDraftPtr draft = draft_;
+    PlimoConfigurationEditor* editor = editor_;
+    auto clear = [editor](QString key) { return [editor, key] { editor->clearField(key); }; };
+    syncSelect(provider_, QStringLiteral("厂商"), draft->provider, providers,
+               [editorModel, draft](QString p) { editorModel->selectNodeProvider(draft, p); },
+               state.errorFor(prefix + QStringLiteral(".model")), clear(prefix + QStringLiteral(".model")), enabled, prefix);
+    syncSelect(model_, QStringLiteral("模型"), draft->modelKey(), modelOptions,
+               [editor, editorModel, draft, prefix](QString key) {
+                   editorModel->selectNode(draft, key);
+                   editor->clearField(prefix + QStringLiteral(".reasoning"));
+                   editor->clearField(prefix + QStringLiteral(".webSearch"));
+                   editor->clearField(prefix + QStringLiteral(".model"));
+               },
+               state.errorFor(prefix + QStringLiteral(".model")), clear(prefix + QStringLiteral(".model")), enabled, prefix);
+    provider_->setObjectName(prefix + QStringLiteral(".provider"));
+    model_->setObjectName(prefix + QStringLiteral(".model"));
+    auto bindText = [&](AppTextField* field, const QString& label, QString RouteNodeDraft::*member, const QString& key) {
+        field->setObjectName(prefix + QLatin1Char('.') + key);
+        syncText(
+            field, label, (*draft).*member,
+            [editor, draft, member, prefix, key](QString text) {
+                (*draft).*member = text;
+                editor->clearField(prefix + QLatin1Char('.') + key);
+            },
+            state.errorFor(prefix + QLatin1Char('.') + key), clear(prefix + QLatin1Char('.') + key), enabled);
+    };
+    bindText(attempts_, QStringLiteral("调用次数"), &RouteNodeDraft::attempts, QStringLiteral("attempts"));
+    bindText(temperature_, QStringLiteral("Temperature"), &RouteNodeDraft::temperature, QStringLiteral("temperature"));
+    bindText(topP_, QStringLiteral("Top P"), &RouteNodeDraft::topP, QStringLiteral("topP"));
+    bindText(maxOutput_, QStringLiteral("输出上限"), &RouteNodeDraft::maxOutput, QStringLiteral("maxOutput"));
+
+    delete_->setObjectName(prefix + QStringLiteral(".delete"));
+    delete_->setOnPressed(enabled && count > 1 ? std::function<void()>([editor, editorModel, draft] {
+        editorModel->removeNode(draft);
+        editor->clearNodeErrors();
+        editor->clearField(QStringLiteral("route"));
+    })
+                                               : std::function<void()>());
+    reasoning_->setObjectName(prefix + QStringLiteral(".reasoning"));
+    reasoning_->setValue(draft->reasoning);
+    reasoning_->setOnChanged(enabled ? std::function<void(bool)>([editor, draft, prefix](bool on) {
+        draft->reasoning = on;
+        editor->clearField(prefix + QStringLiteral(".reasoning"));
+        editor->sync();
+    })
+                                     : std::function<void(bool)>());
+    const auto reasoningMessage = state.errorFor(prefix + QStringLiteral(".reasoning"));
+    reasoningError_->setErrorText(reasoningMessage.value_or(QString()));
+    reasoningError_->setVisible(reasoningMessage.has_value());
+    webSearch_->setObjectName(prefix + QStringLiteral(".webSearch"));
+    webSearch_->setValue(draft->webSearch);
+    webSearch_->setOnChanged({});
+    const auto webMessage = state.errorFor(prefix + QStringLiteral(".webSearch"));
+    webSearchError_->setErrorText(webMessage.value_or(QString()));
+    webSearchError_->setVisible(webMessage.has_value());
+    update();
+}
+
+void PlimoRouteNodeCard::paintEvent(QPaintEvent*)
+{
+    // Painted, not styled: a style sheet per card costs a style pass per card.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(plimoCardColor(this));
+    painter.drawRoundedRect(QRectF(rect()), 14, 14);
+}
+
+void PlimoRouteNodeCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void PlimoRouteNodeCard::relayout()
+{
+    const int inner = width() - 20;
+    const bool oneRow = inner >= 700;
+    const int columns = inner >= 700 ? 5 : inner >= 360 ? 2 : 1;
+    if (oneRow != oneRow_ || top_->count() == 0) {
+        oneRow_ = oneRow;
+        while (top_->count() > 0) {
+            delete top_->takeAt(0);
+        }
+        for (int c = 0; c < 6; ++c) {
+            top_->setColumnStretch(c, 0);
+            top_->setColumnMinimumWidth(c, 0);
+        }
+        if (oneRow) {
+            provider_->setFixedWidth(180);
+            attempts_->setFixedWidth(112);
+            model_->setMinimumWidth(0);
+            model_->setMaximumWidth(QWIDGETSIZE_MAX);
+            top_->addWidget(handle_, 0, 0, Qt::AlignTop);
+            top_->addWidget(provider_, 0, 1);
+            top_->addWidget(model_, 0, 2);
+            top_->addWidget(attempts_, 0, 3);
+            top_->addWidget(delete_, 0, 4, Qt::AlignTop);
+            top_->setColumnStretch(2, 1);
+        } else {
+            provider_->setMinimumWidth(0);
+            provider_->setMaximumWidth(QWIDGETSIZE_MAX);
+            attempts_->setMinimumWidth(0);
+            attempts_->setMaximumWidth(QWIDGETSIZE_MAX);
+            top_->addWidget(handle_, 0, 0, Qt::AlignTop);
+            top_->addWidget(provider_, 0, 1);
+            top_->addWidget(delete_, 0, 2, Qt::AlignTop);
+            top_->addWidget(model_, 1, 0, 1, 3);
+            top_->addWidget(attempts_, 2, 0, 1, 3);
+            top_->setColumnStretch(1, 1);
+        }
+    }
+    const int each = std::max(0, (inner - (columns - 1) * 16) / columns);
+    QList<QWidget*> controls{reasoningBox_, webSearchBox_, temperature_, topP_, maxOutput_};
+    if (columns != columns_ || options_->count() == 0) {
+        columns_ = columns;
+        while (options_->count() > 0) {
+            delete options_->takeAt(0);
+        }
+        for (int i = 0; i < controls.size(); ++i) {
+            options_->addWidget(controls[i], i / columns, i % columns, Qt::AlignTop);
+        }
+    }
+    for (QWidget* control : controls) {
+        control->setFixedWidth(each);
+    }
+}
+
+bool PlimoRouteNodeCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != handle_) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto& state = editor_->state_;
+    const bool mayDrag = !state.saving && !state.readOnly && editor_->editor_->nodes().size() >= 2;
+    if (event->type() == QEvent::MouseButtonPress && mayDrag) {
+        dragFrom_ = index_;
+        handle_->setCursor(Qt::ClosedHandCursor);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && dragFrom_) {
+        const int from = *std::exchange(dragFrom_, std::nullopt);
+        handle_->setCursor(Qt::OpenHandCursor);
+        // The drop lands before the first card whose middle lies below the pointer.
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const auto& cards = editor_->cardList_;
+        int to = static_cast<int>(cards.size()) - 1;
+        for (int i = 0; i < cards.size(); ++i) {
+            const QRect r(cards[i]->mapToGlobal(QPoint(0, 0)), cards[i]->size());
+            if (global.y() < r.center().y()) {
+                to = i > from ? i - 1 : i;
+                break;
+            }
+        }
+        editor_->nodeDragged(from, to);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- editor
+
+PlimoConfigurationEditor::PlimoConfigurationEditor(PlimoConfigurationViewModel& list,
+                                                   std::optional<PlimoConfigurationItem> item,
+                                                   PlimoModelPriceModel::Clock now, QWidget* parent)
+    : QWidget(parent),
+      list_(list),
+      listGuard_(&list),
+      item_(std::move(item)),
+      now_(std::move(now)),
+      editor_(new PlimoConfigurationEditorModel(list.repository(), list.kind(), item_,
+                                                list.kind() == PlimoConfigurationKind::chains ? &list.cache() : nullptr,
+                                                this))
+{
+    setObjectName(QStringLiteral("plimo-configuration-editor"));
+    setProperty("appDialogOwnSurface", true);
+    state_.readOnly = isModel() && !list.writable();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+
+    auto* title = new QWidget;
+    auto* titleLines = new QVBoxLayout(title);
+    titleLines->setContentsMargins(0, 0, 0, 0);
+    QString heading;
+    if (isModel()) {
+        heading = state_.readOnly ? QStringLiteral("查看模型") : QStringLiteral("编辑模型");
+    } else {
+        heading = item_ ? QStringLiteral("编辑降级链") : QStringLiteral("新增降级链");
+    }
+    auto* headingLabel = new QLabel(heading);
+    headingLabel->setObjectName(QStringLiteral("editor-title"));
+    headingLabel->setFont(AppTheme::font(20, 600));
+    titleLines->addWidget(headingLabel);
+    if (isModel()) {
+        subtitle_ = new QLabel(item_->text("provider") + QStringLiteral(" · ") + item_->text("model_id"));
+        subtitle_->setFont(AppTheme::font(13));
+        titleLines->addWidget(subtitle_);
+    }
+    header_ = new foundation::AppDialogHeader(title, nullptr, [this] {
+        if (closable()) {
+            foundation::closeAppDialog(this);
+        }
+    });
+    column->addWidget(header_);
+
+    body_ = foundation::ResourceBody::of<PlimoConfigurationItems>(
+        editor_, [this](const PlimoConfigurationItems& models, QWidget* previous) { return buildForm(models, previous); });
+    column->addWidget(body_, 1);
+
+    message_ = new QLabel;
+    message_->setObjectName(QStringLiteral("editor-message"));
+    message_->setWordWrap(true);
+    message_->hide();
+    column->addWidget(message_);
+    if (!state_.readOnly) {
+        auto* footer = new QHBoxLayout;
+        footer->addStretch(1);
+        saveButton_ = new foundation::DialogActionButton(QStringLiteral("保存"), {}, QStringLiteral("primary"));
+        saveButton_->setObjectName(QStringLiteral("configuration-save"));
+        footer->addWidget(saveButton_);
+        column->addLayout(footer);
+    }
+    static_cast<void>(editor_->refresh());
+    applyLook();
+    syncNow();
+}
+
+void PlimoConfigurationEditor::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyLook();
+        sync();
+    }
+}
+
+void PlimoConfigurationEditor::applyLook()
+{
+    const auto& theme = AppTheme::of(foundation::WorkspaceAppearance::isLight(this));
+    const QString error = QStringLiteral("color:%1;").arg(rgba(theme.colors().error));
+    if (error == message_->styleSheet() && subtitle_ == nullptr) {
+        return;
+    }
+    message_->setStyleSheet(error);
+    if (subtitle_ != nullptr) {
+        subtitle_->setStyleSheet(QStringLiteral("color:%1;").arg(rgba(plimoSecondaryText(this))));
+    }
+    update();
+}
+
+void PlimoConfigurationEditor::paintEvent(QPaintEvent*)
+{
+    // Painted, not styled, for the same reason as the form cards.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(plimoGroupedBackground(this));
+    painter.drawRoundedRect(QRectF(rect()), 18, 18);
+}
+
+PlimoConfigurationEditor::~PlimoConfigurationEditor()
+{
+    editor_->dispose();
+}
+
+QSize PlimoConfigurationEditor::sizeHint() const
+{
+    return QSize(isModel() ? 760 : 1000, 820);
+}
+
+void PlimoConfigurationEditor::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    setMaximumSize(isModel() ? 760 : 1000, 820);
+    // The overlay layer closes on Esc; hold it back while a write waits.
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (w->inherits("foundation::OverlayLayer") && w != layer_) {
+            layer_ = w;
+            w->installEventFilter(this);
+        }
+    }
+}
+
+bool PlimoConfigurationEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == layer_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !closable()) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlimoConfigurationEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && !closable()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PlimoConfigurationEditor::sync()
+{
+    if (syncPending_) {
+        return;
+    }
+    syncPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            syncPending_ = false;
+            syncNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlimoConfigurationEditor::syncNow()
+{
+    header_->closeButton()->setVisible(closable());
+    message_->setVisible(state_.message.has_value());
+    message_->setText(state_.message.value_or(QString()));
+    if (saveButton_ != nullptr) {
+        saveButton_->setOnPressed(state_.busy() || state_.priceBusy ? std::function<void()>()
+                                                                    : [this] { static_cast<void>(save()); });
+        saveButton_->setLoading(state_.submitting);
+    }
+    body_->sync();
+}
+
+void PlimoConfigurationEditor::clearField(const QString& key)
+{
+    const auto before = state_.errors.size();
+    std::erase_if(state_.errors, [&](const auto& entry) { return entry.first == key; });
+    if (state_.errors.size() != before) {
+        sync();
+    }
+}
+
+void PlimoConfigurationEditor::clearNodeErrors()
+{
+    const auto before = state_.errors.size();
+    std::erase_if(state_.errors, [](const auto& entry) { return entry.first.startsWith(QStringLiteral("node.")); });
+    if (state_.errors.size() != before) {
+        sync();
+    }
+}
+
+void PlimoConfigurationEditor::nodeDragged(int from, int to)
+{
+    if (state_.saving || state_.readOnly) {
+        return;
+    }
+    editor_->reorderNode(from, to);
+    clearNodeErrors();
+}
+
+QWidget* PlimoConfigurationEditor::buildForm(const PlimoConfigurationItems& models, QWidget* previous)
+{
+    if (previous == nullptr) {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("editor-scroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        QWidget* form = isModel() ? buildModelForm() : buildChainForm();
+        form->setObjectName(QStringLiteral("editor-form"));
+        scroll->setWidget(form);
+        scroll->viewport()->setAutoFillBackground(false);
+        previous = scroll;
+    }
+    for (const auto& syncer : syncers_) {
+        syncer();
+    }
+    if (!isModel()) {
+        syncChain(models);
+    }
+    return previous;
+}
+
+QWidget* PlimoConfigurationEditor::rowField(const QString& label, std::function<QString()> text,
+                                            std::function<void(QString)> onChange, std::optional<QString> errorKey,
+                                            QString hint, std::optional<QString> key)
+{
+    auto* field = new AppTextField;
+    field->setObjectName(key.value_or(label));
+    field->setMinimumWidth(220);
+    syncers_.push_back([this, field, text, onChange, errorKey, hint] {
+        syncText(
+            field, QString(), text(),
+            [this, onChange, errorKey](QString t) {
+                onChange(t);
+                if (errorKey) {
+                    clearField(*errorKey);
+                }
+            },
+            errorKey ? state_.errorFor(*errorKey) : std::nullopt,
+            [this, errorKey] {
+                if (errorKey) {
+                    clearField(*errorKey);
+                }
+            },
+            !state_.busy(), hint, true);
+    });
+    return new PlimoFormRow(label, field);
+}
+
+QWidget* PlimoConfigurationEditor::rowSelect(const QString& label, QString* value)
+{
+    auto* field = new AppDropdownField<QString>;
+    field->setFixedWidth(160);
+    field->setObjectName(label);
+    syncers_.push_back([this, field, value] {
+        syncSelect(
+            field, QString(), *value, supportLevels(),
+            [this, value](QString chosen) {
+                *value = chosen;
+                sync();
+            },
+            std::nullopt, {}, !state_.busy());
+    });
+    return new PlimoFormRow(label, field);
+}
+
+QWidget* PlimoConfigurationEditor::rowSwitch(const QString& label, QStringList* set, QString member,
+                                             std::optional<QString> errorKey)
+{
+    auto* control = new AppSwitch;
+    control->setObjectName(QStringLiteral("switch-") + member);
+    control->setAccessibleName(label);
+    syncers_.push_back([this, control, set, member, errorKey] {
+        control->setValue(set->contains(member));
+        control->setOnChanged(state_.busy() ? std::function<void(bool)>()
+                                            : [this, set, member, errorKey](bool on) {
+                                                  setOrderedMember(*set, member, on);
+                                                  if (errorKey) {
+                                                      clearField(*errorKey);
+                                                  }
+                                                  sync();
+                                              });
+    });
+    return new PlimoFormRow(label, control);
+}
+
+QWidget* PlimoConfigurationEditor::buildModelForm()
+{
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 8, 0);
+    PlimoConfigurationEditorModel* m = editor_;
+    column->addWidget(new PlimoFormSection(
+        QStringLiteral("基本信息"),
+        {rowField(
+             QStringLiteral("模型名称"), [m] { return m->name; }, [m](QString t) { m->name = t; }, QStringLiteral("name"),
+             QStringLiteral("请输入"), QStringLiteral("configuration-name")),
+         new PlimoFormRow(QStringLiteral("厂商"), new PlimoFormValue(item_->text("provider"))),
+         new PlimoFormRow(QStringLiteral("模型 ID"), new PlimoFormValue(item_->text("model_id")))}));
+    capabilitySection_ = new PlimoFormSection(
+        QStringLiteral("调用能力"),
+        {rowSwitch(QStringLiteral("聊天"), &m->capabilities, QStringLiteral("CHAT"), QStringLiteral("capabilities")),
+         rowSwitch(QStringLiteral("图片生成"), &m->capabilities, QStringLiteral("IMAGE_GENERATION"),
+                   QStringLiteral("capabilities")),
+         rowSwitch(QStringLiteral("视频生成"), &m->capabilities, QStringLiteral("VIDEO_GENERATION"),
+                   QStringLiteral("capabilities")),
+         rowSelect(QStringLiteral("深度思考"), &m->reasoning), rowSelect(QStringLiteral("联网搜索"), &m->webSearch)});
+    capabilitySection_->setFootnote(QStringLiteral("请根据厂商官方文档填写。"));
+    capabilitySection_->errorLine()->setObjectName(QStringLiteral("capabilities-error"));
+    PlimoFormSection* capabilities = capabilitySection_;
+    syncers_.push_back([this, capabilities] { capabilities->setErrorText(state_.errorFor(QStringLiteral("capabilities"))); });
+    column->addWidget(capabilitySection_);
+
+    QList<QWidget*> fileRows{
+        rowSwitch(QStringLiteral("文档"), &m->files, QStringLiteral("DOCUMENT"), std::nullopt),
+        rowSwitch(QStringLiteral("图片"), &m->files, QStringLiteral("IMAGE"), std::nullopt),
+        rowSwitch(QStringLiteral("视频"), &m->files, QStringLiteral("VIDEO"), std::nullopt),
+        rowSwitch(QStringLiteral("音频"), &m->files, QStringLiteral("AUDIO"), std::nullopt),
+    };
+    limitRows_ = {
+        rowField(QStringLiteral("数量上限"), [m] { return m->count; }, [m](QString t) { m->count = t; },
+                 QStringLiteral("count"), QStringLiteral("未配置"), QStringLiteral("configuration-count")),
+        rowField(QStringLiteral("单文件字节上限"), [m] { return m->bytes; }, [m](QString t) { m->bytes = t; },
+                 QStringLiteral("bytes"), QStringLiteral("未配置"), QStringLiteral("configuration-bytes")),
+        rowField(QStringLiteral("全部文件字节上限"), [m] { return m->allBytes; }, [m](QString t) { m->allBytes = t; },
+                 QStringLiteral("allBytes"), QStringLiteral("未配置"), QStringLiteral("configuration-all-bytes")),
+    };
+    auto* attachment = new PlimoFormSection(QStringLiteral("附件"), fileRows + limitRows_);
+    attachment->setFootnote(QStringLiteral("文本默认支持。限制留空表示未知或未配置，大小单位为字节。"));
+    syncers_.push_back([this, attachment, fileRows, m] {
+        const bool withFiles = !m->files.isEmpty();
+        // Rebuilding the rows only when the set of limit rows changes keeps the dividers right.
+        const bool shown = !limitRows_.isEmpty() && !limitRows_.front()->isHidden();
+        if (withFiles != shown || attachment->property("plimoRowsSet").isNull()) {
+            attachment->setProperty("plimoRowsSet", true);
+            attachment->setRows(withFiles ? fileRows + limitRows_ : fileRows);
+        }
+    });
+    column->addWidget(attachment);
+
+    price_ = new PlimoModelPriceSection(
+        list_.repository(), *item_, !state_.readOnly,
+        [list = listGuard_]() -> QCoro::Task<void> {
+            if (list) {
+                co_await list->refresh();
+            }
+        },
+        [self = QPointer<PlimoConfigurationEditor>(this)](bool busy) {
+            if (self) {
+                self->state_.priceBusy = busy;
+                self->sync();
+            }
+        },
+        now_);
+    column->addWidget(price_);
+    column->addStretch(1);
+    return form;
+}
+
+QWidget* PlimoConfigurationEditor::buildChainForm()
+{
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(12);
+    PlimoConfigurationEditorModel* m = editor_;
+    column->addWidget(new PlimoFormSection(
+        QStringLiteral("基本信息"),
+        {rowField(
+            QStringLiteral("降级链名称"), [m] { return m->name; }, [m](QString t) { m->name = t; },
+            QStringLiteral("name"), QStringLiteral("请输入"), QStringLiteral("configuration-name"))}));
+    nodeColumn_ = new QVBoxLayout;
+    nodeColumn_->setSpacing(12);
+    column->addLayout(nodeColumn_);
+    routeError_ = new foundation::InputErrorText;
+    routeError_->setObjectName(QStringLiteral("route-error"));
+    routeError_->hide();
+    column->addWidget(routeError_);
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    addNode_ = new foundation::ActionButton(QStringLiteral("添加节点"), {});
+    addNode_->setObjectName(QStringLiteral("route-add-node"));
+    footer->addWidget(addNode_);
+    column->addLayout(footer);
+    column->addStretch(1);
+    return form;
+}
+
+void PlimoConfigurationEditor::syncChain(const PlimoConfigurationItems& models)
+{
+    const auto& drafts = editor_->nodes();
+    QHash<RouteNodeDraft*, PlimoRouteNodeCard*> kept;
+    QList<PlimoRouteNodeCard*> ordered;
+    // A long chain opens a few cards per frame, so the first frame comes at once.
+    constexpr int kNewCardsPerFrame = 2;
+    int made = 0;
+    bool more = false;
+    QList<int> indexes;
+    for (int i = 0; i < drafts.size(); ++i) {
+        const RouteNodeDraftPtr& draft = drafts[i];
+        PlimoRouteNodeCard* card = cards_.take(draft.get());
+        if (card == nullptr) {
+            if (made == kNewCardsPerFrame) {
+                more = true;
+                continue;
+            }
+            card = new PlimoRouteNodeCard(this, draft);
+            ++made;
+        }
+        kept.insert(draft.get(), card);
+        ordered.append(card);
+        indexes.append(i);
+    }
+    if (more) {
+        sync();
+    }
+    for (PlimoRouteNodeCard* gone : std::as_const(cards_)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    cards_ = kept;
+    if (ordered != cardList_) {
+        for (PlimoRouteNodeCard* card : ordered) {
+            nodeColumn_->removeWidget(card);
+        }
+        for (PlimoRouteNodeCard* card : ordered) {
+            nodeColumn_->addWidget(card);
+            card->show();
+        }
+        cardList_ = ordered;
+    }
+    for (int i = 0; i < ordered.size(); ++i) {
+        ordered[i]->sync(indexes[i], models);
+    }
+    const auto route = state_.errorFor(QStringLiteral("route"));
+    routeError_->setErrorText(route.value_or(QString()));
+    routeError_->setVisible(route.has_value());
+    const bool mayAdd = !state_.saving && !state_.readOnly && drafts.size() < PlimoConfigurationEditorModel::kMaxNodes;
+    addNode_->setOnPressed(mayAdd ? std::function<void()>([this] {
+        editor_->addNode();
+        clearField(QStringLiteral("route"));
+    })
+                                  : std::function<void()>());
+}
+
+QCoro::Task<void> PlimoConfigurationEditor::save()
+{
+    if (state_.saving || state_.readOnly || state_.priceBusy) {
+        co_return;
+    }
+    Json body;
+    try {
+        body = editor_->validate();
+    } catch (const FieldFailures& failures) {
+        state_.errors = failures.fields();
+        state_.message.reset();
+        sync();
+        co_return;
+    } catch (...) {
+        state_.message = foundation::failureMessage(std::current_exception());
+        sync();
+        co_return;
+    }
+    state_.saving = true;
+    state_.message.reset();
+    state_.errors.clear();
+    sync();
+    QPointer<PlimoConfigurationEditor> self(this);
+    try {
+        const auto answer = co_await foundation::showAdminPasswordDialog(this);
+        if (!self) {
+            co_return;
+        }
+        QString password = answer.value_or(QString());
+        if (password.isEmpty() || !listGuard_ || listGuard_->disposed()) {
+            state_.saving = false;
+            state_.submitting = false;
+            sync();
+            co_return;
+        }
+        state_.submitting = true;
+        sync();
+        QPointer<PlimoConfigurationViewModel> list = listGuard_;
+        const bool stored = item_ ? co_await list->edit(body, password, *item_)
+                                  : co_await list->createChain(body, password);
+        password.fill(QLatin1Char('0'));
+        if (!self) {
+            co_return;
+        }
+        if (stored) {
+            foundation::AppToast::success(this, QStringLiteral("配置已保存"));
+        }
+        state_.saving = false;
+        state_.submitting = false;
+        // Closed after a refusal too: the list has reloaded and toasts the failure.
+        foundation::closeAppDialog(this, stored);
+    } catch (...) {
+        if (self) {
+            state_.saving = false;
+            state_.submitting = false;
+            sync();
+        }
+        throw;
+    }
+}
+
+} // namespace projects

@@ -1,0 +1,55 @@
+#include "tenancy/ui/management_page.h"
+
+#include "tenancy/ui/users/users_view.h"
+#include "tenancy/view_models/users/users_view_model.h"
+
+#include "workspace/workspace_session.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tenancy {
+
+ManagementPage::ManagementPage(const TenancyRepositories& repositories, const workspace::ModulePageContext& context,
+                               QWidget* parent)
+    : ModuleHostPage(parent)
+{
+    setObjectName(QStringLiteral("tenancy-management-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (context.resourceCode == kUsers) {
+        QPointer<workspace::WorkspaceSession> session(context.session);
+        users_ = new UsersViewModel(
+            repositories.users, context.snapshot, repositories.directory,
+            [session]() -> QCoro::Task<void> {
+                if (session) {
+                    co_await session->refreshAccess(true);
+                }
+            },
+            {}, this);
+        usersView_ = new UsersView(users_, headerSlot());
+        layout->addWidget(usersView_);
+        users_->initialize();
+    }
+}
+
+ManagementPage::~ManagementPage()
+{
+    if (users_) {
+        users_->dispose();
+    }
+}
+
+void registerTenancyFeature(workspace::ModuleRegistry& registry, const workspace::ModuleFeatureServices& services)
+{
+    if (services.api == nullptr) {
+        return;
+    }
+    const TenancyRepositories repositories = TenancyRepositories::remote(*services.api);
+    registry.registerPage({ManagementPage::kUsers},
+                          [repositories](const workspace::ModulePageContext& context) -> workspace::ModuleHostPage* {
+                              return new ManagementPage(repositories, context);
+                          });
+}
+
+} // namespace tenancy

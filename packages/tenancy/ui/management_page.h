@@ -1,0 +1,39 @@
+#pragma once
+
+// The workspace page of the tenancy modules, and the call that joins
+// tenancy administration to the workspace.
+
+#include "tenancy/data/repositories/tenancy_repositories.h"
+
+#include "workspace/module_registry.h"
+#include "workspace/ui/module_pages.h"
+
+namespace tenancy {
+
+class UsersView;
+class UsersViewModel;
+
+// Builds the screen of one tenancy module with its view model, and disposes
+// the view model when the page goes away.
+class ManagementPage : public workspace::ModuleHostPage {
+    Q_OBJECT
+public:
+    static inline const QString kUsers = QStringLiteral("SYSTEM_USER_MANAGEMENT");
+
+    ManagementPage(const TenancyRepositories& repositories, const workspace::ModulePageContext& context,
+                   QWidget* parent = nullptr);
+    ~ManagementPage() override;
+
+    UsersViewModel* usersViewModel() const noexcept { return users_; }
+    UsersView* usersView() const noexcept { return usersView_; }
+
+private:
+    UsersViewModel* users_ = nullptr;
+    UsersView* usersView_ = nullptr;
+};
+
+// Makes the tenancy repositories once over services.api and registers the
+// pages of the tenancy modules built so far.
+void registerTenancyFeature(workspace::ModuleRegistry& registry, const workspace::ModuleFeatureServices& services);
+
+} // namespace tenancy
