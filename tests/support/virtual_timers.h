@@ -57,12 +57,19 @@ public:
         // Fires it now, out of the clock's order, as if its time had come.
         void fire()
         {
-            if (!fire_) {
+            if (!fireIfRunning()) {
                 ADD_FAILURE() << "the timer is not running";
-                return;
+            }
+        }
+        // The same for a timer that may not be running; true when it fired.
+        bool fireIfRunning()
+        {
+            if (!fire_) {
+                return false;
             }
             clock_->now = std::max(clock_->now, due_);
             std::exchange(fire_, nullptr)();
+            return true;
         }
 
     private:
