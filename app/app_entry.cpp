@@ -2,6 +2,7 @@
 
 #include "app/ui/app_root.h"
 #include "app/desktop/desktop_window.h"
+#include "app/desktop/ui/first_frame.h"
 #include "app/desktop/ui/qt_desktop_window.h"
 #include "app/session/development_trust.h"
 #include "app/updates/native_client_update_service.h"
@@ -20,7 +21,8 @@ extern "C" int corvaneAppStart(QWidget* window, foundation::BinaryMessenger* hos
     if (mainWindow == nullptr) {
         return 1;
     }
-    app::installDevelopmentTrust();
+    // The trust store loads the TLS back end, which the first frame does not need.
+    app::runAfterFirstFrame(mainWindow, [] { app::installDevelopmentTrust(); });
     app::NativeClientUpdateService::setHostMessenger(hostMessenger);
 
     app::CorvaneAppEnvironment environment = app::CorvaneAppEnvironment::standard();

@@ -1,5 +1,7 @@
 #include "app/ui/app_root.h"
 
+#include "app/desktop/ui/first_frame.h"
+
 #include "app/ui/app_navigator.h"
 #include "app/session/client_configuration.h"
 #include "app/desktop/ui/desktop_page_navigation.h"
@@ -125,7 +127,8 @@ CorvaneAppState::CorvaneAppState(CorvaneApp& app) : app_(app)
     connect(session, &SessionViewModel::changed, this, &CorvaneAppState::onSessionChanged);
     connect(session, &SessionViewModel::changed, this, &CorvaneAppState::build);
     connect(&*theme_, &ThemeController::changed, this, &CorvaneAppState::build);
-    startDetached(session->restore(), session);
+    // The keychain read waits for the first frame; the sign-in view shows the restore meanwhile.
+    runAfterFirstFrame(&app_, [this, session] { startDetached(session->restore(), session); });
 }
 
 CorvaneAppState::~CorvaneAppState()

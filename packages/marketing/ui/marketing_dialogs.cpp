@@ -1,6 +1,7 @@
 #include "marketing/ui/marketing_dialogs.h"
 
 #include "marketing/ui/marketing_icons.h"
+#include "marketing/ui/marketing_widgets.h"
 #include "marketing/ui/marketing_texts.h"
 
 #include "foundation/core/preview_file.h"
@@ -10,7 +11,6 @@
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/feedback/app_toast.h"
-#include "foundation/ui/feedback/detached_task_toast.h"
 #include "foundation/ui/feedback/resource_body.h"
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/layout/flow_layout.h"
@@ -38,22 +38,7 @@ namespace marketing {
 
 namespace {
 
-template <typename Widget>
-void run(Widget* owner, QCoro::Task<void> task)
-{
-    foundation::startDetachedWithToast(std::move(task), owner);
-}
 
-QLabel* textCell(QWidget* previous, const QString& text)
-{
-    auto* label = qobject_cast<QLabel*>(previous);
-    if (label == nullptr) {
-        label = new QLabel;
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    }
-    label->setText(text);
-    return label;
-}
 
 int windowSpan(const QWidget* context, bool width, int margin, int cap)
 {
@@ -193,21 +178,7 @@ QWidget* DetailsDialog::build(const MarketingDetailPage& page, QWidget* previous
             return textCell(prev, texts[column]);
         };
     }
-    TablePaginationParams pager;
-    pager.page = static_cast<int>(pageNo);
-    pager.pageSize = static_cast<int>(pageSize);
-    pager.total = static_cast<int>(total);
-    pager.busy = model_->loading() || model_->mutating();
-    pager.onPageChanged = [this](int n) {
-        if (model_) {
-            run(this, model_->goToPage(n));
-        }
-    };
-    pager.onPageSizeChanged = [this](int n) {
-        if (model_) {
-            run(this, model_->changePageSize(n));
-        }
-    };
+    const TablePaginationParams pager = pagerFor(this, model_.data(), pageNo, pageSize, total);
     if (previous == nullptr) {
         previous = new QWidget;
         auto* layout = new QVBoxLayout(previous);

@@ -2,6 +2,7 @@
 
 #include "marketing/ui/marketing_dialogs.h"
 #include "marketing/ui/marketing_icons.h"
+#include "marketing/ui/marketing_widgets.h"
 #include "marketing/ui/marketing_texts.h"
 
 #include "foundation/core/validation.h"
@@ -12,7 +13,6 @@
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/feedback/app_count_badge.h"
 #include "foundation/ui/feedback/app_toast.h"
-#include "foundation/ui/feedback/detached_task_toast.h"
 #include "foundation/ui/feedback/resource_body.h"
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/layout/work_panel.h"
@@ -37,16 +37,6 @@ const std::array<KolSortField, 5> sortFields{KolSortField::commissionRate, KolSo
                                              KolSortField::commissionAmount, KolSortField::withdrawnAmount,
                                              KolSortField::balance};
 
-QLabel* textCell(QWidget* previous, const QString& text)
-{
-    auto* label = qobject_cast<QLabel*>(previous);
-    if (label == nullptr) {
-        label = new QLabel;
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    }
-    label->setText(text);
-    return label;
-}
 
 AppButton* textButtonCell(QWidget* previous, const QString& text, std::function<void()> onPressed)
 {
@@ -99,12 +89,6 @@ QCoro::Task<bool> trackedSubmit(std::shared_ptr<MarketingCandidateViewModel> mod
     }
 }
 
-// Runs an action started by a click for as long as the page lives.
-template <typename Widget>
-void run(Widget* owner, QCoro::Task<void> task)
-{
-    foundation::startDetachedWithToast(std::move(task), owner);
-}
 
 } // namespace
 
@@ -170,7 +154,6 @@ void MarketingView::sync()
 QWidget* MarketingView::build(const MarketingPage<Kol>& page, QWidget* previous)
 {
     rows_ = page.items;
-    const bool busy = model_->loading() || model_->mutating();
     ManagementTableParams params;
     params.headers = {QStringLiteral("昵称"),           QStringLiteral("分成百分比"),     QStringLiteral("邀请用户数"),
                       QStringLiteral("已获分成金额（元）"), QStringLiteral("已提现金额（元）"), QStringLiteral("未提现金额（元）"),
@@ -206,21 +189,7 @@ QWidget* MarketingView::build(const MarketingPage<Kol>& page, QWidget* previous)
         };
     }
 
-    TablePaginationParams pager;
-    pager.page = static_cast<int>(page.pageNo);
-    pager.pageSize = static_cast<int>(page.pageSize);
-    pager.total = static_cast<int>(page.total);
-    pager.busy = busy;
-    pager.onPageChanged = [this](int n) {
-        if (model_) {
-            run(this, model_->goToPage(n));
-        }
-    };
-    pager.onPageSizeChanged = [this](int n) {
-        if (model_) {
-            run(this, model_->changePageSize(n));
-        }
-    };
+    const TablePaginationParams pager = pagerFor(this, model_.data(), page.pageNo, page.pageSize, page.total);
 
     QWidget* box = previous;
     if (box == nullptr) {
@@ -503,17 +472,7 @@ AddDialog::AddDialog(MarketingCandidateViewModel* model, Submit submit, QWidget*
         return previous;
     });
     layout->addWidget(parts_->body, 1);
-    TablePaginationParams pager;
-    pager.onPageChanged = [this](int n) {
-        if (model_) {
-            run(this, model_->goToPage(n));
-        }
-    };
-    pager.onPageSizeChanged = [this](int n) {
-        if (model_) {
-            run(this, model_->changePageSize(n));
-        }
-    };
+    const TablePaginationParams pager = pagerFor(this, model, 1, 10, 0);
     parts_->pager = new TablePagination(pager);
     layout->addWidget(parts_->pager);
 
@@ -579,12 +538,7 @@ void AddDialog::sync()
                 parts_->rows->addWidget(row);
             }
             parts_->rows->addStretch(1);
-            TablePaginationParams pager = parts_->pager->params();
-            pager.page = static_cast<int>(page->pageNo);
-            pager.pageSize = static_cast<int>(page->pageSize);
-            pager.total = static_cast<int>(page->total);
-            pager.busy = loading || mutating;
-            parts_->pager->setParams(pager);
+            parts_->pager->setParams(pagerFor(this, model_.data(), page->pageNo, page->pageSize, page->total));
         }
     }
     AppTextFieldParams rate = parts_->rate->params();

@@ -210,10 +210,16 @@ const AppTheme& AppTheme::forWidget(const QWidget* widget) { return of(Workspace
 
 void AppTheme::install(const AppTheme& theme)
 {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    // Installing restyles every widget of the application: the same look
+    // again, as every rebuild of the root asks for, costs a whole restyle.
+    if (installedLight == theme.isLight() && app != nullptr && app->styleSheet() == theme.styleSheet()) {
+        return;
+    }
     installedLight = theme.isLight();
     QApplication::setFont(font(14));
     QApplication::setPalette(theme.palette());
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (app != nullptr) {
         app->setStyleSheet(theme.styleSheet());
     }
 }

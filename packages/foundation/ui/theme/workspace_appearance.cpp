@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
 #include <QVariant>
 #include <QWidget>
 
@@ -11,17 +12,41 @@ namespace foundation {
 
 namespace {
 
-constexpr const char* lightProperty = "corvaneWorkspaceLight";
+// The roots that carry a look of their own. Every widget polished asks for
+// its nearest one, so the walk up compares pointers instead of looking up a
+// property by name at every level.
+QHash<const QWidget*, bool>& appearanceRoots()
+{
+    static QHash<const QWidget*, bool> roots;
+    return roots;
+}
 
 std::optional<bool> nearestLight(const QWidget* widget)
 {
+    const auto& roots = appearanceRoots();
+    if (roots.isEmpty()) {
+        return std::nullopt;
+    }
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant value = w->property(lightProperty);
-        if (value.isValid()) {
-            return value.toBool();
+        const auto found = roots.constFind(w);
+        if (found != roots.constEnd()) {
+            return *found;
         }
     }
     return std::nullopt;
+}
+
+void setRootLight(QWidget* root, std::optional<bool> light)
+{
+    auto& roots = appearanceRoots();
+    if (!light) {
+        roots.remove(root);
+        return;
+    }
+    if (!roots.contains(root)) {
+        QObject::connect(root, &QObject::destroyed, [root] { appearanceRoots().remove(root); });
+    }
+    roots.insert(root, *light);
 }
 
 void syncPalette(QWidget* widget)
@@ -71,8 +96,12 @@ void keepPalettes()
 
 WorkspaceAppearance WorkspaceAppearance::on(const QWidget* widget)
 {
-    const QVariant value = widget ? widget->property(lightProperty) : QVariant();
-    return WorkspaceAppearance(value.isValid() ? std::optional<bool>(value.toBool()) : std::nullopt);
+    if (widget == nullptr) {
+        return WorkspaceAppearance(std::nullopt);
+    }
+    const auto& roots = appearanceRoots();
+    const auto found = roots.constFind(widget);
+    return WorkspaceAppearance(found != roots.constEnd() ? std::optional<bool>(*found) : std::nullopt);
 }
 
 void WorkspaceAppearance::applyTo(QWidget* root) const
@@ -82,12 +111,12 @@ void WorkspaceAppearance::applyTo(QWidget* root) const
     }
     keepPalettes();
     if (light) {
-        root->setProperty(lightProperty, *light);
+        setRootLight(root, *light);
         root->setStyleSheet(AppTheme::of(*light).styleSheet());
         syncTree(root);
         return;
     }
-    root->setProperty(lightProperty, QVariant());
+    setRootLight(root, std::nullopt);
     root->setStyleSheet(QString());
     // Back to the application's look, or to an appearance further up.
     const QList<QWidget*> tree = QList<QWidget*>{root} + root->findChildren<QWidget*>();
