@@ -179,8 +179,8 @@ std::unique_ptr<DesktopWindowController> initializeDesktopWindow(DesktopWindowSe
     const QRectF primary = setup.displays->primary().area();
     const WindowPlacement fallback = defaultWindowPlacement(primary);
 
-    auto controller = std::make_unique<DesktopWindowController>(std::move(setup.window), *setup.preferences,
-                                                                setup.key, std::move(setup.saveTimer), print, setup.saveDelay);
+    auto controller = std::make_unique<DesktopWindowController>(std::move(setup.window), *setup.preferences, setup.key,
+                                                                std::move(setup.saveTimer), print, setup.saveDelay);
     std::optional<WindowPlacement> stored;
     try {
         stored = controller->read();

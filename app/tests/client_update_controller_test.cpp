@@ -230,6 +230,7 @@ TEST_F(ClientUpdateControllerTest, ThePeriodFollowsTheStream)
     timer()->fire();
     settle();
     EXPECT_EQ(host.count(checkMethod), 2);
+    EXPECT_EQ(timer()->pendingDelay(), 60s) << "each period arms the next";
 
     events.send(QStringLiteral("ready"));
     EXPECT_EQ(timer()->pendingDelay(), 3600s);
