@@ -7,7 +7,10 @@
 #include "foundation/core/validation.h"
 #include "foundation/core/zip_writer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 
@@ -190,9 +193,23 @@ ImportPayload _encodePayload(const FinanceImportPlan& plan)
         return n;
     };
 
-    Json rows = Json::array();
+    // "rows.json" is written member by member rather than as a copied tree:
+    // ten thousand bodies are copied and freed otherwise just to be printed.
+    std::string json = "[";
+    json.reserve(std::size_t(plan.entries.size()) * 600);
+    // One serializer appends every value to the text.
+    nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(json), ' ',
+                                                  Json::error_handler_t::replace);
+    const auto dump = [&](const Json& value) { serializer.dump(value, false, false, 0); };
+    const auto numberList = [](const std::vector<qint64>& ids) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            list += (i ? "," : "") + std::to_string(ids[i]);
+        }
+        return list + "]";
+    };
     for (const ImportEntry& entry : plan.entries) {
-        std::vector<std::pair<std::string, std::vector<qint64>>> fields;
+        std::vector<std::pair<std::string, std::vector<qint64>>> fields{{"invoice_asset_ids", {}}};
         for (const ImportAttachment& attachment : entry.attachments) {
             const qint64 n = numberOf(attachment.file);
             const std::string field = attachment.field.toStdString();
@@ -204,27 +221,59 @@ ImportPayload _encodePayload(const FinanceImportPlan& plan)
                 slot->second.push_back(n);
             }
         }
-        Json flow = entry.body;
-        flow["invoice_asset_ids"] = Json::array();
-        for (const auto& [field, ids] : fields) {
-            flow[field] = ids;
+        if (json.size() > 1) {
+            json += ',';
         }
-        Json row = Json::object();
-        row["row"] = entry.row;
+        json += "{\"row\":" + std::to_string(entry.row);
         if (entry.statementRows) {
-            row["statement_rows"] = *entry.statementRows;
+            json += ",\"statement_rows\":";
+            dump(*entry.statementRows);
         }
         if (!entry.origin.isEmpty()) {
             Json origin = Json::array();
             for (const QString& reference : entry.origin) {
                 origin.push_back(reference.toStdString());
             }
-            row["parent_transaction_nos"] = std::move(origin);
+            json += ",\"parent_transaction_nos\":";
+            dump(origin);
         }
-        row["flow"] = std::move(flow);
-        rows.push_back(std::move(row));
+        json += ",\"flow\":{";
+        std::vector<bool> written(fields.size(), false);
+        bool first = true;
+        const auto key = [&](const std::string& name) {
+            if (!first) {
+                json += ',';
+            }
+            first = false;
+            // The builder's keys are plain identifiers; anything else goes through the escaper.
+            if (std::all_of(name.begin(), name.end(), [](char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)); })) {
+                json += '"';
+                json += name;
+                json += "\":";
+                return;
+            }
+            dump(Json(name));
+            json += ':';
+        };
+        for (auto it = entry.body.begin(); it != entry.body.end(); ++it) {
+            key(it.key());
+            const auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == it.key(); });
+            if (field == fields.end()) {
+                dump(it.value());
+            } else {
+                json += numberList(field->second);
+                written[std::size_t(field - fields.begin())] = true;
+            }
+        }
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (!written[i]) {
+                key(fields[i].first);
+                json += numberList(fields[i].second);
+            }
+        }
+        json += "}}";
     }
-    const std::string json = rows.dump(-1, ' ', false, Json::error_handler_t::replace);
+    json += ']';
     members.emplace_back(QStringLiteral("rows.json"), QByteArray(json.data(), qsizetype(json.size())));
     return {foundation::writeZip(members, foundation::ZipCompression::store), count};
 }

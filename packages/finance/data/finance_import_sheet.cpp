@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <map>
 #include <string>
 #include <tuple>
 
@@ -94,8 +93,6 @@ private:
     std::vector<std::pair<QString, QString>> fields_;
 };
 
-// The import key of a row within one file.
-using KeyTuple = std::tuple<QString, QString, QString, QString, std::optional<QString>>;
 
 class SheetReader {
 public:
@@ -155,7 +152,8 @@ private:
     QSet<QString> keys_;
     const SheetRow* row_ = nullptr;
     Messages messages_;
-    std::map<KeyTuple, qint64> firstRowOfKey_;
+    // The import key tuple, each part written with its length so no two tuples meet.
+    QHash<QString, qint64> firstRowOfKey_;
     QHash<qint64, std::size_t> attachmentsOf_;  // row number → index in the sheet's attachments
 };
 
@@ -574,17 +572,21 @@ void SheetReader::readRow(const SheetRow& row, std::vector<ImportEntry>& plain, 
                               QStringLiteral("渠道商户号、渠道账号、订单号、退款请求号不能含英文冒号"));
             }
         }
-        const std::optional<QString> refund = refundNo.isEmpty() ? std::nullopt : std::optional<QString>(refundNo);
-        const KeyTuple tuple{recordType, channel, ownKey, transNo, refund};
-        const auto [first, inserted] = firstRowOfKey_.try_emplace(tuple, row.number);
-        if (!inserted) {
-            messages_.set(QStringLiteral("channel_trans_no"), QStringLiteral("渠道方订单号（渠道方交易号）与第 ")
-                                                                  + QString::number(first->second)
-                                                                  + QStringLiteral(" 行重复"));
-        }
         QStringList parts{recordType, channel, ownKey, transNo};
-        if (refund) {
-            parts.append(*refund);
+        if (!refundNo.isEmpty()) {
+            parts.append(refundNo);
+        }
+        QString tuple;
+        for (const QString& part : parts) {
+            tuple += QString::number(part.size()) + u':' + part;
+        }
+        const auto first = firstRowOfKey_.constFind(tuple);
+        if (first == firstRowOfKey_.cend()) {
+            firstRowOfKey_.insert(tuple, row.number);
+        } else {
+            messages_.set(QStringLiteral("channel_trans_no"), QStringLiteral("渠道方订单号（渠道方交易号）与第 ")
+                                                                  + QString::number(*first)
+                                                                  + QStringLiteral(" 行重复"));
         }
         dedupeKey = parts.join(u':');
     }
