@@ -214,6 +214,17 @@ TEST(EncodePayload, OneMemberPerFileInFirstSeenOrder)
                     entry(3, {{u("invoice_asset_ids"), a}}),
                     entry(4, {{u("payment_asset_ids"), equalToA}, {u("reimbursement_asset_ids"), bare},
                               {u("reimbursement_asset_ids"), bare}, {u("payment_asset_ids"), a}})};
+    // The first two entries alone: three members, the repeated picture once.
+    FinanceImportPlan two = plan;
+    two.entries.resize(2);
+    const ImportPayload small = _encodePayload(two);
+    EXPECT_EQ(small.proofCount, 3);
+    QStringList smallNames;
+    for (const Member& m : members(small.bytes)) {
+        smallNames.append(m.name);
+    }
+    EXPECT_EQ(smallNames, (QStringList{u("proofs/1.png"), u("proofs/2.png"), u("proofs/3.jpg"), u("rows.json")}));
+
     const ImportPayload payload = _encodePayload(plan);
     EXPECT_EQ(payload.proofCount, 5);
     const auto list = members(payload.bytes);
