@@ -331,6 +331,8 @@ Json financeFlowBody(const FinanceFlowDraft& draft, Instant now, const FinanceFl
     const Instant sentPaidAt =
         original && draft.paidAt == financeFormTime(original->paidAt) ? original->paidAt : *paidAt;
     Json body = Json::object();
+    // Room for every member: ordered_json copies its members whenever it grows.
+    body.get_ref<Json::object_t&>().reserve(26);
     body["finance_type"] = draft.recordType.toStdString();
     if (draft.categoryId) {
         body["category_id"] = draft.categoryId->toJson();

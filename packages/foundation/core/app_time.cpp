@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <cstdio>
+
 #include <unicode/basictz.h>
 #include <unicode/timezone.h>
 #include <unicode/tzrule.h>
@@ -162,7 +164,9 @@ Instant AppTime::parseInstant(const QString& text)
         offsetMinutes = (h * 60 + m) * (text.at(at - 1) == u'-' ? -1 : 1);
     }
     if (text.size() > 19 && text.at(19) == u'.') {
-        const int end = static_cast<int>(text.indexOf(QRegularExpression(QStringLiteral("[Z+-]")), 20));
+        // Compiled once: every sent and received time passes here.
+        static const QRegularExpression zone(QStringLiteral("[Z+-]"));
+        const int end = static_cast<int>(text.indexOf(zone, 20));
         const int count = end - 20;
         int ms = digits(text, 20, count);
         for (int i = count; i < 3; ++i) {
@@ -181,14 +185,11 @@ Instant AppTime::parseInstant(const QString& text)
 QString AppTime::toApi(Instant instant)
 {
     const WallTime w = utcFields(floor<milliseconds>(instant));
-    const QString text = QStringLiteral("%1-%2-%3T%4:%5:%6.%7Z")
-                             .arg(w.year, 4, 10, QChar(u'0'))
-                             .arg(w.month, 2, 10, QChar(u'0'))
-                             .arg(w.day, 2, 10, QChar(u'0'))
-                             .arg(w.hour, 2, 10, QChar(u'0'))
-                             .arg(w.minute, 2, 10, QChar(u'0'))
-                             .arg(w.second, 2, 10, QChar(u'0'))
-                             .arg(w.millisecond, 3, 10, QChar(u'0'));
+    // A fixed buffer rather than a chain of arg(): a statement import sends ten thousand of these.
+    char buffer[64];
+    const int length = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", w.year, w.month, w.day,
+                                     w.hour, w.minute, w.second, w.millisecond);
+    const QString text = QString::fromLatin1(buffer, length);
     parseInstant(text);  // refuses years the server cannot hold
     return text;
 }

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 
 #include <gtest/gtest.h>
 
@@ -68,4 +69,44 @@ TEST(KitAccessibilityTest, APageCountTooWideEndsInAnEllipsis)
     pagination.setParams(params);
     testsupport::drainEvents();
     EXPECT_EQ(count->text(), QStringLiteral("3")) << "a short count shows whole";
+}
+
+TEST(KitMotionTest, TheDateTimePickerMovesToItsNewPlaceOver100Ms)
+{
+    auto window = std::make_unique<AppToastHost>();
+    auto* page = new QLabel(QStringLiteral("页面"));
+    window->setChild(page);
+    window->resize(1000, 800);
+    window->show();
+    auto* content = new QLabel(QStringLiteral("日期"));
+    content->setProperty("appDialogInsetAnimationMs", 100);
+    content->setFixedSize(300, 200);
+    auto shown = showAppDialogAny(page, [content] { return content; });
+    testsupport::drainEvents();
+    auto* layer = window->findChild<OverlayLayer*>();
+    ASSERT_NE(layer, nullptr);
+    const QRect before = layer->card()->geometry();
+
+    window->resize(600, 500);
+    testsupport::drainEvents(std::chrono::milliseconds(1));
+    auto* motion = layer->findChild<QPropertyAnimation*>(QStringLiteral("app-dialog-inset-animation"));
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->duration(), 100);
+    EXPECT_EQ(motion->easingCurve().type(), QEasingCurve::OutQuad) << "decelerating";
+    motion->pause();
+    motion->setCurrentTime(0);
+    EXPECT_EQ(layer->card()->geometry(), before);
+    motion->setCurrentTime(50);
+    const QRect middle = layer->card()->geometry();
+    motion->setCurrentTime(100);
+    const QRect after = layer->card()->geometry();
+    EXPECT_EQ(after.center(), layer->rect().center());
+    ASSERT_NE(after.topLeft(), before.topLeft());
+    const QPoint moved = after.topLeft() - before.topLeft();
+    const QPoint done = middle.topLeft() - before.topLeft();
+    const double progress = moved.x() != 0 ? double(done.x()) / moved.x() : double(done.y()) / moved.y();
+    EXPECT_GT(progress, 0.6) << "decelerating: past half at half time";
+    EXPECT_LT(progress, 0.95) << "but not there yet";
+    closeAppDialog(content);
+    testsupport::drainEvents();
 }

@@ -7,6 +7,7 @@
 #include "foundation/ui/feedback/app_toast.h"
 
 #include <QApplication>
+#include <QPropertyAnimation>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -311,7 +312,26 @@ void OverlayLayer::placeCard()
     } else if (card_->hasHeightForWidth()) {
         size.setHeight(std::min(room.height(), std::max(size.height(), card_->heightForWidth(size.width()))));
     }
-    card_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    const QVariant animated = content_ ? content_->property("appDialogInsetAnimationMs") : QVariant();
+    if (!animated.isValid() || !placed_ || card_->geometry() == target) {
+        if (insetAnimation_ != nullptr) {
+            insetAnimation_->stop();
+        }
+        card_->setGeometry(target);
+        placed_ = true;
+        return;
+    }
+    if (insetAnimation_ == nullptr) {
+        insetAnimation_ = new QPropertyAnimation(card_, "geometry", this);
+        insetAnimation_->setObjectName(QStringLiteral("app-dialog-inset-animation"));
+        insetAnimation_->setEasingCurve(QEasingCurve::OutQuad);
+    }
+    insetAnimation_->stop();
+    insetAnimation_->setDuration(animated.toInt());
+    insetAnimation_->setStartValue(card_->geometry());
+    insetAnimation_->setEndValue(target);
+    insetAnimation_->start();
 }
 
 // ----- functions ------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QPropertyAnimation;
+
 #include <qcoro/qcorotask.h>
 
 #include <any>
@@ -100,6 +102,9 @@ private:
     QColor barrier_;
     bool dismissible_;
     std::function<QRect(const QRect&, QWidget*)> place_;
+    // Dialogs that ask for it move to a new place gradually (see placeCard).
+    bool placed_ = false;
+    QPropertyAnimation* insetAnimation_ = nullptr;
     QPointer<QWidget> focusBefore_;
     OverlayOutcome outcome_{QCoreApplication::instance()};
 };

@@ -294,6 +294,8 @@ AppDateTimePickerDialog::AppDateTimePickerDialog(Params params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)), state_(params_.config)
 {
     setObjectName(QStringLiteral("app-date-time-picker"));
+    // When the window changes size the dialog moves to its new place over 100 ms, decelerating.
+    setProperty("appDialogInsetAnimationMs", 100);
     setAttribute(Qt::WA_StyledBackground, false);
     frame_ = new QVBoxLayout(this);
     frame_->setContentsMargins(0, 0, 0, 0);
