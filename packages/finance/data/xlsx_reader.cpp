@@ -6,7 +6,6 @@
 #include "finance/data/xml_events.h"
 #include "foundation/core/format_failure.h"
 
-#include <limits>
 #include <stdexcept>
 
 namespace finance {
@@ -17,13 +16,35 @@ using foundation::FormatFailure;
 
 const QString kNotXlsx = QStringLiteral("文件不是有效的 .xlsx 表格");
 const QString kNoSheet = QStringLiteral("表格中没有工作表");
-constexpr qint64 kMaxColumns = 16384; // XFD
+constexpr qint64 kMaxColumns = 16384;     // XFD
+constexpr qint64 kMaxRowNumber = 1048576; // the last row a sheet can have
+// A statement has at most 10,001 rows, yet the inflation cap alone lets a small
+// file of empty items or cells cost gigabytes in what is built from it. These
+// leave a wide margin over any statement (the shared strings serve the whole
+// workbook) and keep a hostile file to a few hundred megabytes.
+constexpr std::size_t kMaxSharedStrings = 1 << 20;
+constexpr qint64 kMaxCells = 1 << 21;
+constexpr qint64 kMaxText = 1 << 24; // UTF-16 units of shared strings, and of cell texts
+
+// Counts text as it is appended; fails the read once it passes the cap.
+struct TextBudget {
+    qint64 left = kMaxText;
+
+    void spend(qsizetype units)
+    {
+        left -= units;
+        if (left < 0) {
+            throw FormatFailure(kNotXlsx);
+        }
+    }
+};
 
 struct SharedStringsBuilder {
     std::vector<QString> items;
     QString buffer;
     bool inPhonetic = false;
     bool inText = false;
+    TextBudget budget;
 
     void operator()(const XmlEvent& event)
     {
@@ -33,7 +54,7 @@ struct SharedStringsBuilder {
             if (local == u"si") {
                 buffer.clear();
                 if (event.selfClosing) {
-                    items.emplace_back();
+                    add();
                 }
             } else if (local == u"rPh") {
                 inPhonetic = !event.selfClosing;
@@ -45,7 +66,7 @@ struct SharedStringsBuilder {
         case XmlEvent::EndElement: {
             const auto local = event.localName();
             if (local == u"si") {
-                items.push_back(buffer);
+                add();
             } else if (local == u"rPh") {
                 inPhonetic = false;
             } else if (local == u"t") {
@@ -56,10 +77,20 @@ struct SharedStringsBuilder {
         case XmlEvent::Text:
         case XmlEvent::CData:
             if (inText) {
+                budget.spend(event.text.size());
                 buffer += event.text;
             }
             break;
         }
+    }
+
+    // The buffer is empty for a self-closing item, as its start cleared it.
+    void add()
+    {
+        if (items.size() == kMaxSharedStrings) {
+            throw FormatFailure(kNotXlsx);
+        }
+        items.push_back(buffer);
     }
 };
 
@@ -79,6 +110,26 @@ qint64 columnOf(QStringView reference)
     return number - 1;
 }
 
+// A row's `r` as an integer; none when it is not one. Digits too many for any
+// integer are a number beyond the last row, not a missing one.
+std::optional<qint64> rowNumberOf(QStringView text)
+{
+    text = text.trimmed();
+    const bool negative = text.startsWith(u'-');
+    const auto digits = text.mid(negative || text.startsWith(u'+') ? 1 : 0);
+    if (digits.isEmpty()) {
+        return std::nullopt;
+    }
+    qint64 value = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+        value = std::min<qint64>(value * 10 + (c.unicode() - u'0'), kMaxRowNumber + 1);
+    }
+    return negative ? -value : value;
+}
+
 class WorksheetReader {
 public:
     WorksheetReader(SheetAttachments& scanner, const std::vector<QString>& shared,
@@ -96,8 +147,10 @@ public:
         case XmlEvent::Text:
         case XmlEvent::CData:
             if (inFormula_) {
+                budget_.spend(event.text.size());
                 formula_ += event.text;
             } else if (inValue_) {
+                budget_.spend(event.text.size());
                 value_ += event.text;
             }
             break;
@@ -111,15 +164,20 @@ private:
     {
         const auto local = event.localName();
         if (local == u"row") {
-            bool ok = false;
             const auto r = event.attribute(u"r");
-            const auto parsed = r ? r->trimmed().toLongLong(&ok) : 0;
-            rowNumber_ = ok ? parsed : rowNumber_ + 1;
+            const auto parsed = r ? rowNumberOf(*r) : std::nullopt;
+            rowNumber_ = parsed ? *parsed : rowNumber_ + 1;
+            if (rowNumber_ > kMaxRowNumber) {
+                throw FormatFailure(kNotXlsx);
+            }
             row_ = SheetRow{};
             column_ = 0;
         } else if (local == u"c") {
             if (const auto reference = event.attribute(u"r")) {
                 column_ = columnOf(*reference);
+            }
+            if (column_ >= kMaxColumns) {
+                throw FormatFailure(kNotXlsx); // more cells than a row has columns
             }
             const auto type = event.attribute(u"t");
             const auto vm = event.attribute(u"vm");
@@ -165,7 +223,7 @@ private:
         if (!cell.text.trimmed().isEmpty()) {
             // A cell left of the row's end (a lower-case reference gives -1) goes after the last one.
             const auto position = std::max<qint64>(column_, row_.width());
-            if (position > std::numeric_limits<int>::max()) {
+            if (position >= kMaxColumns || ++cells_ > kMaxCells) {
                 throw FormatFailure(kNotXlsx);
             }
             row_.cells.emplace_back(int(position), std::move(cell));
@@ -228,6 +286,8 @@ private:
 
     qint64 rowNumber_ = 0;
     qint64 column_ = 0;
+    qint64 cells_ = 0;
+    TextBudget budget_;
     bool inCell_ = false;
     bool inFormula_ = false;
     bool inValue_ = false;

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace finance;
@@ -193,6 +194,66 @@ TEST(ReadXlsx, RowLimitCountsRecordedRows)
     exact.sheet = sheetXml(rows.left(rows.lastIndexOf("<row r=\"10002\"")));
     EXPECT_EQ(read(exact).rows.size(), 10001u);
     EXPECT_EQ(formatMessage([&] { readXlsx(bytes, noProofs, 3); }), QStringLiteral("表格超过 3 行，请拆分后再导入"));
+}
+
+TEST(ReadXlsx, HostileSizesFailEarly)
+{
+    // Each file is small on disk but would inflate into far more than any
+    // statement holds; the read must stop at its bound, not build it all.
+    const QString notXlsx = QStringLiteral("文件不是有效的 .xlsx 表格");
+    const auto repeated = [](const QByteArray& unit, qsizetype count) { return unit.repeated(count); };
+    const auto cellRow = [&](qsizetype cells) { return "<row>" + repeated("<c><v>1</v></c>", cells) + "</row>"; };
+    const struct {
+        const char* name;
+        std::optional<QByteArray> sharedStrings;
+        QByteArray sheetData;
+        QString message;
+    } cases[] = {
+        {"shared-string count", "<sst>" + repeated("<si/>", (1 << 20) + 1) + "</sst>", cellRow(1), notXlsx},
+        {"shared-string text", "<sst><si><t>" + repeated("a", (1 << 24) + 1) + "</t></si></sst>", cellRow(1), notXlsx},
+        {"cells in one row", std::nullopt, cellRow(2'000'000), notXlsx},
+        {"empty cells in one row", std::nullopt, "<row>" + repeated("<c/>", 3'000'000) + "</row>", notXlsx},
+        {"cells appended after XFD", std::nullopt,
+         "<row><c r=\"XFD1\"><v>1</v></c>" + repeated("<c r=\"a\"><v>1</v></c>", 100'000) + "</row>", notXlsx},
+        {"cells in all", std::nullopt, repeated(cellRow(16384), 129), notXlsx},
+        {"text of one cell", std::nullopt,
+         "<row><c t=\"inlineStr\"><is><t>" + repeated("a", (1 << 24) + 1) + "</t></is></c></row>", notXlsx},
+        {"rows", std::nullopt, repeated(cellRow(1), 1'000'000), QStringLiteral("表格超过 10001 行，请拆分后再导入")},
+    };
+    for (const auto& c : cases) {
+        Package package;
+        package.sharedStrings = c.sharedStrings;
+        package.sheet = sheetXml(c.sheetData);
+        const auto bytes = package.bytes();
+        EXPECT_LT(bytes.size(), 256 * 1024) << c.name;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(formatMessage([&] { readXlsx(bytes, noProofs, 10001); }), c.message) << c.name;
+        EXPECT_LT(clock.elapsed(), 2000) << c.name;
+    }
+}
+
+TEST(ReadXlsx, RowNumbersStopAtTheLastSheetRow)
+{
+    const QString notXlsx = QStringLiteral("文件不是有效的 .xlsx 表格");
+    const struct {
+        QByteArray rows;
+        QString result;
+    } cases[] = {
+        {"<row r=\"1048576\"><c><v>1</v></c></row>", "1048576: 0=1#"},
+        {"<row r=\"1048577\"><c><v>1</v></c></row>", notXlsx},
+        {"<row r=\"1048576\"/><row><c><v>1</v></c></row>", notXlsx},
+        {"<row r=\"9223372036854775807\"/><row><c><v>1</v></c></row>", notXlsx},
+        {"<row r=\"99999999999999999999\"><c><v>1</v></c></row><row><c><v>2</v></c></row>", notXlsx},
+    };
+    for (const auto& c : cases) {
+        Package package;
+        package.sheet = sheetXml(c.rows);
+        const auto result = formatMessage([&] { EXPECT_EQ(describeRows(read(package)), QStringList{c.result}); });
+        if (result != QStringLiteral("<no failure>")) {
+            EXPECT_EQ(result, c.result) << c.rows.toStdString();
+        }
+    }
 }
 
 TEST(ReadXlsx, InflationIsCapped)
