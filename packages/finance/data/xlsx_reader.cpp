@@ -4,9 +4,13 @@
 #include "finance/data/sheet_attachments.h"
 #include "finance/data/xlsx_archive.h"
 #include "finance/data/xml_events.h"
+#include "finance/data/xml_scanner.h"
 #include "foundation/core/format_failure.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace finance {
 
@@ -26,61 +30,83 @@ constexpr std::size_t kMaxSharedStrings = 1 << 20;
 constexpr qint64 kMaxCells = 1 << 21;
 constexpr qint64 kMaxText = 1 << 24; // UTF-16 units of shared strings, and of cell texts
 
-// Counts text as it is appended; fails the read once it passes the cap.
+// Counts text bytes as they are appended; fails the read once they pass the cap.
 struct TextBudget {
     qint64 left = kMaxText;
 
-    void spend(qsizetype units)
+    void spend(std::size_t bytes)
     {
-        left -= units;
+        left -= qint64(bytes);
         if (left < 0) {
             throw FormatFailure(kNotXlsx);
         }
     }
 };
 
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trimAscii(std::string_view text)
+{
+    while (!text.empty() && isAsciiSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isAsciiSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// What QString::trimmed() would leave empty.
+bool isBlank(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString fromUtf8(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
+
 struct SharedStringsBuilder {
     std::vector<QString> items;
-    QString buffer;
+    std::string buffer;
     bool inPhonetic = false;
     bool inText = false;
     TextBudget budget;
 
-    void operator()(const XmlEvent& event)
+    void startElement(const XmlScanTag& tag)
     {
-        switch (event.kind) {
-        case XmlEvent::StartElement: {
-            const auto local = event.localName();
-            if (local == u"si") {
-                buffer.clear();
-                if (event.selfClosing) {
-                    add();
-                }
-            } else if (local == u"rPh") {
-                inPhonetic = !event.selfClosing;
-            } else if (local == u"t") {
-                inText = !event.selfClosing && !inPhonetic;
-            }
-            break;
-        }
-        case XmlEvent::EndElement: {
-            const auto local = event.localName();
-            if (local == u"si") {
+        const auto local = tag.name.local;
+        if (local == "si") {
+            buffer.clear();
+            if (tag.selfClosing) {
                 add();
-            } else if (local == u"rPh") {
-                inPhonetic = false;
-            } else if (local == u"t") {
-                inText = false;
             }
-            break;
+        } else if (local == "rPh") {
+            inPhonetic = !tag.selfClosing;
+        } else if (local == "t") {
+            inText = !tag.selfClosing && !inPhonetic;
         }
-        case XmlEvent::Text:
-        case XmlEvent::CData:
-            if (inText) {
-                budget.spend(event.text.size());
-                buffer += event.text;
-            }
-            break;
+    }
+
+    void endElement(const XmlScanName& name)
+    {
+        if (name.local == "si") {
+            add();
+        } else if (name.local == "rPh") {
+            inPhonetic = false;
+        } else if (name.local == "t") {
+            inText = false;
+        }
+    }
+
+    void text(std::string_view bytes)
+    {
+        if (inText) {
+            budget.spend(bytes.size());
+            buffer.append(bytes);
         }
     }
 
@@ -90,19 +116,30 @@ struct SharedStringsBuilder {
         if (items.size() == kMaxSharedStrings) {
             throw FormatFailure(kNotXlsx);
         }
-        items.push_back(buffer);
+        items.push_back(fromUtf8(buffer));
     }
 };
 
+template <typename Handler>
+bool scanEntry(const XlsxArchive& archive, const QString& name, Handler& handler)
+{
+    XmlScanner<Handler> scanner(handler);
+    if (!archive.stream(name, [&](QByteArrayView chunk) { scanner.feed({chunk.data(), std::size_t(chunk.size())}); })) {
+        return false;
+    }
+    scanner.finish();
+    return true;
+}
+
 // Bijective base 26 of the leading capitals, minus one; -1 without any.
-qint64 columnOf(QStringView reference)
+qint64 columnOf(std::string_view reference)
 {
     qint64 number = 0;
-    for (const QChar c : reference) {
-        if (c < u'A' || c > u'Z') {
+    for (const char c : reference) {
+        if (c < 'A' || c > 'Z') {
             break;
         }
-        number = number * 26 + (c.unicode() - u'A' + 1);
+        number = number * 26 + (c - 'A' + 1);
         if (number > kMaxColumns) {
             throw FormatFailure(kNotXlsx);
         }
@@ -112,22 +149,47 @@ qint64 columnOf(QStringView reference)
 
 // A row's `r` as an integer; none when it is not one. Digits too many for any
 // integer are a number beyond the last row, not a missing one.
-std::optional<qint64> rowNumberOf(QStringView text)
+std::optional<qint64> rowNumberOf(std::string_view text)
 {
-    text = text.trimmed();
-    const bool negative = text.startsWith(u'-');
-    const auto digits = text.mid(negative || text.startsWith(u'+') ? 1 : 0);
-    if (digits.isEmpty()) {
+    text = trimAscii(text);
+    const bool negative = !text.empty() && text.front() == '-';
+    const auto digits = text.substr(!text.empty() && (negative || text.front() == '+') ? 1 : 0);
+    if (digits.empty()) {
         return std::nullopt;
     }
     qint64 value = 0;
-    for (const QChar c : digits) {
-        if (c < u'0' || c > u'9') {
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
             return std::nullopt;
         }
-        value = std::min<qint64>(value * 10 + (c.unicode() - u'0'), kMaxRowNumber + 1);
+        value = std::min<qint64>(value * 10 + (c - '0'), kMaxRowNumber + 1);
     }
     return negative ? -value : value;
+}
+
+// Whether a formula can be one that the attachment scanner takes for a
+// picture (DISPIMG or IMAGE, maybe after _xlfn.); all others need no call.
+bool mayBePictureFormula(std::string_view formula)
+{
+    const auto startsWith = [&](std::string_view prefix) {
+        if (formula.size() < prefix.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            char c = formula[i];
+            if (c >= 'a' && c <= 'z') {
+                c = char(c - 'a' + 'A');
+            }
+            if (c != prefix[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (startsWith("_XLFN.")) {
+        formula.remove_prefix(6);
+    }
+    return startsWith("DISPIMG(") || startsWith("IMAGE(");
 }
 
 class WorksheetReader {
@@ -138,89 +200,153 @@ public:
     {
     }
 
-    void operator()(const XmlEvent& event)
+    void startElement(const XmlScanTag& tag)
     {
-        scanner_.sheetEvent(event);
-        switch (event.kind) {
-        case XmlEvent::StartElement: start(event); break;
-        case XmlEvent::EndElement: end(event.localName()); break;
-        case XmlEvent::Text:
-        case XmlEvent::CData:
-            if (inFormula_) {
-                budget_.spend(event.text.size());
-                formula_ += event.text;
-            } else if (inValue_) {
-                budget_.spend(event.text.size());
-                value_ += event.text;
+        const auto local = tag.name.local;
+        if (scanner_.collecting() || local == "drawing" || local == "legacyDrawing" || local == "oleObject") {
+            forwardStart(tag);
+        }
+        if (local.size() == 1) {
+            switch (local[0]) {
+            case 'c': startCell(tag); break;
+            case 'f': inFormula_ = inCell_ && !tag.selfClosing; break;
+            case 'v':
+            case 't': inValue_ = inCell_ && !tag.selfClosing; break;
+            default: break;
             }
-            break;
+        } else if (local == "row") {
+            startRow(tag);
+        }
+    }
+
+    void endElement(const XmlScanName& name)
+    {
+        if (scanner_.collecting()) {
+            const QString qualified = fromUtf8(name.qualified);
+            XmlEvent event;
+            event.kind = XmlEvent::EndElement;
+            event.name = qualified;
+            scanner_.sheetEvent(event);
+        }
+        const auto local = name.local;
+        if (local.size() == 1) {
+            switch (local[0]) {
+            case 'c': endCell(); break;
+            case 'f': inFormula_ = false; break;
+            case 'v':
+            case 't': inValue_ = false; break;
+            default: break;
+            }
+        } else if (local == "row") {
+            endRow();
+        }
+    }
+
+    void text(std::string_view bytes)
+    {
+        if (scanner_.collecting()) {
+            const QString text = fromUtf8(bytes);
+            XmlEvent event;
+            event.kind = XmlEvent::Text;
+            event.text = text;
+            scanner_.sheetEvent(event);
+        }
+        if (inFormula_) {
+            budget_.spend(bytes.size());
+            formula_.append(bytes);
+        } else if (inValue_) {
+            budget_.spend(bytes.size());
+            value_.append(bytes);
         }
     }
 
     std::vector<SheetRow> takeRows() { return std::move(rows_); }
 
 private:
-    void start(const XmlEvent& event)
+    enum class Type { Number, Shared, Boolean, Text };
+
+    // The attachment scanner works on the general events; it gets the few it needs.
+    void forwardStart(const XmlScanTag& tag)
     {
-        const auto local = event.localName();
-        if (local == u"row") {
-            const auto r = event.attribute(u"r");
-            const auto parsed = r ? rowNumberOf(*r) : std::nullopt;
-            rowNumber_ = parsed ? *parsed : rowNumber_ + 1;
-            if (rowNumber_ > kMaxRowNumber) {
-                throw FormatFailure(kNotXlsx);
-            }
-            row_ = SheetRow{};
-            column_ = 0;
-        } else if (local == u"c") {
-            if (const auto reference = event.attribute(u"r")) {
-                column_ = columnOf(*reference);
-            }
-            if (column_ >= kMaxColumns) {
-                throw FormatFailure(kNotXlsx); // more cells than a row has columns
-            }
-            const auto type = event.attribute(u"t");
-            const auto vm = event.attribute(u"vm");
-            type_ = type ? std::optional<QString>(type->toString()) : std::nullopt;
-            vm_ = vm ? std::optional<QString>(vm->toString()) : std::nullopt;
-            formula_.clear();
-            value_.clear();
-            inCell_ = !event.selfClosing;
-            if (event.selfClosing) {
-                if (vm_) {
-                    scanner_.cell(rowNumber_, column_, vm_, QString());
-                }
-                ++column_;
-            }
-        } else if (local == u"f") {
-            inFormula_ = inCell_ && !event.selfClosing;
-        } else if (local == u"v" || local == u"t") {
-            inValue_ = inCell_ && !event.selfClosing;
+        const QString name = fromUtf8(tag.name.qualified);
+        QXmlStreamAttributes attributes;
+        for (auto* a = tag.begin; a != tag.end; ++a) {
+            attributes.append(fromUtf8(a->name.qualified), fromUtf8(a->value));
         }
+        XmlEvent event;
+        event.kind = XmlEvent::StartElement;
+        event.name = name;
+        event.attributes = &attributes;
+        event.selfClosing = tag.selfClosing;
+        scanner_.sheetEvent(event);
     }
 
-    void end(QStringView local)
+    void startRow(const XmlScanTag& tag)
     {
-        if (local == u"f") {
-            inFormula_ = false;
-        } else if (local == u"v" || local == u"t") {
-            inValue_ = false;
-        } else if (local == u"c") {
-            endCell();
-        } else if (local == u"row") {
-            endRow();
+        const auto r = tag.attribute("r");
+        const auto parsed = r ? rowNumberOf(*r) : std::nullopt;
+        rowNumber_ = parsed ? *parsed : rowNumber_ + 1;
+        if (rowNumber_ > kMaxRowNumber) {
+            throw FormatFailure(kNotXlsx);
+        }
+        row_ = SheetRow{};
+        column_ = 0;
+    }
+
+    void startCell(const XmlScanTag& tag)
+    {
+        // One pass over the attributes; the first of each local name counts.
+        std::optional<std::string_view> reference;
+        std::optional<std::string_view> type;
+        std::optional<std::string_view> vm;
+        for (auto* a = tag.begin; a != tag.end; ++a) {
+            const auto local = a->name.local;
+            if (local == "r") {
+                reference = reference ? reference : a->value;
+            } else if (local == "t") {
+                type = type ? type : a->value;
+            } else if (local == "vm") {
+                vm = vm ? vm : a->value;
+            }
+        }
+        if (reference) {
+            column_ = columnOf(*reference);
+        }
+        if (column_ >= kMaxColumns) {
+            throw FormatFailure(kNotXlsx); // more cells than a row has columns
+        }
+        if (!type) {
+            type_ = Type::Number;
+        } else if (*type == "s") {
+            type_ = Type::Shared;
+        } else if (*type == "b") {
+            type_ = Type::Boolean;
+        } else if (*type == "inlineStr" || *type == "str" || *type == "e" || *type == "d") {
+            type_ = Type::Text;
+        } else {
+            type_ = Type::Number;
+        }
+        vm_ = vm ? std::optional<QString>(fromUtf8(*vm)) : std::nullopt;
+        formula_.clear();
+        value_.clear();
+        inCell_ = !tag.selfClosing;
+        if (tag.selfClosing) {
+            if (vm_) {
+                scanner_.cell(rowNumber_, column_, vm_, QString());
+            }
+            ++column_;
         }
     }
 
     void endCell()
     {
-        if ((vm_ || !formula_.isEmpty()) && scanner_.cell(rowNumber_, column_, vm_, formula_)) {
+        if ((vm_ || mayBePictureFormula(formula_)) && scanner_.cell(rowNumber_, column_, vm_, fromUtf8(formula_))) {
             inCell_ = false;
             ++column_;
             return;
         }
         auto cell = makeCell();
-        if (!cell.text.trimmed().isEmpty()) {
+        if (!isBlank(cell.text)) {
             // A cell left of the row's end (a lower-case reference gives -1) goes after the last one.
             const auto position = std::max<qint64>(column_, row_.width());
             if (position >= kMaxColumns || ++cells_ > kMaxCells) {
@@ -232,29 +358,44 @@ private:
         ++column_;
     }
 
+    qint64 sharedIndex() const
+    {
+        // Plain digits take the short way; anything else is read as before, by Qt.
+        if (!value_.empty() && value_.size() <= 18
+            && std::all_of(value_.begin(), value_.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            qint64 index = 0;
+            for (const char c : value_) {
+                index = index * 10 + (c - '0');
+            }
+            return index;
+        }
+        const auto text = fromUtf8(value_);
+        bool ok = false;
+        const auto index = text.toLongLong(&ok);
+        if (!ok) {
+            throw FormatFailure(QStringLiteral("共享字符串索引不是整数：") + text);
+        }
+        return index;
+    }
+
     SheetCell makeCell() const
     {
-        if (!type_) {
-            return {true, value_};
-        }
-        if (*type_ == u"s") {
-            bool ok = false;
-            const auto index = value_.toLongLong(&ok);
-            if (!ok) {
-                throw FormatFailure(QStringLiteral("共享字符串索引不是整数：") + value_);
-            }
+        switch (type_) {
+        case Type::Shared: {
+            const auto index = sharedIndex();
             if (index < 0 || static_cast<quint64>(index) >= shared_.size()) {
                 throw std::out_of_range("shared string " + std::to_string(index) + " out of range");
             }
             return {false, shared_[std::size_t(index)]};
         }
-        if (*type_ == u"b") {
-            return {false, value_ == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
+        case Type::Boolean:
+            return {false, value_ == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
+        case Type::Text:
+            return {false, fromUtf8(value_)};
+        case Type::Number:
+            break;
         }
-        if (*type_ == u"inlineStr" || *type_ == u"str" || *type_ == u"e" || *type_ == u"d") {
-            return {false, value_};
-        }
-        return {true, value_};
+        return {true, fromUtf8(value_)};
     }
 
     void endRow()
@@ -291,10 +432,10 @@ private:
     bool inCell_ = false;
     bool inFormula_ = false;
     bool inValue_ = false;
-    std::optional<QString> type_;
+    Type type_ = Type::Number;
     std::optional<QString> vm_;
-    QString formula_;
-    QString value_;
+    std::string formula_;
+    std::string value_;
     SheetRow row_;
     std::vector<SheetRow> rows_;
 };
@@ -304,7 +445,9 @@ private:
 std::vector<QString> _sharedStrings(const QByteArray& text)
 {
     SharedStringsBuilder builder;
-    streamXml(text, [&](const XmlEvent& event) { builder(event); });
+    XmlScanner<SharedStringsBuilder> scanner(builder);
+    scanner.feed({text.constData(), std::size_t(text.size())});
+    scanner.finish();
     return std::move(builder.items);
 }
 
@@ -348,10 +491,10 @@ SheetTable readXlsx(const QByteArray& bytes, const std::function<bool(const QStr
 
     SheetAttachments scanner(archive, sheetPart);
     SharedStringsBuilder shared;
-    streamXmlEntry(*archive, QStringLiteral("xl/sharedStrings.xml"), [&](const XmlEvent& event) { shared(event); });
+    scanEntry(*archive, QStringLiteral("xl/sharedStrings.xml"), shared);
 
     WorksheetReader reader(scanner, shared.items, isProofHeader, rowLimit);
-    streamXmlEntry(*archive, sheetPart, [&](const XmlEvent& event) { reader(event); });
+    scanEntry(*archive, sheetPart, reader);
     table.attachments = scanner.finish();
     table.ignoredImageColumns = scanner.ignoredImageColumns();
     table.rows = reader.takeRows();
