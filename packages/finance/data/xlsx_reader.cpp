@@ -8,6 +8,7 @@
 #include "foundation/core/format_failure.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,6 +70,43 @@ bool isBlank(QStringView text)
 
 QString fromUtf8(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
+// Most cell texts are ASCII numbers, which the plain widening reads faster.
+QString cellText(std::string_view bytes)
+{
+    unsigned char high = 0;
+    for (const char c : bytes) {
+        high |= static_cast<unsigned char>(c);
+    }
+    return high < 0x80 ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size())) : fromUtf8(bytes);
+}
+
+// The text of the cell being read; appends stay inline, as they are a few bytes each.
+class CellBuffer {
+public:
+    void clear() { size_ = 0; }
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return {data_.data(), size_}; }
+
+    void append(std::string_view bytes)
+    {
+        if (size_ + bytes.size() > data_.size()) [[unlikely]] {
+            data_.resize(std::max(2 * data_.size(), size_ + bytes.size()));
+        }
+        if (bytes.size() <= 16) {
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                data_[size_ + i] = bytes[i];
+            }
+        } else {
+            std::memcpy(data_.data() + size_, bytes.data(), bytes.size());
+        }
+        size_ += bytes.size();
+    }
+
+private:
+    std::vector<char> data_ = std::vector<char>(64);
+    std::size_t size_ = 0;
+};
+
 struct SharedStringsBuilder {
     std::vector<QString> items;
     std::string buffer;
@@ -79,7 +117,20 @@ struct SharedStringsBuilder {
     void startElement(const XmlScanTag& tag)
     {
         const auto local = tag.name.local;
-        if (local == "si") {
+        if (local == "sst") {
+            // The announced count saves the regrowing, within the cap whatever it claims.
+            if (const auto count = tag.attribute("uniqueCount")) {
+                std::size_t n = 0;
+                for (const char c : *count) {
+                    if (c < '0' || c > '9') {
+                        n = 0;
+                        break;
+                    }
+                    n = std::min(n * 10 + std::size_t(c - '0'), kMaxSharedStrings);
+                }
+                items.reserve(n);
+            }
+        } else if (local == "si") {
             buffer.clear();
             if (tag.selfClosing) {
                 add();
@@ -124,7 +175,7 @@ template <typename Handler>
 bool scanEntry(const XlsxArchive& archive, const QString& name, Handler& handler)
 {
     XmlScanner<Handler> scanner(handler);
-    if (!archive.stream(name, [&](QByteArrayView chunk) { scanner.feed({chunk.data(), std::size_t(chunk.size())}); })) {
+    if (!archive.streamAhead(name, [&](QByteArrayView chunk) { scanner.feed({chunk.data(), std::size_t(chunk.size())}); })) {
         return false;
     }
     scanner.finish();
@@ -290,6 +341,7 @@ private:
             throw FormatFailure(kNotXlsx);
         }
         row_ = SheetRow{};
+        row_.cells.reserve(lastRowCells_);  // rows of a statement are alike
         column_ = 0;
     }
 
@@ -340,7 +392,8 @@ private:
 
     void endCell()
     {
-        if ((vm_ || mayBePictureFormula(formula_)) && scanner_.cell(rowNumber_, column_, vm_, fromUtf8(formula_))) {
+        if ((vm_ || mayBePictureFormula(formula_.view()))
+            && scanner_.cell(rowNumber_, column_, vm_, fromUtf8(formula_.view()))) {
             inCell_ = false;
             ++column_;
             return;
@@ -361,15 +414,16 @@ private:
     qint64 sharedIndex() const
     {
         // Plain digits take the short way; anything else is read as before, by Qt.
-        if (!value_.empty() && value_.size() <= 18
-            && std::all_of(value_.begin(), value_.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const auto value = value_.view();
+        if (!value.empty() && value.size() <= 18
+            && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             qint64 index = 0;
-            for (const char c : value_) {
+            for (const char c : value) {
                 index = index * 10 + (c - '0');
             }
             return index;
         }
-        const auto text = fromUtf8(value_);
+        const auto text = fromUtf8(value);
         bool ok = false;
         const auto index = text.toLongLong(&ok);
         if (!ok) {
@@ -389,13 +443,13 @@ private:
             return {false, shared_[std::size_t(index)]};
         }
         case Type::Boolean:
-            return {false, value_ == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
+            return {false, value_.view() == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
         case Type::Text:
-            return {false, fromUtf8(value_)};
+            return {false, cellText(value_.view())};
         case Type::Number:
             break;
         }
-        return {true, fromUtf8(value_)};
+        return {true, cellText(value_.view())};
     }
 
     void endRow()
@@ -416,6 +470,7 @@ private:
                 }
             }
         }
+        lastRowCells_ = row_.cells.size();
         rows_.push_back(std::move(row_));
         row_ = SheetRow{};
     }
@@ -428,14 +483,15 @@ private:
     qint64 rowNumber_ = 0;
     qint64 column_ = 0;
     qint64 cells_ = 0;
+    std::size_t lastRowCells_ = 0;
     TextBudget budget_;
     bool inCell_ = false;
     bool inFormula_ = false;
     bool inValue_ = false;
     Type type_ = Type::Number;
     std::optional<QString> vm_;
-    std::string formula_;
-    std::string value_;
+    CellBuffer formula_;
+    CellBuffer value_;
     SheetRow row_;
     std::vector<SheetRow> rows_;
 };

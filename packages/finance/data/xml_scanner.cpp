@@ -14,12 +14,11 @@ namespace {
 
 using foundation::FormatFailure;
 
-constexpr std::size_t npos = std::string_view::npos;
+using xml_detail::isSpace;
+using xml_detail::npos;
+
 // Longest reference taken: "&#x10FFFF;" with room for a few leading zeros.
 constexpr std::size_t kMaxReference = 32;
-// No part of a package has tags of more than a few dozen attributes; the cap
-// keeps a hostile tag from costing more than the bytes it is made of.
-constexpr std::size_t kMaxAttributes = 4096;
 
 [[noreturn]] void xmlError(const char* detail)
 {
@@ -27,22 +26,6 @@ constexpr std::size_t kMaxAttributes = 4096;
 }
 
 [[noreturn]] void utf8Error() { throw FormatFailure(QStringLiteral("表格内容不是有效的 UTF-8 文本")); }
-
-enum : unsigned char { kNameStart = 1, kNameChar = 2 };
-
-constexpr std::array<unsigned char, 256> nameClasses()
-{
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c) {
-        const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
-        const bool part = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
-        t[std::size_t(c)] = (start ? kNameStart : 0) | (part ? kNameChar : 0);
-    }
-    return t;
-}
-constexpr auto kNames = nameClasses();
-
-inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // What XML allows as a character.
 inline bool isXmlChar(std::uint32_t c)
@@ -76,6 +59,51 @@ std::size_t encodeUtf8(std::uint32_t c, char* out)
 }
 
 } // namespace
+
+void XmlScannerBase::fail(const char* detail) { xmlError(detail); }
+
+void XmlScannerBase::checkManyDuplicates()
+{
+    sortedNames_.clear();
+    for (const auto& a : attributes_) {
+        sortedNames_.push_back(a.name.qualified);
+    }
+    std::sort(sortedNames_.begin(), sortedNames_.end());
+    if (std::adjacent_find(sortedNames_.begin(), sortedNames_.end()) != sortedNames_.end()) {
+        xmlError("Attribute redefined.");
+    }
+}
+
+XmlScannerBase::Step XmlScannerBase::declaration()
+{
+    static constexpr std::string_view comment = "<!--", cdata = "<![CDATA[", doctype = "<!DOCTYPE";
+    const auto end = buffer_.size();
+    const std::string_view have(buffer_.data() + pos_, std::min<std::size_t>(end - pos_, 9));
+    if (have.substr(0, 4) == comment) {
+        pos_ += 4;
+        brackets_ = 0;
+        mode_ = Mode::Comment;
+        seenAnything_ = true;
+        return Step::Skip;
+    }
+    if (have == cdata) {
+        if (openEnds_.empty()) {
+            xmlError("CDATA outside the document element.");
+        }
+        pos_ += 9;
+        mode_ = Mode::CData;
+        return Step::Skip;
+    }
+    if (have == doctype) {
+        xmlError("Document type declarations are not allowed.");
+    }
+    const bool prefix = comment.substr(0, have.size()) == have || cdata.substr(0, have.size()) == have
+        || doctype.substr(0, have.size()) == have;
+    if (prefix && have.size() < 9) {
+        return Step::NeedMore;
+    }
+    xmlError("Invalid markup.");
+}
 
 void XmlScannerBase::validate(std::string_view chunk)
 {
@@ -172,34 +200,6 @@ void XmlScannerBase::append(std::string_view chunk)
     normalizeLineEnds(from);
 }
 
-XmlScannerBase::Step XmlScannerBase::next(bool final)
-{
-    for (;;) {
-        if (!bomChecked_) {
-            if (buffer_.size() - pos_ < 3 && !final) {
-                return Step::NeedMore;
-            }
-            if (buffer_.compare(pos_, 3, "\xEF\xBB\xBF") == 0) {
-                pos_ += 3;
-            }
-            bomChecked_ = true;
-        }
-        Step step = Step::NeedMore;
-        switch (mode_) {
-        case Mode::Comment: step = comment(); break;
-        case Mode::CData: step = cdata(); break;
-        case Mode::Content:
-            if (pos_ == buffer_.size()) {
-                return Step::NeedMore;
-            }
-            step = buffer_[pos_] == '<' ? markup() : content();
-            break;
-        }
-        if (step != Step::Skip) {
-            return step;
-        }
-    }
-}
 
 void XmlScannerBase::checkFinished()
 {
@@ -217,31 +217,6 @@ void XmlScannerBase::checkFinished()
     }
 }
 
-std::size_t XmlScannerBase::parseName(std::size_t at, std::size_t end, XmlScanName& name) const
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(buffer_.data());
-    if (at >= end) {
-        return npos;
-    }
-    if (!(kNames[b[at]] & kNameStart)) {
-        name = {};
-        return at;
-    }
-    std::size_t colon = npos;
-    std::size_t i = at;
-    while (i < end && (kNames[b[i]] & kNameChar)) {
-        if (b[i] == ':' && colon == npos) {
-            colon = i;
-        }
-        ++i;
-    }
-    if (i == end) {
-        return npos;  // the name may go on in the next chunk
-    }
-    name.qualified = std::string_view(buffer_.data() + at, i - at);
-    name.local = colon != npos && colon > at ? std::string_view(buffer_.data() + colon + 1, i - colon - 1) : name.qualified;
-    return i;
-}
 
 std::size_t XmlScannerBase::reference(std::size_t at, std::size_t end, char* out, std::size_t& written) const
 {
@@ -330,169 +305,8 @@ std::string_view XmlScannerBase::decodeValue(std::string_view raw)
     return std::string_view(scratch_.data() + start, scratch_.size() - start);
 }
 
-void XmlScannerBase::checkDuplicates()
-{
-    const auto n = attributes_.size();
-    if (n < 2) {
-        return;
-    }
-    if (n <= 16) {
-        for (std::size_t i = 1; i < n; ++i) {
-            for (std::size_t j = 0; j < i; ++j) {
-                if (attributes_[i].name.qualified == attributes_[j].name.qualified) {
-                    xmlError("Attribute redefined.");
-                }
-            }
-        }
-        return;
-    }
-    sortedNames_.clear();
-    for (const auto& a : attributes_) {
-        sortedNames_.push_back(a.name.qualified);
-    }
-    std::sort(sortedNames_.begin(), sortedNames_.end());
-    if (std::adjacent_find(sortedNames_.begin(), sortedNames_.end()) != sortedNames_.end()) {
-        xmlError("Attribute redefined.");
-    }
-}
 
-bool XmlScannerBase::parseStartTag(std::size_t end)
-{
-    const char* b = buffer_.data();
-    attributes_.clear();
-    scratch_.clear();
-    scratch_.reserve(end - pos_);
-    std::size_t i = parseName(pos_ + 1, end, tag_.name);
-    if (i == npos) {
-        return false;
-    }
-    if (tag_.name.qualified.empty()) {
-        xmlError("Invalid element name.");
-    }
-    bool selfClosing = false;
-    for (;;) {
-        const auto gap = i;
-        while (i < end && isSpace(b[i])) {
-            ++i;
-        }
-        if (i == end) {
-            return false;
-        }
-        if (b[i] == '>') {
-            ++i;
-            break;
-        }
-        if (b[i] == '/') {
-            if (i + 1 == end) {
-                return false;
-            }
-            if (b[i + 1] != '>') {
-                xmlError("Expected '>'.");
-            }
-            selfClosing = true;
-            i += 2;
-            break;
-        }
-        if (i == gap) {
-            xmlError("Expected whitespace between attributes.");
-        }
-        XmlScanAttribute attribute;
-        i = parseName(i, end, attribute.name);
-        if (i == npos) {
-            return false;
-        }
-        if (attribute.name.qualified.empty()) {
-            xmlError("Invalid attribute name.");
-        }
-        while (i < end && isSpace(b[i])) {
-            ++i;
-        }
-        if (i == end) {
-            return false;
-        }
-        if (b[i] != '=') {
-            xmlError("Expected '='.");
-        }
-        ++i;
-        while (i < end && isSpace(b[i])) {
-            ++i;
-        }
-        if (i == end) {
-            return false;
-        }
-        const char quote = b[i];
-        if (quote != '"' && quote != '\'') {
-            xmlError("Expected a quoted attribute value.");
-        }
-        const void* close = std::memchr(b + i + 1, quote, end - i - 1);
-        if (close == nullptr) {
-            return false;
-        }
-        const std::string_view raw(b + i + 1, std::size_t(static_cast<const char*>(close) - (b + i + 1)));
-        bool plain = true;
-        for (const char c : raw) {
-            if (c == '<') {
-                xmlError("'<' in an attribute value.");
-            }
-            plain = plain && c != '&' && c != '\t' && c != '\n';
-        }
-        attribute.value = plain ? raw : decodeValue(raw);
-        if (attributes_.size() == kMaxAttributes) {
-            xmlError("Too many attributes.");
-        }
-        attributes_.push_back(attribute);
-        i += raw.size() + 2;
-    }
-    checkDuplicates();
-    if (rootSeen_ && openEnds_.empty()) {
-        xmlError("Extra content at end of document.");
-    }
-    tag_.selfClosing = selfClosing;
-    tag_.begin = attributes_.data();
-    tag_.end = attributes_.data() + attributes_.size();
-    rootSeen_ = true;
-    seenAnything_ = true;
-    brackets_ = 0;
-    if (!selfClosing) {
-        openNames_.append(tag_.name.qualified);
-        openEnds_.push_back(std::uint32_t(openNames_.size()));
-    }
-    pos_ = i;
-    return true;
-}
 
-bool XmlScannerBase::parseEndTag(std::size_t end)
-{
-    const char* b = buffer_.data();
-    std::size_t i = parseName(pos_ + 2, end, endName_);
-    if (i == npos) {
-        return false;
-    }
-    if (endName_.qualified.empty()) {
-        xmlError("Invalid element name.");
-    }
-    while (i < end && isSpace(b[i])) {
-        ++i;
-    }
-    if (i == end) {
-        return false;
-    }
-    if (b[i] != '>') {
-        xmlError("Expected '>'.");
-    }
-    if (openEnds_.empty()) {
-        xmlError("Unexpected end tag.");
-    }
-    const std::size_t top = openEnds_.size() > 1 ? openEnds_[openEnds_.size() - 2] : 0;
-    if (std::string_view(openNames_).substr(top) != endName_.qualified) {
-        xmlError("Opening and ending tag mismatch.");
-    }
-    openNames_.resize(top);
-    openEnds_.pop_back();
-    brackets_ = 0;
-    pos_ = i + 1;
-    return true;
-}
 
 std::size_t XmlScannerBase::findTagEnd(bool quoted)
 {
@@ -521,61 +335,6 @@ std::size_t XmlScannerBase::findTagEnd(bool quoted)
     return npos;
 }
 
-XmlScannerBase::Step XmlScannerBase::markup()
-{
-    const auto end = buffer_.size();
-    if (end - pos_ < 2) {
-        return Step::NeedMore;
-    }
-    const char kind = buffer_[pos_ + 1];
-    if (kind == '!') {
-        static constexpr std::string_view comment = "<!--", cdata = "<![CDATA[", doctype = "<!DOCTYPE";
-        const std::string_view have(buffer_.data() + pos_, std::min<std::size_t>(end - pos_, 9));
-        if (have.substr(0, 4) == comment) {
-            pos_ += 4;
-            brackets_ = 0;
-            mode_ = Mode::Comment;
-            seenAnything_ = true;
-            return Step::Skip;
-        }
-        if (have == cdata) {
-            if (openEnds_.empty()) {
-                xmlError("CDATA outside the document element.");
-            }
-            pos_ += 9;
-            mode_ = Mode::CData;
-            return Step::Skip;
-        }
-        if (have == doctype) {
-            xmlError("Document type declarations are not allowed.");
-        }
-        const bool prefix = comment.substr(0, have.size()) == have || cdata.substr(0, have.size()) == have
-            || doctype.substr(0, have.size()) == have;
-        if (prefix && have.size() < 9) {
-            return Step::NeedMore;
-        }
-        xmlError("Invalid markup.");
-    }
-    if (kind == '?') {
-        return instruction();
-    }
-    const bool endTag = kind == '/';
-    if (!searching_) {
-        if (endTag ? parseEndTag(end) : parseStartTag(end)) {
-            return endTag ? Step::End : Step::Start;
-        }
-    }
-    // Incomplete: look for its end once, from where the last look stopped, so
-    // a tag over many chunks is not parsed again for each.
-    const auto tagEnd = findTagEnd(!endTag);
-    if (tagEnd == npos) {
-        return Step::NeedMore;
-    }
-    if (!(endTag ? parseEndTag(tagEnd) : parseStartTag(tagEnd))) {
-        xmlError("Malformed tag.");
-    }
-    return endTag ? Step::End : Step::Start;
-}
 
 XmlScannerBase::Step XmlScannerBase::instruction()
 {
@@ -670,61 +429,5 @@ XmlScannerBase::Step XmlScannerBase::cdata()
     return Step::Text;
 }
 
-XmlScannerBase::Step XmlScannerBase::content()
-{
-    const char* b = buffer_.data();
-    const auto end = buffer_.size();
-    seenAnything_ = true;
-    if (b[pos_] == '&') {
-        if (openEnds_.empty()) {
-            xmlError("Text outside the document element.");
-        }
-        std::size_t written = 0;
-        const auto after = reference(pos_, end, referenceBytes_, written);
-        if (after == npos) {
-            return Step::NeedMore;
-        }
-        brackets_ = 0;
-        pos_ = after;
-        text_ = std::string_view(referenceBytes_, written);
-        return Step::Text;
-    }
-    std::size_t i = pos_;
-    for (; i < end; ++i) {
-        const char c = b[i];
-        if (c == '<' || c == '&') {
-            break;
-        }
-        if (c == '>') {
-            int brackets = 0;
-            for (auto j = i; brackets < 2 && j > pos_ && b[j - 1] == ']'; --j) {
-                ++brackets;
-            }
-            if (brackets == int(i - pos_)) {
-                brackets += brackets_;
-            }
-            if (brackets >= 2) {
-                xmlError("']]>' in text.");
-            }
-        }
-    }
-    const std::string_view run(b + pos_, i - pos_);
-    int trailing = 0;
-    while (trailing < 2 && std::size_t(trailing) < run.size() && run[run.size() - 1 - std::size_t(trailing)] == ']') {
-        ++trailing;
-    }
-    brackets_ = std::size_t(trailing) == run.size() ? std::min(2, brackets_ + trailing) : trailing;
-    pos_ = i;
-    if (openEnds_.empty()) {
-        for (const char c : run) {
-            if (!isSpace(c)) {
-                xmlError(rootSeen_ ? "Extra content at end of document." : "Start tag expected.");
-            }
-        }
-        return Step::Skip;
-    }
-    text_ = run;
-    return Step::Text;
-}
 
 } // namespace finance

@@ -265,6 +265,30 @@ TEST(ReadXlsx, InflationIsCapped)
               QStringLiteral("表格中的 big.xml 解压后过大，无法读取"));
     EXPECT_LE(seen, 100000);
     EXPECT_FALSE(archive->read("missing.xml").has_value());
+
+    // Inflated ahead on a helper thread: the same bytes, the same failures, and
+    // a sink that fails stops the helper.
+    QByteArray text;
+    for (int i = 0; text.size() < (3 << 20); ++i) {
+        text += QByteArray::number(i) + ' ';
+    }
+    const auto ahead = XlsxArchive::open(xlsxtest::zipEntries({{"big.xml", text}}));
+    QByteArray got;
+    EXPECT_TRUE(ahead->streamAhead("big.xml", [&](QByteArrayView chunk) { got.append(chunk); }));
+    EXPECT_TRUE(got == text);
+    EXPECT_FALSE(ahead->streamAhead("missing.xml", [&](QByteArrayView) {}));
+    EXPECT_EQ(formatMessage([&] { ahead->streamAhead("big.xml", [&](QByteArrayView) {}, 1 << 20); }),
+              QStringLiteral("表格中的 big.xml 解压后过大，无法读取"));
+    int chunks = 0;
+    EXPECT_EQ(formatMessage([&] {
+                  ahead->streamAhead("big.xml", [&](QByteArrayView) {
+                      if (++chunks == 2) {
+                          throw foundation::FormatFailure(QStringLiteral("stop"));
+                      }
+                  });
+              }),
+              QStringLiteral("stop"));
+    EXPECT_EQ(chunks, 2);
 }
 
 TEST(PartNames, ResolveAgainstThePartThatNamesThem)
