@@ -2,7 +2,12 @@
 #include "foundation/ui/table/table_value.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +52,7 @@ void measureWidths(benchmark::State& state)
 }
 BENCHMARK(measureWidths)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// A frame: the page built, shown and painted once, as a user first sees it.
 void buildPage(benchmark::State& state)
 {
     const bool autoRows = state.range(0) != 0;
@@ -55,26 +61,88 @@ void buildPage(benchmark::State& state)
         table.resize(1280, 720);
         table.show();
         QCoreApplication::processEvents();
+        table.repaint();
         benchmark::DoNotOptimize(table.cellWidget(0, 0));
     }
 }
 BENCHMARK(buildPage)->ArgName("autoRowHeight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// New texts for every row of a long list (a category tree reloaded), synced and painted.
 void resyncTree(benchmark::State& state)
 {
-    ManagementTable table(tableOf(1000, false));
+    const bool autoRows = state.range(0) != 0;
+    ManagementTable table(tableOf(1000, autoRows));
     table.resize(1280, 720);
     table.show();
     QCoreApplication::processEvents();
     int salt = 0;
     for (auto _ : state) {
-        table.sync(tableOf(1000, false, ++salt));
+        table.sync(tableOf(1000, autoRows, ++salt));
+        table.repaint();
         benchmark::DoNotOptimize(table.cellWidget(0, 0));
     }
 }
-BENCHMARK(resyncTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(resyncTree)->ArgName("autoRowHeight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Scrolls a 1,000-row page from top to bottom three rows a frame; the
+// counter is the slowest frame of a sweep, which a user sees as a stutter.
+void scrollPage(benchmark::State& state)
+{
+    const bool autoRows = state.range(0) != 0;
+    ManagementTable table(tableOf(1000, autoRows));
+    table.resize(1280, 720);
+    table.show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = table.body()->verticalScrollBar();
+    double slowest = 0;
+    for (auto _ : state) {
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        while (bar->value() < bar->maximum()) {
+            QElapsedTimer clock;
+            clock.start();
+            bar->setValue(bar->value() + 3 * 52);
+            QCoreApplication::processEvents();
+            table.repaint();
+            slowest = std::max(slowest, clock.nsecsElapsed() / 1e6);
+        }
+    }
+    state.counters["slowest_frame_ms"] = slowest;
+}
+BENCHMARK(scrollPage)->ArgName("autoRowHeight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+// Where a growing-row page's time goes: building, showing with its first
+// paint, a second paint, and tearing it down (which buildPage counts too).
+void buildPageParts(benchmark::State& state)
+{
+    double t[4] = {0, 0, 0, 0};
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer c;
+        c.start();
+        auto* table = new ManagementTable(tableOf(100, true));
+        table->resize(1280, 720);
+        t[0] += c.nsecsElapsed() / 1e6;
+        c.restart();
+        table->show();
+        QCoreApplication::processEvents();
+        t[1] += c.nsecsElapsed() / 1e6;
+        c.restart();
+        table->repaint();
+        t[2] += c.nsecsElapsed() / 1e6;
+        c.restart();
+        delete table;
+        t[3] += c.nsecsElapsed() / 1e6;
+        ++n;
+    }
+    state.counters["build"] = t[0] / n;
+    state.counters["show"] = t[1] / n;
+    state.counters["paint"] = t[2] / n;
+    state.counters["destroy"] = t[3] / n;
+}
+BENCHMARK(buildPageParts)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
