@@ -28,7 +28,7 @@ constexpr qint64 kMaxRowNumber = 1048576; // the last row a sheet can have
 // leave a wide margin over any statement (the shared strings serve the whole
 // workbook) and keep a hostile file to a few hundred megabytes.
 constexpr std::size_t kMaxSharedStrings = 1 << 20;
-constexpr qint64 kMaxCells = 1 << 21;
+constexpr qint64 kMaxCells = 1 << 20;  // 10,001 rows of 104 columns
 constexpr qint64 kMaxText = 1 << 24; // UTF-16 units of shared strings, and of cell texts
 
 // Counts text bytes as they are appended; fails the read once they pass the cap.

@@ -215,7 +215,7 @@ TEST(ReadXlsx, HostileSizesFailEarly)
         {"empty cells in one row", std::nullopt, "<row>" + repeated("<c/>", 3'000'000) + "</row>", notXlsx},
         {"cells appended after XFD", std::nullopt,
          "<row><c r=\"XFD1\"><v>1</v></c>" + repeated("<c r=\"a\"><v>1</v></c>", 100'000) + "</row>", notXlsx},
-        {"cells in all", std::nullopt, repeated(cellRow(16384), 129), notXlsx},
+        {"cells in all", std::nullopt, repeated(cellRow(16384), 65), notXlsx},
         {"text of one cell", std::nullopt,
          "<row><c t=\"inlineStr\"><is><t>" + repeated("a", (1 << 24) + 1) + "</t></is></c></row>", notXlsx},
         {"rows", std::nullopt, repeated(cellRow(1), 1'000'000), QStringLiteral("表格超过 10001 行，请拆分后再导入")},
