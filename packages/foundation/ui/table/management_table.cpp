@@ -735,13 +735,19 @@ bool ManagementTable::lazilyShown() const
     return !fixedMode() && !params_.shrinkWrap;
 }
 
+int ManagementTable::aheadMargin() const
+{
+    // Rows are shown as scrolling brings them this near, before they are painted.
+    return static_cast<int>(std::ceil(2 * params_.rowHeight));
+}
+
 bool ManagementTable::nearView(int index) const
 {
-    // Half a screen of rows above and below is shown ahead of scrolling.
     const int top = body_->verticalScrollBar()->value();
     const int span = std::max(body_->viewport()->height(), viewportSpan_);
+    const int margin = aheadMargin();
     const QRect area = rowRect(index);
-    return area.bottom() >= top - span / 2 && area.top() <= top + span + span / 2;
+    return area.bottom() >= top - margin && area.top() <= top + span + margin;
 }
 
 void ManagementTable::revealRows()
@@ -754,8 +760,9 @@ void ManagementTable::revealRows()
     }
     const int top = body_->verticalScrollBar()->value();
     const int span = std::max(body_->viewport()->height(), viewportSpan_);
-    const int first = std::max(0, rowAt(std::max(0, top - span / 2)));
-    int last = rowAt(top + span + span / 2);
+    const int margin = aheadMargin();
+    const int first = std::max(0, rowAt(std::max(0, top - margin)));
+    int last = rowAt(top + span + margin);
     if (last < 0) {
         last = params_.rowCount - 1;
     }

@@ -138,6 +138,7 @@ private:
     int autoHeightOf(table_detail::TableRow* row) const;
     void placeRow(table_detail::TableRow* row, int index, bool show = true);
     bool lazilyShown() const;
+    int aheadMargin() const;
     bool nearView(int index) const;
     void revealRows();
     void dropRow(const QString& key);
