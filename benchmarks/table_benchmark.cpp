@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -104,8 +105,11 @@ void resyncTree(benchmark::State& state)
 }
 BENCHMARK(resyncTree)->ArgName("autoRowHeight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Scrolls a 1,000-row page from top to bottom three rows a frame; the
-// counter is the slowest frame of a sweep, which a user sees as a stutter.
+// Scrolls a 1,000-row page from top to bottom three rows a frame, each
+// frame being what the event loop does for the step (new rows built, the
+// exposed part painted). The counters are the slowest frame of the sweeps,
+// which a user sees as a stutter, and the 95th percentile, which a busy
+// machine's hiccups do not move.
 void scrollPage(benchmark::State& state)
 {
     const bool autoRows = state.range(0) != 0;
@@ -114,7 +118,7 @@ void scrollPage(benchmark::State& state)
     table.show();
     QCoreApplication::processEvents();
     QScrollBar* bar = table.body()->verticalScrollBar();
-    double slowest = 0;
+    std::vector<double> frames;
     for (auto _ : state) {
         bar->setValue(0);
         QCoreApplication::processEvents();
@@ -123,11 +127,12 @@ void scrollPage(benchmark::State& state)
             clock.start();
             bar->setValue(bar->value() + 3 * 52);
             QCoreApplication::processEvents();
-            table.repaint();
-            slowest = std::max(slowest, clock.nsecsElapsed() / 1e6);
+            frames.push_back(clock.nsecsElapsed() / 1e6);
         }
     }
-    state.counters["slowest_frame_ms"] = slowest;
+    std::sort(frames.begin(), frames.end());
+    state.counters["slowest_frame_ms"] = frames.empty() ? 0 : frames.back();
+    state.counters["p95_frame_ms"] = frames.empty() ? 0 : frames[frames.size() * 95 / 100];
 }
 BENCHMARK(scrollPage)->ArgName("autoRowHeight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
