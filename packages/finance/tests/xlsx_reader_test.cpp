@@ -233,6 +233,31 @@ TEST(ReadXlsx, HostileSizesFailEarly)
     }
 }
 
+TEST(ReadXlsx, LargeSharedStringTables)
+{
+    // A table over many inflated chunks, named in any order.
+    QByteArray items;
+    for (int i = 0; i < 20000; ++i) {
+        items += "<si><t>共享 " + QByteArray::number(i) + "</t></si>";
+    }
+    const auto sharedCell = [](int index) { return "<c t=\"s\"><v>" + QByteArray::number(index) + "</v></c>"; };
+    Package package;
+    package.sharedStrings = "<sst>" + items + "</sst>";
+    package.sheet = sheetXml("<row>" + sharedCell(19999) + sharedCell(0) + sharedCell(10000) + "</row><row>" + sharedCell(5)
+                             + "</row>");
+    EXPECT_EQ(describeRows(read(package)), (QStringList{"1: 0=共享 19999 1=共享 0 2=共享 10000", "2: 0=共享 5"}));
+
+    package.sheet = sheetXml("<row>" + sharedCell(1) + sharedCell(20000) + "</row>");
+    EXPECT_THROW(read(package), std::out_of_range);
+
+    // A broken table fails the read before the sheet can fail on its own.
+    package.sharedStrings = "<sst>" + items;
+    package.sheet = sheetXml(QByteArray("<row><c><v>1</v></c></row>").repeated(10));
+    EXPECT_TRUE(formatMessage([&] { read(package, 3); }).startsWith(QStringLiteral("表格 XML 格式错误："))) << formatMessage([&] { read(package, 3); }).toStdString();
+    package.sheet = sheetXml("<row>" + sharedCell(19999) + "</row>");
+    EXPECT_TRUE(formatMessage([&] { read(package); }).startsWith(QStringLiteral("表格 XML 格式错误：")));
+}
+
 TEST(ReadXlsx, RowNumbersStopAtTheLastSheetRow)
 {
     const QString notXlsx = QStringLiteral("文件不是有效的 .xlsx 表格");
