@@ -1,8 +1,9 @@
 #include "app/app_entry.h"
 
-#include "app/app_root.h"
-#include "app/desktop_window.h"
-#include "app/development_trust.h"
+#include "app/ui/app_root.h"
+#include "app/desktop/desktop_window.h"
+#include "app/desktop/ui/qt_desktop_window.h"
+#include "app/session/development_trust.h"
 #include "app/updates/native_client_update_service.h"
 
 #include "authentication/secret_storage.h"
@@ -29,8 +30,7 @@ extern "C" int corvaneAppStart(QWidget* window, foundation::BinaryMessenger* hos
         environment.configuration,
         std::make_shared<authentication::KeychainSecretStorage>(environment.configuration.appName),
         environment.preferences);
-    auto* root = new app::CorvaneApp(std::move(sessionStore), std::move(windowController),
-                                     app::CorvaneApp::defaultHiddenModules(), std::move(environment));
+    auto* root = new app::CorvaneApp(std::move(sessionStore), std::move(windowController), std::move(environment));
     mainWindow->setCentralWidget(root);
     return 0;
 }

@@ -10,8 +10,7 @@
 // Run it through scripts/bench-startup, which starts the development backend,
 // a virtual display and a fresh keyring, repeats the runs and reports medians.
 
-#include "app/app_entry.h"
-#include "foundation/core/method_channel.h"
+#include "host/host_start.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -178,14 +177,6 @@ int main(int argc, char** argv)
         return QApplication::exec();
     }
 
-    QApplication::setApplicationName(QStringLiteral("Corvane"));
-    QApplication::setOrganizationName(QStringLiteral("Tellwick"));
-    auto messengers = foundation::LocalMessenger::linkedPair();
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Corvane"));
-    window.resize(1280, 720);
-    window.move(10, 10);
-
     const auto signedIn = [&] {
         result.workspaceMs = sinceMain.elapsed();
         result.workspacePssKb = proportionalSetKb();
@@ -220,11 +211,12 @@ int main(int argc, char** argv)
                   20000, fail(QStringLiteral("no account field")));
     });
 
-    if (corvaneAppStart(&window, messengers.second.get(), 0, nullptr) != 0) {
+    // The program's own start-up, with no arguments for the app.
+    const std::unique_ptr<host::HostProgram> program = host::startHost(1, argv);
+    if (program == nullptr) {
         result.error = QStringLiteral("the app did not start");
         report(mode, result);
         return 1;
     }
-    window.show();
     return QApplication::exec();
 }

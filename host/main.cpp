@@ -1,34 +1,16 @@
-#include "app/app_entry.h"
-#include "foundation/core/method_channel.h"
-#include "host/client_updates_host.h"
+#include "host/host_start.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
+    // The update library's start-up runs before anything else in the process.
+    host::processUpdater().start();
+
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvane"));
-    QApplication::setOrganizationName(QStringLiteral("Tellwick"));
-
-    // Host and app meet only over this messenger, so only bytes cross between
-    // them. Made before the window so that it outlives everything the app builds.
-    auto messengers = foundation::LocalMessenger::linkedPair();
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Corvane"));
-    window.resize(1280, 720);
-    window.move(10, 10);
-
-    // No update library on this platform: the app is told updates are not configured.
-    host::NoUpdateBackend updateBackend;
-    host::ClientUpdatesHost clientUpdates(*messengers.first, updateBackend, QStringLiteral(CORVANE_CLIENT_VERSION),
-                                          [&window] { window.close(); });
-    QObject::connect(&window, &QObject::destroyed, &clientUpdates, [&clientUpdates] { clientUpdates.shutDown(); });
-
-    if (corvaneAppStart(&window, messengers.second.get(), argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv) != 0) {
+    const std::unique_ptr<host::HostProgram> program = host::startHost(argc, argv);
+    if (program == nullptr) {
         return 1;
     }
-    window.show();
     return QApplication::exec();
 }

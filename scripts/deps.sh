@@ -2,7 +2,10 @@
 # the build and the tests need, only those missing, with one apt-get update.
 CORVANE_PACKAGES=(
   build-essential cmake ninja-build pkg-config git ccache
-  clang-16 libclang-rt-16-dev lld-16 libexpat1-dev
+  clang-16 libclang-rt-16-dev lld-16 libexpat1-dev g++-mingw-w64-x86-64-posix
+  # The sanitizers' symbolizer: without it the leak suppressions, which name
+  # functions, match nothing and accepted leaks fail the sanitizer run.
+  llvm-16
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev nlohmann-json3-dev libicu-dev libzip-dev libphonenumber-dev

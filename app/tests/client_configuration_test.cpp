@@ -1,4 +1,4 @@
-#include "app/client_configuration.h"
+#include "app/session/client_configuration.h"
 
 #include <gtest/gtest.h>
 

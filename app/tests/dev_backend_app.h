@@ -4,8 +4,8 @@
 // development backend on loopback HTTPS, with an in-memory keychain and
 // preferences that outlive restarts of the root.
 
-#include "app/app_root.h"
-#include "app/workspace_page.h"
+#include "app/ui/app_root.h"
+#include "app/workspace/ui/workspace_page.h"
 
 #include "authentication/secret_storage.h"
 #include "authentication/session_store.h"
@@ -68,19 +68,22 @@ protected:
 
     void TearDown() override { stop(); }
 
+    // The features the app registers; none: the app's own registerModuleFeatures.
+    std::function<void(workspace::ModuleRegistry&, const workspace::ModuleFeatureServices&)> registerFeatures;
+
     authentication::ClientConfiguration configuration() const
     {
         return {QStringLiteral("Corvane"), QStringLiteral("test"), QStringLiteral("2.9.19+1"),
                 QString::fromStdString(server.origin())};
     }
 
-    void start(std::unique_ptr<app::DesktopWindowController> windowController = nullptr)
+    void start(std::unique_ptr<app::DesktopWindowController> windowController = nullptr,
+               foundation::BinaryMessenger* hostMessenger = nullptr)
     {
         auto store = std::make_shared<authentication::SecureSessionStore>(configuration(), secrets, preferences);
-        app::CorvaneAppEnvironment environment{configuration(), preferences, nullptr, nullptr};
+        app::CorvaneAppEnvironment environment{configuration(), preferences, hostMessenger, nullptr, registerFeatures};
         window = std::make_unique<QMainWindow>();
-        root = new app::CorvaneApp(store, std::move(windowController), app::CorvaneApp::defaultHiddenModules(),
-                                   environment);
+        root = new app::CorvaneApp(store, std::move(windowController), environment);
         window->setCentralWidget(root);
         window->resize(1400, 900);
         window->show();

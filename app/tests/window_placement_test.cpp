@@ -1,5 +1,5 @@
-#include "app/desktop_window.h"
-#include "app/window_placement.h"
+#include "app/desktop/desktop_window.h"
+#include "app/desktop/window_placement.h"
 #include "foundation/core/preferences.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/workspace_menus.h"
-#include "app/workspace_page_state.h"
+#include "app/workspace/workspace_menus.h"
+#include "app/workspace/workspace_page_state.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +221,11 @@ TEST(WorkspaceTabs, FinancePagesOfOnePathShareATabBar)
                              .first();
     const auto pages = app::workspacePages(finance);
     ASSERT_EQ(pages.size(), 4);
-    const auto group = app::workspaceTabGroup(pages[2], pages);
+    // The flows, loans and dividends are registered as one tab group.
+    const app::WorkspaceTabGroupOf tabGroupOf = [](const QString& code) {
+        return code == kFlows || code == kLoans || code == kDividends ? QStringLiteral("flows") : QString();
+    };
+    const auto group = app::workspaceTabGroup(pages[2], pages, tabGroupOf);
     ASSERT_TRUE(group.has_value());
     ASSERT_EQ(group->tabs.size(), 2);
     EXPECT_EQ(group->tabs[0].code, kFlows);
@@ -232,7 +236,7 @@ TEST(WorkspaceTabs, FinancePagesOfOnePathShareATabBar)
         others.append(p.code);
     }
     EXPECT_EQ(others, (QStringList{QStringLiteral("FINANCE_MANAGEMENT-OTHER"), kLoans, kDividends}));
-    EXPECT_FALSE(app::workspaceTabGroup(pages[1], pages).has_value());
+    EXPECT_FALSE(app::workspaceTabGroup(pages[1], pages, tabGroupOf).has_value());
 }
 
 TEST(WorkspacePathSelectors, OneSelectorPerLevelWithTheChoicesOfThatLevel)

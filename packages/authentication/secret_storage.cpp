@@ -3,8 +3,10 @@
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 #include <qt6keychain/keychain.h>
 
+#include <chrono>
 #include <memory>
 
 namespace authentication {
@@ -72,8 +74,26 @@ QCoro::Task<void> KeychainSecretStorage::deleteSecret(QString key)
     }
 }
 
+QCoro::Task<void> MemorySecretStorage::begin(const char* operation)
+{
+    if (!completeLater) {
+        co_return;
+    }
+    journal << QString::fromLatin1(operation) + QStringLiteral(" begins");
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+}
+
+void MemorySecretStorage::end(const char* operation)
+{
+    if (completeLater) {
+        journal << QString::fromLatin1(operation) + QStringLiteral(" ends");
+    }
+}
+
 QCoro::Task<std::optional<QString>> MemorySecretStorage::readSecret(QString key)
 {
+    co_await begin("read");
+    end("read");
     if (failReads) {
         throw SecretStorageFailure("secure storage read refused");
     }
@@ -83,20 +103,22 @@ QCoro::Task<std::optional<QString>> MemorySecretStorage::readSecret(QString key)
 
 QCoro::Task<void> MemorySecretStorage::writeSecret(QString key, QString value)
 {
+    co_await begin("write");
+    end("write");
     if (failWrites) {
         throw SecretStorageFailure("secure storage write refused");
     }
     entries.insert(key, value);
-    co_return;
 }
 
 QCoro::Task<void> MemorySecretStorage::deleteSecret(QString key)
 {
+    co_await begin("delete");
+    end("delete");
     if (failDeletes) {
         throw SecretStorageFailure("secure storage delete refused");
     }
     entries.remove(key);
-    co_return;
 }
 
 } // namespace authentication

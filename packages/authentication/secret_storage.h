@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -50,6 +51,15 @@ public:
     bool failReads = false;
     bool failWrites = false;
     bool failDeletes = false;
+    // When set, every operation finishes on a later turn of the event loop,
+    // as the platform keychain's do, so callers can overlap them.
+    bool completeLater = false;
+    // With completeLater: "read begins", "read ends", ... in the order they happened.
+    QStringList journal;
+
+private:
+    QCoro::Task<void> begin(const char* operation);
+    void end(const char* operation);
 };
 
 } // namespace authentication

@@ -33,9 +33,10 @@ std::optional<nlohmann::ordered_json> devBody(const RecordedRequest& request)
 
 void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
 {
-    // One line per feature, for example: mountDevTenancy(server, backend);
-    static_cast<void>(server);
-    static_cast<void>(backend);
+    // One line per feature.
+    mountDevDashboard(server, backend);
+    mountDevMarketing(server, backend);
+    mountDevPlimoUsers(server, backend);
 }
 
 } // namespace testsupport

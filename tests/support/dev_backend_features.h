@@ -15,6 +15,13 @@ namespace testsupport {
 
 void mountDevFeatures(LoopbackServer& server, DevBackend& backend);
 
+// The features' own endpoints, one function per dev_backend_<feature>.cpp.
+void mountDevDashboard(LoopbackServer& server, DevBackend& backend);
+void mountDevMarketing(LoopbackServer& server, DevBackend& backend);
+// The administrator password of the development data's privileged actions.
+inline constexpr const char* kDevPlimoAdminPassword = "246810";
+void mountDevPlimoUsers(LoopbackServer& server, DevBackend& backend);
+
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);
 Answer devFailure(int status, int code, const std::string& message);

@@ -234,6 +234,13 @@ void LoopbackServer::on(const std::string& method, const std::string& path, Resp
     routes_[{method, path}] = std::move(responder);
 }
 
+Responder LoopbackServer::route(const std::string& method, const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    const auto found = routes_.find({method, path});
+    return found == routes_.end() ? Responder() : found->second;
+}
+
 void LoopbackServer::onPrefix(const std::string& method, const std::string& prefix, Responder responder)
 {
     std::lock_guard lock(mutex_);

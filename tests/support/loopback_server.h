@@ -102,6 +102,9 @@ public:
     void onPrefix(const std::string& method, const std::string& prefix, Responder responder);
     // Answers the given route with these answers in turn; the last repeats.
     void onSequence(const std::string& method, const std::string& path, std::vector<Answer> answers);
+    // The responder scripted for exactly this route, or none; lets a test wrap
+    // one that is there already (to hold its answer, for instance).
+    Responder route(const std::string& method, const std::string& path) const;
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string& path) const;

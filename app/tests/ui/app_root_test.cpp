@@ -3,18 +3,42 @@
 // two screens, and the order of its teardown.
 
 #include "dev_backend_app.h"
+#include "scripted_update_host.h"
 
-#include "app/set_once.h"
-#include "app/theme/theme_controller.h"
+#include "app/core/set_once.h"
+#include "app/theme/ui/theme_controller.h"
 #include "foundation/ui/theme/app_theme.h"
 
+#include <atomic>
+#include <thread>
+
+using testsupport::Answer;
 using testsupport::DevBackend;
 using testsupport::waitUntil;
 
 namespace {
 
+// Sends one request and marks when its answer, of whatever kind, is in.
+QCoro::Task<void> requestAndMark(foundation::ApiClient& api, QString path, std::function<void()> answered)
+{
+    try {
+        co_await api.request(QStringLiteral("GET"), path);
+    } catch (...) {
+    }
+    answered();
+}
+
 class AppRootTest : public testsupport::DevBackendApp {
 protected:
+    std::size_t contextReads() const { return server.requestsTo("/api/me/context").size(); }
+
+    void send(const char* path, bool& answered)
+    {
+        answered = false;
+        QCoro::connect(requestAndMark(root->state().api(), QString::fromLatin1(path), [&answered] { answered = true; }),
+                       root, [] {});
+    }
+
     void pushPage()
     {
         QCoro::connect(workspace()->openModule(QStringLiteral("SYSTEM_MANAGEMENT-USER_MANAGEMENT")), root, [] {});
@@ -71,6 +95,108 @@ TEST_F(AppRootTest, SignOutShowsTheLightSignInViewAndAnotherUserGetsAFreshWorksp
     EXPECT_EQ(workspace()->state().selectedMenu(), QStringLiteral("MENU:系统管理"));
 }
 
+TEST_F(AppRootTest, AccessAnswersForTheCurrentTokenReachTheSession)
+{
+    server.on("GET", "/api/probe/forbidden", Answer::json(403, R"({"code":403,"message":"无权访问","data":null})"));
+    server.on("GET", "/api/probe/unauthorized",
+              Answer::json(401, R"({"code":20015,"message":"登录已失效","data":null})"));
+    start();
+    signIn(DevBackend::kDemoAccount);
+    testsupport::drainEvents();
+
+    // 403: the access snapshot is read again, the session stays.
+    const std::size_t before = contextReads();
+    bool answered = false;
+    send("/probe/forbidden", answered);
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_TRUE(waitUntil([&] { return contextReads() == before + 1; }));
+    EXPECT_TRUE(session().signedIn());
+
+    // 401: the session ends and the sign-in view returns.
+    send("/probe/unauthorized", answered);
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_TRUE(waitUntil([this] { return !session().signedIn(); }));
+    EXPECT_TRUE(waitUntil([] { return testsupport::shownWidget(QStringLiteral("login-phone")) != nullptr; }));
+}
+
+TEST_F(AppRootTest, AccessAnswersForAnEarlierTokenLeaveTheNewSessionAlone)
+{
+    // Both answers are held at the server until the user has signed out and
+    // in again: they then answer for a token that is no longer current.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    const auto held = [release](int status) {
+        return [release, status](const testsupport::RecordedRequest&) {
+            for (int i = 0; i < 2000 && !*release; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return Answer::json(status, R"({"code":)" + std::to_string(status) + R"(,"message":"x","data":null})");
+        };
+    };
+    server.on("GET", "/api/probe/forbidden", held(403));
+    server.on("GET", "/api/probe/unauthorized", held(401));
+    start();
+    signIn(DevBackend::kDemoAccount);
+    const std::optional<QString> earlier = root->state().api().token();
+    bool forbiddenAnswered = false;
+    bool unauthorizedAnswered = false;
+    send("/probe/forbidden", forbiddenAnswered);
+    send("/probe/unauthorized", unauthorizedAnswered);
+    ASSERT_TRUE(waitUntil([this] {
+        return !server.requestsTo("/api/probe/forbidden").empty() && !server.requestsTo("/api/probe/unauthorized").empty();
+    }));
+
+    QCoro::connect(session().logout(), root, [] {});
+    ASSERT_TRUE(waitUntil([this] { return !session().signedIn(); }));
+    signIn(DevBackend::kDemoAccount);
+    ASSERT_NE(root->state().api().token(), earlier);
+    testsupport::drainEvents();
+    const std::size_t before = contextReads();
+
+    *release = true;
+    ASSERT_TRUE(waitUntil([&] { return forbiddenAnswered && unauthorizedAnswered; }));
+    testsupport::drainEvents(std::chrono::milliseconds(100));
+    EXPECT_TRUE(session().signedIn());
+    EXPECT_TRUE(workspaceShown());
+    EXPECT_EQ(contextReads(), before);
+}
+
+TEST_F(AppRootTest, AStartAfterAnUpdateAnnouncesTheCurrentVersionForFourSeconds)
+{
+    // A toast timer that only records how long the notice was to stay.
+    struct RecordingTimer final : foundation::ToastTimer {
+        std::vector<std::chrono::milliseconds>* durations;
+        explicit RecordingTimer(std::vector<std::chrono::milliseconds>* d) : durations(d) {}
+        void start(std::chrono::milliseconds duration, std::function<void()>) override { durations->push_back(duration); }
+        void cancel() override {}
+    };
+    apptest::ScriptedUpdateHost host;
+    // The regular check stays pending, so its answers show no toast of their own.
+    host.held = {QStringLiteral("initialize"), QStringLiteral("checkForUpdates")};
+    host.answers.insert(QStringLiteral("getVersion"), foundation::CodecValue(QStringLiteral(" 2.10.0 ")));
+    start(nullptr, &host.appMessenger());
+    std::vector<std::chrono::milliseconds> durations;
+    root->findChild<foundation::AppToastHost*>()->setTimerFactory(
+        [&durations] { return std::make_unique<RecordingTimer>(&durations); });
+
+    bool announced = false;
+    QCoro::connect(root->state().announceUpdate(), root, [&announced] { announced = true; });
+    ASSERT_TRUE(waitUntil([&announced] { return announced; }));
+    EXPECT_EQ(toast(), QStringLiteral("已更新至 2.10.0 版本"));
+    EXPECT_EQ(durations, std::vector<std::chrono::milliseconds>{std::chrono::seconds(4)});
+
+    // A version that cannot be read shows nothing.
+    foundation::AppToast::dismiss(&navigator());
+    testsupport::drainEvents();
+    host.answers.remove(QStringLiteral("getVersion"));
+    host.errors.insert(QStringLiteral("getVersion"), QStringLiteral("no version"));
+    announced = false;
+    QCoro::connect(root->state().announceUpdate(), root, [&announced] { announced = true; });
+    ASSERT_TRUE(waitUntil([&announced] { return announced; }));
+    testsupport::drainEvents();
+    EXPECT_EQ(toast(), QString());
+    EXPECT_EQ(durations.size(), 1U);
+}
+
 TEST_F(AppRootTest, AReturnToTheForegroundReloadsTheAccessSnapshot)
 {
     start();
@@ -114,26 +240,52 @@ struct RecordingWindow final : app::DesktopWindow {
     bool isFullScreen() const override { return false; }
     void maximize() override {}
     void setPreventClose(bool) override {}
-    void setListener(std::function<void(app::WindowEvent)>) override {}
+    void setListener(std::function<void(app::WindowEvent)> listener) override
+    {
+        if (!listener && onReleased) {
+            onReleased();
+        }
+    }
     void show() override {}
     void focus() override {}
     void destroy() override {}
+    std::function<void()> onReleased;  // the controller let go of the window
 };
 
 TEST_F(AppRootTest, DisposalReleasesTheWindowControllerFirstAndClosesTheApiClientLast)
 {
+    // What had been released at two moments: when the window controller let
+    // go of its window, and when the API client's close aborted a request.
+    struct Released {
+        bool session = false;
+        bool theme = false;
+        bool api = false;
+        bool operator==(const Released&) const = default;
+    };
+    const auto released = [this] {
+        return Released{session().disposed(), root->state().theme().disposed(), root->state().api().isClosed()};
+    };
+    std::optional<Released> atWindow;
+    std::optional<Released> atApiClose;
+
+    auto window = std::make_unique<RecordingWindow>();
+    window->onReleased = [&] { atWindow = released(); };
     auto controller = std::make_unique<app::DesktopWindowController>(
-        std::make_unique<RecordingWindow>(), *preferences, QStringLiteral("placement"), nullptr,
-        [](const QString&) {});
+        std::move(window), *preferences, QStringLiteral("placement"), nullptr, [](const QString&) {});
     app::DesktopWindowController* kept = controller.get();
+    server.on("GET", "/api/probe/held", Answer::hang());
     start(std::move(controller));
     signIn(DevBackend::kDemoAccount);
+    QCoro::connect(requestAndMark(root->state().api(), QStringLiteral("/probe/held"), [&] { atApiClose = released(); }),
+                   root, [] {});
+    ASSERT_TRUE(waitUntil([this] { return !server.requestsTo("/api/probe/held").empty(); }));
 
     root->state().dispose();
     EXPECT_TRUE(kept->isDisposed());
-    EXPECT_TRUE(session().disposed());
-    EXPECT_TRUE(root->state().theme().disposed());
-    EXPECT_TRUE(root->state().api().isClosed());
+    ASSERT_TRUE(atWindow.has_value());
+    EXPECT_EQ(*atWindow, (Released{false, false, false}));
+    ASSERT_TRUE(atApiClose.has_value());  // resumed inside close()
+    EXPECT_EQ(*atApiClose, (Released{true, true, true}));
     root->state().dispose();  // a second time changes nothing
 }
 

@@ -1,4 +1,4 @@
-#include "app/change_password_dialog.h"
+#include "app/session/ui/change_password_dialog.h"
 
 #include "signed_in_session.h"
 

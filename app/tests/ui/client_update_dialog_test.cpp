@@ -1,4 +1,4 @@
-#include "app/updates/client_update_dialog.h"
+#include "app/updates/ui/client_update_dialog.h"
 
 #include "scripted_update_host.h"
 

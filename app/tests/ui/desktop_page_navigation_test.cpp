@@ -1,5 +1,5 @@
-#include "app/app_navigator.h"
-#include "app/desktop_page_navigation.h"
+#include "app/ui/app_navigator.h"
+#include "app/desktop/ui/desktop_page_navigation.h"
 
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/feedback/app_toast.h"

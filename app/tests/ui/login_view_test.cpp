@@ -2,8 +2,8 @@
 // against the development backend on a loopback server, through the real
 // session view model, repositories and API client.
 #include "app/session/session_view_model.h"
-#include "app/widgets/login_components.h"
-#include "app/widgets/login_view.h"
+#include "app/session/ui/login_components.h"
+#include "app/session/ui/login_view.h"
 
 #include "authentication/auth_repository.h"
 #include "authentication/client_configuration.h"
@@ -32,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace app;
 using testsupport::Answer;
@@ -168,14 +170,28 @@ TEST_F(LoginFixture, CorrectSignInWithEnterOnly)
     typeText(editor("login-password"), kDemoPassword);
     EXPECT_EQ(input("login-password")->lineEdit()->displayText(), QString(kDemoPassword.size(), QChar(0x2022)));
     EXPECT_TRUE(button()->isEnabled());
+
+    // The backend's answer is held until the running state has been seen.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    const testsupport::Responder signIn = server->route("POST", "/api/auth/login");
+    ASSERT_TRUE(signIn);
+    server->on("POST", "/api/auth/login", [signIn, release](const testsupport::RecordedRequest& request) {
+        for (int i = 0; i < 2000 && !*release; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return signIn(request);
+    });
     QTest::keyClick(editor("login-password"), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return !server->requestsTo("/api/auth/login").empty(); }));
+    testsupport::drainEvents();
     // While the request runs the button says so and nothing takes input.
-    ASSERT_TRUE(waitUntil([this] { return button()->text() == QStringLiteral("登录中…") || session->signedIn(); }));
-    if (!session->signedIn()) {
-        EXPECT_FALSE(editor("login-phone")->isEnabled());
-        EXPECT_FALSE(editor("login-password")->isEnabled());
-        EXPECT_FALSE(button()->isEnabled());
-    }
+    EXPECT_EQ(button()->text(), QStringLiteral("登录中…"));
+    EXPECT_FALSE(editor("login-phone")->isEnabled());
+    EXPECT_FALSE(editor("login-password")->isEnabled());
+    EXPECT_FALSE(button()->isEnabled());
+    QTest::keyClick(editor("login-password"), Qt::Key_Return);  // a second Enter sends nothing
+    EXPECT_FALSE(session->signedIn());
+    *release = true;
     ASSERT_TRUE(waitUntil([this] { return session->signedIn(); }));
     EXPECT_TRUE(input("login-password")->text().isEmpty());
     EXPECT_TRUE(toast().isEmpty());

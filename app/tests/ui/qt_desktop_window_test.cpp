@@ -1,5 +1,5 @@
-#include "app/desktop_window.h"
-#include "app/qt_desktop_window.h"
+#include "app/desktop/desktop_window.h"
+#include "app/desktop/ui/qt_desktop_window.h"
 #include "foundation/core/preferences.h"
 
 #include "support/event_loop.h"

@@ -1,8 +1,8 @@
 // Renders the sidebar's parts in both looks to PNGs under the temp directory
 // (or CORVANE_GRAB_DIR), for eyeballing; it checks only what a glance would.
-#include "app/widgets/workspace_navigation.h"
-#include "app/widgets/workspace_profile.h"
-#include "app/widgets/workspace_roles.h"
+#include "app/workspace/ui/workspace_navigation.h"
+#include "app/workspace/ui/workspace_profile.h"
+#include "app/workspace/ui/workspace_roles.h"
 
 #include "foundation/ui/feedback/app_count_badge.h"
 #include "foundation/ui/theme/workspace_appearance.h"

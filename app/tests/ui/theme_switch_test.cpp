@@ -1,4 +1,4 @@
-#include "app/theme/theme_controller.h"
+#include "app/theme/ui/theme_controller.h"
 
 #include "foundation/ui/theme/app_theme.h"
 

@@ -1,17 +1,11 @@
-#include "app/workspace_menus.h"
-
-#include <QWidget>
+#include "app/module_features.h"
+#include "app/workspace/workspace_menus.h"
 
 #include <gtest/gtest.h>
-
-#include <QSignalSpy>
-
-#include "support/run_task.h"
 
 using namespace app;
 using authorization::AccessSnapshot;
 using foundation::Json;
-using testsupport::runTask;
 
 namespace {
 
@@ -36,6 +30,14 @@ QStringList codes(const QList<foundation::WorkspaceMenu>& menus)
     return result;
 }
 
+// The modules that the app's registrations hide from the sidebar.
+QSet<QString> registeredHidden()
+{
+    workspace::ModuleRegistry registry;
+    registerModuleFeatures(registry, {});
+    return registry.hiddenModules();
+}
+
 } // namespace
 
 TEST(WorkspaceMenus, ShowsReadableModulesLessTheHiddenOnes)
@@ -48,7 +50,7 @@ TEST(WorkspaceMenus, ShowsReadableModulesLessTheHiddenOnes)
                      module("5", "DATA_ANALYSIS-PLIMO", "数据分析:Plimo")}),
         Json::array({"FINANCE_MANAGEMENT-BUSINESS_FLOW.READ", "FINANCE_MANAGEMENT-CHANNEL_ACCOUNT.READ",
                      "SYSTEM_USER_MANAGEMENT.READ", "SYSTEM_ROLE_PERMISSION.WRITE", "DATA_ANALYSIS_PLIMO.READ"}));
-    const auto menus = visibleWorkspaceMenus(s);
+    const auto menus = visibleWorkspaceMenus(s, registeredHidden());
     EXPECT_EQ(codes(menus), (QStringList{QStringLiteral("MENU:财务收支"), QStringLiteral("MENU:系统管理"),
                                          QStringLiteral("MENU:数据分析")}));
     // The channel accounts are readable but opened from the ledger; the roles lack ".READ".
@@ -69,36 +71,4 @@ TEST(WorkspaceMenus, PagesAreTheMultiSegmentChildrenOrAll)
     const AccessSnapshot flat = snapshotWith(
         Json::array({module("1", "B-1", "开发管理"), module("2", "B-2", "开发管理")}), Json::array({"B-1.READ", "B-2.READ"}));
     EXPECT_EQ(codes(workspacePages(visibleWorkspaceMenus(flat).at(0))), (QStringList{QStringLiteral("B-1"), QStringLiteral("B-2")}));
-}
-
-TEST(WorkspaceModuleNavigation, OpensOnlyReadableModulesFromBelowTheWorkspace)
-{
-    auto snapshot = std::make_shared<const AccessSnapshot>(snapshotWith(
-        Json::array({module("1", "FINANCE_MANAGEMENT-CHANNEL_ACCOUNT", "财务收支:渠道账户"),
-                     module("2", "FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT", "财务收支:分类")}),
-        Json::array({"FINANCE_MANAGEMENT-CHANNEL_ACCOUNT.READ"})));
-    QWidget workspace;
-    QWidget* page = new QWidget(new QWidget(&workspace));
-    QStringList opened;
-    auto* navigation = new WorkspaceModuleNavigation(&workspace, snapshot, [&](const QString& c) -> QCoro::Task<void> {
-        opened.append(c);
-        co_return;
-    });
-
-    auto entry = WorkspaceModuleNavigation::entryFor(page, QStringLiteral("FINANCE_MANAGEMENT-CHANNEL_ACCOUNT"));
-    ASSERT_TRUE(entry);
-    runTask(entry());
-    EXPECT_EQ(opened, QStringList{QStringLiteral("FINANCE_MANAGEMENT-CHANNEL_ACCOUNT")});
-    EXPECT_FALSE(WorkspaceModuleNavigation::entryFor(page, QStringLiteral("FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT")));
-    QWidget outside;
-    EXPECT_FALSE(WorkspaceModuleNavigation::entryFor(&outside, QStringLiteral("FINANCE_MANAGEMENT-CHANNEL_ACCOUNT")));
-
-    QSignalSpy spy(navigation, &WorkspaceModuleNavigation::changed);
-    const auto ignore = [](const QString&) -> QCoro::Task<void> { co_return; };
-    navigation->update(snapshot, ignore);
-    EXPECT_EQ(spy.count(), 0);  // same snapshot object, same opener
-    navigation->update(std::make_shared<const AccessSnapshot>(*snapshot), ignore);
-    EXPECT_EQ(spy.count(), 1);  // another snapshot object
-    navigation->update(navigation->snapshot(), ignore, 7);
-    EXPECT_EQ(spy.count(), 2);  // another opener
 }

@@ -1,6 +1,8 @@
 #include "app/module_features.h"
-#include "app/module_pages.h"
-#include "app/workspace_module_pages.h"
+#include "workspace/ui/module_pages.h"
+#include "workspace/ui/workspace_module_pages.h"
+
+#include "fake_feature/fake_workspace_session.h"
 
 #include "authorization/workspace_modules.h"
 #include "support/event_loop.h"
@@ -13,14 +15,14 @@
 
 #include <gtest/gtest.h>
 
-using app::ModuleHostPage;
-using app::ModulePageContext;
-using app::ModulePageSlot;
-using app::ModulePlaceholderPage;
-using app::ModuleRegistry;
-using app::WorkspaceBadge;
-using app::WorkspaceModulePages;
-using app::WorkspacePageKey;
+using workspace::ModuleHostPage;
+using workspace::ModulePageContext;
+using workspace::ModulePageSlot;
+using workspace::ModulePlaceholderPage;
+using workspace::ModuleRegistry;
+using workspace::WorkspaceBadge;
+using workspace::WorkspaceModulePages;
+using workspace::WorkspacePageKey;
 using authorization::AccessSnapshot;
 using authorization::ProductModule;
 using foundation::DomainId;
@@ -125,11 +127,18 @@ struct KeptCatalogue {
 
 class WorkspaceModulePagesTest : public ::testing::Test {
 protected:
-    void SetUp() override { window.resize(900, 700); }
+    void SetUp() override
+    {
+        window.resize(900, 700);
+        // The loan and dividend placeholders are kept by their traits, as the app registers them.
+        workspace::ModuleTraits kept;
+        kept.unregistered = workspace::ModuleTraits::Unregistered::keptPlaceholder;
+        registry.registerModule({"FINANCE_MANAGEMENT-INVESTMENT_LOAN", "FINANCE_MANAGEMENT-INCOME_DIVIDEND"}, kept);
+    }
 
     void registerBadge(const QString& resource, const QString& permission)
     {
-        registry.registerBadge({resource, permission, [this, resource](const app::WorkspaceBadgeContext&) {
+        registry.registerBadge({resource, permission, [this, resource](const workspace::WorkspaceBadgeContext&) {
                                     auto badge = std::make_unique<FakeBadge>(resource, log);
                                     made.append(badge.get());
                                     return badge;
@@ -185,7 +194,7 @@ TEST_F(WorkspaceModulePagesTest, EveryUnbuiltModuleShowsThePlaceholderAndBuiltOn
     }
 }
 
-TEST_F(WorkspaceModulePagesTest, TheAppAsBuiltTodayShowsThePlaceholderForEveryModule)
+TEST_F(WorkspaceModulePagesTest, TheAppAsBuiltTodayShowsThePlaceholderForEveryModuleWithoutAFeature)
 {
     ModuleRegistry appRegistry;
     app::registerModuleFeatures(appRegistry, app::ModuleFeatureServices{});
@@ -193,7 +202,9 @@ TEST_F(WorkspaceModulePagesTest, TheAppAsBuiltTodayShowsThePlaceholderForEveryMo
     const AccessSnapshot snapshot = snapshotWith();
     QStringList codes;
     for (const ProductModule& module : snapshot.modules) {
-        codes.append(module.moduleCode);
+        if (appRegistry.page(authorization::workspaceResourceCode(module.moduleCode)) == nullptr) {
+            codes.append(module.moduleCode);
+        }
     }
     codes.append("SOMETHING_NEW");  // a module without any page
     for (const QString& code : codes) {
@@ -256,14 +267,15 @@ TEST_F(WorkspaceModulePagesTest, APageLivesAsLongAsItsKey)
 TEST_F(WorkspaceModulePagesTest, ATallPageScrollsInAShortWindowAndFillsATallOne)
 {
     registry.registerPage({"SYSTEM_USER_MANAGEMENT"},
-                          [](const ModulePageContext& context) { return new FakeFeaturePage(context); }, 480);
+                          [](const ModulePageContext& context) { return new FakeFeaturePage(context); },
+                          {.minimumHeight = 480});
     WorkspaceModulePages pages(registry, nullptr, {}, &window);
     auto* slot = new ModulePageSlot(&window);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(slot);
     const AccessSnapshot snapshot = snapshotWith();
-    auto* page = qobject_cast<app::MinimumHeightPage*>(
+    auto* page = qobject_cast<workspace::MinimumHeightPage*>(
         slot->show(pages.modulePage(snapshot, "SYSTEM_MANAGEMENT-USER_MANAGEMENT", WorkspacePageKey{}, 0), header("用户")));
     ASSERT_NE(page, nullptr);
     ASSERT_NE(dynamic_cast<FakeFeaturePage*>(page->page()), nullptr);
@@ -414,12 +426,13 @@ namespace {
 
 TEST_F(WorkspaceModulePagesTest, TheSettingsPageKeepsTheWayToChangeThePasswordUntilTheProfileFormExists)
 {
-    WorkspaceModulePages pages(registry, nullptr, {}, &window);
+    fake_feature::FakeWorkspaceSession session(std::make_shared<const AccessSnapshot>(snapshotWith()));
+    WorkspaceModulePages pages(registry, &session, {}, &window);
     int changes = 0;
     const auto description = pages.settingsPage(2, [&changes] { ++changes; });
     EXPECT_EQ(description.key, (WorkspacePageKey{std::nullopt, {"settings", "2"}}));
     std::unique_ptr<ModuleHostPage> page(description.create(nullptr));
-    ASSERT_NE(qobject_cast<app::SettingsPlaceholderPage*>(page.get()), nullptr);
+    ASSERT_NE(qobject_cast<workspace::SettingsPlaceholderPage*>(page.get()), nullptr);
     EXPECT_EQ(placeholderText(page.get()), "正在开发中");
     auto* change = page->findChild<QAbstractButton*>("settings-change-password");
     ASSERT_NE(change, nullptr);
@@ -428,7 +441,7 @@ TEST_F(WorkspaceModulePagesTest, TheSettingsPageKeepsTheWayToChangeThePasswordUn
     EXPECT_EQ(changes, 1);
 
     // The profile form, once registered, takes its place with the same action.
-    registry.setSettingsPage([](const app::SettingsPageContext& context) {
+    registry.registerPage({workspace::kSettingsPage}, [](const ModulePageContext& context) {
         auto* form = new ModuleHostPage;
         form->setObjectName("profile-form");
         context.onChangePassword();

@@ -1,4 +1,4 @@
-#include "app/widgets/workspace_navigation.h"
+#include "app/workspace/ui/workspace_navigation.h"
 
 #include "foundation/ui/feedback/app_count_badge.h"
 #include "foundation/ui/theme/module_icon.h"

@@ -3,9 +3,9 @@
 
 #include "dev_backend_app.h"
 
-#include "app/app_navigator.h"
-#include "app/module_pages.h"
-#include "app/workspace_module_pages.h"
+#include "app/ui/app_navigator.h"
+#include "workspace/ui/module_pages.h"
+#include "workspace/ui/workspace_module_pages.h"
 #include "foundation/ui/picker/menu_selector.h"
 #include "foundation/ui/menu/menu_tab.h"
 
@@ -40,7 +40,7 @@ TEST_F(WorkspacePageTest, ModulesOpenAsPushedPagesThatEscapeClosesWhereAllowed)
                    [&closed] { closed = true; });
     QWidget* page = navigator().topPage();
     ASSERT_NE(page, nullptr);
-    EXPECT_NE(page->findChild<app::ModuleHostPage*>(), nullptr);
+    EXPECT_NE(page->findChild<workspace::ModuleHostPage*>(), nullptr);
     QTest::keyClick(page, Qt::Key_Escape);
     EXPECT_EQ(navigator().topPage(), nullptr);
     EXPECT_TRUE(waitUntil([&closed] { return closed; }));
@@ -71,7 +71,7 @@ TEST_F(WorkspacePageTest, FinanceTabsKeepTheirPagesAndRecordNoHistory)
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabs(), (QStringList{QStringLiteral("收支流水"), QStringLiteral("投资借款")}));
     const auto history = workspace()->state().backHistory();
-    QPointer<app::ModuleHostPage> ledger = workspace()->currentContent()->findChild<app::ModuleHostPage*>();
+    QPointer<workspace::ModuleHostPage> ledger = workspace()->currentContent()->findChild<workspace::ModuleHostPage*>();
     ASSERT_FALSE(ledger.isNull());
 
     QTest::mouseClick(tabs->tab(1), Qt::LeftButton);
@@ -114,7 +114,7 @@ TEST_F(WorkspacePageTest, WithoutAnyVisibleMenuTheSettingsPageIsShown)
     ASSERT_TRUE(waitUntil([this] { return workspace() != nullptr && menuCodes().isEmpty(); }));
     EXPECT_TRUE(session().signedIn());
     EXPECT_EQ(workspace()->state().selectedMenu(), std::nullopt);
-    auto* settings = qobject_cast<app::SettingsPlaceholderPage*>(workspace()->currentContent());
+    auto* settings = qobject_cast<workspace::SettingsPlaceholderPage*>(workspace()->currentContent());
     ASSERT_NE(settings, nullptr);
 
     // Its change-password action opens the dialog over the workspace.

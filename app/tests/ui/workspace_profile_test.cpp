@@ -1,4 +1,4 @@
-#include "app/widgets/workspace_profile.h"
+#include "app/workspace/ui/workspace_profile.h"
 
 #include <QFontInfo>
 #include <QTest>

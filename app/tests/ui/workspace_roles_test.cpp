@@ -1,4 +1,4 @@
-#include "app/widgets/workspace_roles.h"
+#include "app/workspace/ui/workspace_roles.h"
 
 #include "foundation/ui/theme/workspace_appearance.h"
 

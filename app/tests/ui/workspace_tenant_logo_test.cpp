@@ -1,5 +1,6 @@
-#include "app/module_registry.h"
-#include "app/workspace_module_pages.h"
+#include "app/session/app_workspace_session.h"
+#include "workspace/module_registry.h"
+#include "workspace/ui/workspace_module_pages.h"
 
 #include "signed_in_session.h"
 
@@ -11,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using app::WorkspaceModulePages;
+using workspace::WorkspaceModulePages;
 using foundation::PickedFile;
 
 namespace {
@@ -26,18 +27,23 @@ protected:
         host->setChild(page);
         host->resize(800, 600);
         window.show();
-        registry.setTenantLogoUpload([this](PickedFile file) -> QCoro::Task<std::optional<QString>> {
+        pageSession = std::make_unique<app::AppWorkspaceSession>(*session, app::AppWorkspaceSession::Services{});
+        registry.registerUpload(workspace::kTenantLogoUpload, [this](PickedFile file) -> QCoro::Task<std::optional<QString>> {
             uploaded.append(file.name);
             co_return co_await *answer;
         });
         pages = std::make_unique<WorkspaceModulePages>(
-            registry, session.get(),
+            registry, pageSession.get(),
             [this]() -> QCoro::Task<std::optional<PickedFile>> { co_return co_await *picked; }, page);
         QObject::connect(pages.get(), &WorkspaceModulePages::uploadingLogoChanged,
                          [this] { flags.append(pages->uploadingLogo()); });
     }
 
-    void TearDown() override { pages.reset(); }
+    void TearDown() override
+    {
+        pages.reset();
+        pageSession.reset();
+    }
 
     QString toast() const
     {
@@ -49,7 +55,8 @@ protected:
     QWidget window;
     foundation::AppToastHost* host = nullptr;
     QWidget* page = nullptr;
-    app::ModuleRegistry registry;
+    std::unique_ptr<app::AppWorkspaceSession> pageSession;
+    workspace::ModuleRegistry registry;
     std::optional<testsupport::Deferred<std::optional<PickedFile>>> picked{std::in_place};
     std::optional<testsupport::Deferred<std::optional<QString>>> answer{std::in_place};
     QStringList uploaded;
@@ -125,8 +132,8 @@ TEST_F(TenantLogoTest, OnlyAnAdministratorMayUpload)
     auto snapshot = *session->snapshot();
     snapshot.administrator = false;
     EXPECT_FALSE(pages->canUploadTenantLogo(snapshot));
-    app::ModuleRegistry bare;
-    WorkspaceModulePages withoutUpload(bare, session.get(), {}, page);
+    workspace::ModuleRegistry bare;
+    WorkspaceModulePages withoutUpload(bare, pageSession.get(), {}, page);
     EXPECT_FALSE(withoutUpload.canUploadTenantLogo(*session->snapshot()));
     auto task = withoutUpload.uploadTenantLogo();
     EXPECT_TRUE(task.isReady());

@@ -288,3 +288,39 @@ TEST_F(AuthFixture, DisposeDropsEverythingLater)
     EXPECT_EQ(runTask(repository.restore()), std::nullopt);
     EXPECT_EQ(server.requestCount(), 0u);
 }
+
+TEST_F(AuthFixture, StorageOperationsTakeTurnsWhenTheSecureStorageIsSlow)
+{
+    // Every secure-storage step completes on a later turn, as the keychain's
+    // do: without the turn a clear or a restore would run inside the save.
+    secrets->completeLater = true;
+    server.on("POST", "/api/auth/login", Answer::envelope(kLoginData));
+    const auto journal = [&] { return secrets->journal.join(QStringLiteral(", ")).toStdString(); };
+
+    // A clear and a restore issued while the save runs: the save finishes,
+    // then the delete; the restore meets the guard flag and reads nothing.
+    auto signIn = repository.login(QStringLiteral("a"), QStringLiteral("b"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return secrets->journal.contains("write begins"); }));
+    auto clearing = repository.clear();
+    auto restoring = repository.restore();
+    EXPECT_EQ(runTask(std::move(signIn)), std::nullopt);
+    runTask(std::move(clearing));
+    EXPECT_EQ(runTask(std::move(restoring)), std::nullopt);
+    EXPECT_EQ(journal(), "write begins, write ends, delete begins, delete ends");
+    EXPECT_FALSE(stored().has_value());
+    EXPECT_EQ(blocked(), true);
+    EXPECT_FALSE(api.token().has_value());
+    EXPECT_FALSE(repository.identity().has_value());
+
+    // A restore issued while a save runs reads what the save wrote, not the
+    // guard flag that the save holds up meanwhile.
+    secrets->journal.clear();
+    auto secondSignIn = repository.login(QStringLiteral("a"), QStringLiteral("b"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return secrets->journal.contains("write begins"); }));
+    auto secondRestore = repository.restore();
+    EXPECT_EQ(runTask(std::move(secondSignIn)), std::nullopt);  // overtaken by the restore
+    EXPECT_EQ(runTask(std::move(secondRestore)), identity());
+    EXPECT_EQ(journal(), "write begins, write ends, read begins, read ends");
+    EXPECT_EQ(api.token(), QStringLiteral("tok-123"));
+    EXPECT_EQ(blocked(), false);
+}

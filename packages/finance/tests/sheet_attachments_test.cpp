@@ -247,10 +247,14 @@ TEST(SheetAttachments, DrawingFailuresAreNotTiedToARow)
     missingDrawing.sheetRels = {{"rIdD", "drawing", "../drawings/none.xml"}};
     EXPECT_EQ(formatMessage([&] { read(missingDrawing); }), QStringLiteral("缺少附件索引，请重新嵌入文件"));
 
-    Package noId;
-    noId.sheet = sheetXml(header(), "<drawing/>");
-    EXPECT_THROW(read(noId), std::runtime_error);
-    EXPECT_FALSE(formatMessage([&] { read(noId); }).startsWith(QStringLiteral("第")));
+    // A drawing element without its id is a broken package, not a format
+    // failure with a user's text: it reaches the caller as it is.
+    for (const char* element : {"<drawing/>", "<legacyDrawing/>"}) {
+        Package noId;
+        noId.sheet = sheetXml(header(), element);
+        const QString message = formatMessage([&] { read(noId); });
+        EXPECT_TRUE(message.startsWith(QStringLiteral("<other: "))) << element << ": " << message.toStdString();
+    }
 }
 
 TEST(SheetAttachments, OversizedEmbeddedPartIsRefused)

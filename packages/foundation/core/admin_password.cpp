@@ -2,6 +2,8 @@
 
 #include "foundation/core/validation.h"
 
+#include <QRegularExpression>
+
 namespace foundation {
 
 bool isAdminPassword(const QString& text)
@@ -17,17 +19,27 @@ bool isAdminPassword(const QString& text)
     return true;
 }
 
-QString adminFailureText(const QString& message, const QString& password)
+bool echoesAdminPassword(const QString& message, const QString& password, AdminEcho echo)
 {
     if (!password.isEmpty() && message.contains(password)) {
+        return true;
+    }
+    static const QRegularExpression field(QStringLiteral("admin.?password"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return echo == AdminEcho::passwordOrField && field.match(message).hasMatch();
+}
+
+QString adminFailureText(const QString& message, const QString& password, AdminEcho echo)
+{
+    if (echoesAdminPassword(message, password, echo)) {
         return QStringLiteral("管理员操作请求未确认，请刷新状态后重试");
     }
     return message;
 }
 
-QString adminFailureMessage(const std::exception_ptr& failure, const QString& password)
+QString adminFailureMessage(const std::exception_ptr& failure, const QString& password, AdminEcho echo)
 {
-    return adminFailureText(failureMessage(failure), password);
+    return adminFailureText(failureMessage(failure), password, echo);
 }
 
 } // namespace foundation

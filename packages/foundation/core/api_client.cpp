@@ -150,15 +150,11 @@ void abortLater(QNetworkReply* reply, std::function<void(TransferFlags&)> mark, 
         Qt::QueuedConnection);
 }
 
-struct Envelope {
-    int code = 0;
-    Json object;
-};
+} // namespace
 
-// Reads the envelope strictly; any shape fault is a FormatFailure.
-Envelope readEnvelope(const QByteArray& body)
+ApiEnvelope readEnvelope(const QByteArray& body)
 {
-    Envelope envelope;
+    ApiEnvelope envelope;
     envelope.object = jsonObject(parseJson(std::string_view(body.constData(), static_cast<std::size_t>(body.size()))));
     const auto code = jsonInt(envelope.object, "code");
     if (code < std::numeric_limits<int>::min() || code > std::numeric_limits<int>::max()) {
@@ -167,6 +163,8 @@ Envelope readEnvelope(const QByteArray& body)
     envelope.code = static_cast<int>(code);
     return envelope;
 }
+
+namespace {
 
 std::optional<int> failureCode(const QByteArray& body)
 {
@@ -488,7 +486,7 @@ QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out)
     const auto unreadable = [&] {
         return ApiFailure(unreadableAnswerMessage(status), ok2xx ? std::nullopt : std::optional<int>(status));
     };
-    Envelope envelope;
+    ApiEnvelope envelope;
     try {
         envelope = readEnvelope(body);
     } catch (const FormatFailure&) {

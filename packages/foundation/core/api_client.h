@@ -37,6 +37,14 @@ struct ApiTimeouts {
     std::chrono::milliseconds longReceive{600'000};  // forms and raw bytes
 };
 
+// An answer's body: a JSON object with an integer `code` that fits an int.
+struct ApiEnvelope {
+    int code = 0;
+    Json object;
+};
+// Reads the envelope strictly; any shape fault is a FormatFailure.
+ApiEnvelope readEnvelope(const QByteArray& body);
+
 // The one client of the server's REST API under "<baseUrl>/api". Only HTTP
 // 2xx with envelope code 200 is success; every failure becomes an ApiFailure.
 class ApiClient : public QObject {

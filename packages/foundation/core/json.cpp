@@ -96,7 +96,9 @@ Json parseJson(std::string_view text)
 {
     try {
         return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error&) {
+    } catch (const Json::exception&) {
+        // Not only syntax errors: a number beyond double's range ("1e999")
+        // fails as out_of_range, and the text is no JSON we can read either.
         throw FormatFailure(QStringLiteral("接口返回的不是 JSON"));
     }
 }

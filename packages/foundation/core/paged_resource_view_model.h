@@ -50,6 +50,8 @@ protected:
     // Runs when the user moves to another page or page size (not when the
     // list shrank under the page shown).
     virtual void onPageChanged() {}
+    // For a new search or sort, which starts again at a page of the subclass's choice.
+    void setPage(std::int64_t page) noexcept { page_ = page; }
 
 private:
     std::int64_t lastPageOf(std::int64_t total) const

@@ -167,3 +167,25 @@ TEST_F(HttpEventStreamTest, DroppingTheStreamInsideAnEventStopsEverything)
     EXPECT_EQ(r.names(), QStringList{"ready"});
     EXPECT_FALSE(r.over());
 }
+
+TEST_F(HttpEventStreamTest, DroppedBeforeItsFirstCallbackStaysSilent)
+{
+    // The failure without a token is queued at listen(); an answered request
+    // has its callbacks still to come. Neither may reach a dropped listener.
+    server.on("GET", "/api/events", stream({{event("ready"), 0ms}}, true));
+    for (const bool withToken : {false, true}) {
+        if (withToken) {
+            client.setToken(QStringLiteral("t1"));
+        } else {
+            client.setToken(std::nullopt);
+        }
+        auto events = client.openEvents(limits);
+        Recording r;
+        events->listen({[&](const SseEvent& e) { r.events.push_back(e); },
+                        [&](std::exception_ptr f) { r.failure = f; }, [&] { r.done = true; }});
+        events.reset();
+        testsupport::drainEvents(100ms);
+        EXPECT_TRUE(r.events.empty()) << "with token " << withToken;
+        EXPECT_FALSE(r.over()) << "with token " << withToken;
+    }
+}

@@ -86,3 +86,13 @@ TEST(DomainIdRule, JsonFormAndEquality)
     EXPECT_EQ(set.size(), 1u);
     EXPECT_LT(DomainId(QStringLiteral("9")), DomainId(QStringLiteral("10")));
 }
+
+TEST(JsonReaders, TextThatIsNoReadableJsonIsAFormatFailure)
+{
+    // Numbers beyond a double's range fail inside the parser as out_of_range,
+    // not as a syntax error; they are unreadable all the same.
+    for (const char* text : {"{", "1e999", "-1e999", R"({"code":200,"data":1e400})", "[1,]", "\"\xff\""}) {
+        EXPECT_EQ(formatMessage([&] { (void)parseJson(text); }), QStringLiteral("接口返回的不是 JSON")) << text;
+    }
+    EXPECT_EQ(parseJson("1e308"), Json(1e308));
+}

@@ -214,3 +214,17 @@ TEST_F(SseConnectionTest, DisposeDeliversThePendingDisconnectedThenNothing)
     EXPECT_EQ(received, (QStringList{"ready", "disconnected"}));
     EXPECT_EQ(server.requestCount(), 1U);
 }
+
+TEST_F(SseConnectionTest, DeletedInTheTurnOfItsStartHearsNothingMore)
+{
+    // Without a token the stream's failure is queued; the connection is gone
+    // before it runs, so nothing may call back into it.
+    client.setToken(std::nullopt);
+    bool called = false;
+    auto* doomed = new SseConnection(client);
+    doomed->start([&](std::optional<int>) { called = true; });
+    delete doomed;
+    testsupport::drainEvents(50ms);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(server.requestCount(), 0U);
+}

@@ -67,6 +67,7 @@ const std::vector<DecodeCase> kCases{
     {"truncated character at the end", "data: {}\n\n\xE4\xB8", {{"message", "{}"}}, true},
     {"invalid JSON", "data: {\"a\":\n\n", {}, true},
     {"non-object data", "data: [1]\n\n", {}, true},
+    {"number beyond a double", "data: {}\n\ndata: {\"a\":77777e777}\n\n", {{"message", "{}"}}, true},
     {"events before a failure are delivered", "data: {}\n\ndata: 1\n\n", {{"message", "{}"}}, true},
 };
 

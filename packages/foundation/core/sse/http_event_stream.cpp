@@ -97,8 +97,10 @@ public:
         headTimer_.start(limits_.head);
     }
 
+    // After this the listener hears nothing more, also from calls already queued.
     void cancel()
     {
+        cancelled_ = true;
         phase_ = Phase::Over;
         stopTimers();
         dropReply(true);
@@ -189,7 +191,7 @@ private:
             phase_ = Phase::Over;
             stopTimers();
             dropReply(false);
-            if (listener_.onDone) {
+            if (!cancelled_ && listener_.onDone) {
                 listener_.onDone();
             }
             return;
@@ -215,7 +217,7 @@ private:
     void deliverEvent(const SseEvent& event)
     {
         // A listener that cancels mid-chunk gets nothing more of it.
-        if (phase_ == Phase::Streaming && listener_.onEvent) {
+        if (phase_ == Phase::Streaming && !cancelled_ && listener_.onEvent) {
             listener_.onEvent(event);
         }
     }
@@ -238,7 +240,7 @@ private:
 
     void deliverFailure(std::exception_ptr failure)
     {
-        if (listener_.onFailure) {
+        if (!cancelled_ && listener_.onFailure) {
             listener_.onFailure(std::move(failure));
         }
     }
@@ -269,6 +271,7 @@ private:
     SseLimits limits_;
     SseStream::Listener listener_;
     bool listened_ = false;
+    bool cancelled_ = false;
     Phase phase_ = Phase::Idle;
     QPointer<QNetworkReply> reply_;
     QTimer headTimer_;

@@ -139,7 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
                   wall(1988, 7, 1, 10, 15, 30)},
         StartCase{"AfterTheMaximumStartsOnItsDayAndTime", Mode::dateTime, "2025-05-12T08:00:00Z",
                   wall(2025, 5, 10, 14, 30, 20), wall(2025, 5, 10, 14, 30, 20)},
-        StartCase{"LaterDayEarlierTimeKeepsTheTime", Mode::dateTime, "2025-05-12T01:00:00Z",
+        StartCase{"LaterDayEarlierTimeStartsAtTheMaximum", Mode::dateTime, "2025-05-12T01:00:00Z",
+                  wall(2025, 5, 10, 14, 30, 20), wall(2025, 5, 10, 14, 30, 20)},
+        StartCase{"LaterDayInDateModeStaysAtMidnight", Mode::date, "2025-05-12T01:00:00Z",
+                  wall(2025, 5, 10, 14, 30, 20), wall(2025, 5, 10)},
+        StartCase{"BeforeTheMaximumKeepsItsTime", Mode::dateTime, "2025-05-10T01:00:00Z",
                   wall(2025, 5, 10, 14, 30, 20), wall(2025, 5, 10, 9, 0, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 

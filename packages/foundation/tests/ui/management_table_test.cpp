@@ -399,4 +399,27 @@ TEST(TableLineText, ElidesWithTooltipOnlyWhenTooWide)
     EXPECT_TRUE(line.textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
+TEST(TableLineText, TextOfSeveralLinesIsCutHoweverWideTheCell)
+{
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("甲\n乙"), QStringLiteral("甲…")},
+        {QStringLiteral("甲\r\n乙"), QStringLiteral("甲…")},
+        {QStringLiteral("\n乙"), QStringLiteral("…")},
+    };
+    for (const auto& c : cases) {
+        TableLine line(c.text);
+        line.resize(400, 20);
+        line.show();
+        EXPECT_TRUE(line.isElided()) << c.text.toStdString();
+        EXPECT_EQ(line.text(), c.shown) << c.text.toStdString();
+        EXPECT_EQ(line.toolTip(), c.text) << c.text.toStdString();
+        EXPECT_FALSE(line.isSelectable()) << c.text.toStdString();
+        QTest::mouseMove(&line, QPoint(5, 5));
+        EXPECT_EQ(line.textInteractionFlags(), Qt::NoTextInteraction) << c.text.toStdString();
+    }
+}
+
 } // namespace

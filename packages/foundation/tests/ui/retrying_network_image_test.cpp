@@ -147,3 +147,26 @@ TEST(ImageClipping, CircleAndRoundedCorners)
     EXPECT_GT(qAlpha(almostSquare.pixel(2, 2)), 200);
     EXPECT_LT(qAlpha(almostSquare.pixel(0, 0)), 200);
 }
+
+TEST_F(RetryingImageTest, LoaderRefusesPicturesOverItsByteCap)
+{
+    server.on("GET", "/small.png", png());
+    const std::string large = pngBytes(Qt::blue) + std::string(4096, '\0');
+    server.on("GET", "/large.png", Answer::text(200, large, "image/png"));
+    HttpImageLoader capped(&network, nullptr, 2048);
+    const auto outcome = [&](const char* path) {
+        std::optional<bool> loaded;
+        auto task = [](HttpImageLoader& l, QUrl url, std::optional<bool>* out) -> QCoro::Task<void> {
+            try {
+                co_await l.load(url);
+                *out = true;
+            } catch (const std::runtime_error&) {
+                *out = false;
+            }
+        }(capped, QUrl(url(path)), &loaded);
+        EXPECT_TRUE(waitUntil([&] { return loaded.has_value(); }));
+        return loaded.value_or(false);
+    };
+    EXPECT_TRUE(outcome("/small.png"));
+    EXPECT_FALSE(outcome("/large.png"));
+}

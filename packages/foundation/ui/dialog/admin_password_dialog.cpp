@@ -1,5 +1,7 @@
 #include "foundation/ui/dialog/admin_password_dialog.h"
 
+#include "foundation/ui/dialog/kit_accessibility.h"
+
 #include "foundation/core/admin_password.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
@@ -126,6 +128,8 @@ AdminPasswordDialog::AdminPasswordDialog(QWidget* parent) : QWidget(parent)
     field_->installEventFilter(this);
     for (int i = 0; i < digitCount; ++i) {
         auto* box = new PasswordDigitBox(this, i);
+        // The hidden input carries the accessible name; the boxes only draw it.
+        hideFromAccessibility(box);
         box->setParent(inputArea_);
         boxes_.append(box);
     }

@@ -1,5 +1,7 @@
 #include "foundation/ui/dialog/app_dialog.h"
 
+#include "foundation/ui/dialog/kit_accessibility.h"
+
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/feedback/app_toast.h"
@@ -194,6 +196,7 @@ OverlayLayer::OverlayLayer(AppOverlayHost* host, QWidget* content, OverlayOption
       dismissible_(options.barrierDismissible), place_(std::move(options.place)),
       focusBefore_(QApplication::focusWidget())
 {
+    installKitAccessibility();  // the layer reports itself as a dialog
     setObjectName(QStringLiteral("app-overlay-layer"));
     setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(card_);

@@ -467,7 +467,9 @@ void ErrorToastListener::evaluate()
     QMetaObject::invokeMethod(
         this,
         [this, generation, message = *text] {
-            if (generation == generation_ && child_) {
+            // A screen taken out of its window on the way to being deleted
+            // has no host any more: nobody would see the toast.
+            if (generation == generation_ && child_ && hostAbove(child_) != nullptr) {
                 AppToast::error(child_, message);
             }
         },

@@ -68,7 +68,7 @@ void ResourceBody::sync()
     }
     const bool hasData = model_->hasData();
     const bool loading = model_->loading();
-    const bool showContent = hasData && (!loading || keepContent_);
+    const bool showContent = hasData && (!loading || keepContent_ || (keepWhile_ && keepWhile_()));
     if (showContent) {
         QWidget* next = builder_ ? builder_(content_) : nullptr;
         if (next != content_) {

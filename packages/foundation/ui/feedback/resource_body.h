@@ -39,6 +39,8 @@ public:
     }
 
     void sync();
+    // Beside the fixed choice: keeps the content shown during a reload while `keep` answers true.
+    void setKeepContent(std::function<bool()> keep) { keepWhile_ = std::move(keep); }
     QWidget* content() const noexcept { return content_; }
     AppSpinner* spinner() const noexcept { return spinner_; }
 
@@ -46,6 +48,7 @@ private:
     QPointer<ResourceViewModelBase> model_;
     Builder builder_;
     bool keepContent_;
+    std::function<bool()> keepWhile_;
     QWidget* spinnerBox_;
     AppSpinner* spinner_;
     QPointer<QWidget> content_;

@@ -1,5 +1,7 @@
 #include "foundation/ui/layout/flow_layout.h"
 
+#include <algorithm>
+
 #include <QWidget>
 
 namespace foundation {
@@ -119,12 +121,20 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         } else if (alignment_ & Qt::AlignHCenter) {
             x = area.x() + (area.width() - line.width) / 2;
         }
+        // Justified lines share their free width between the items' gaps.
+        const int gaps = static_cast<int>(line.items.size()) - 1;
+        const int free = (alignment_ & Qt::AlignJustify) && gaps > 0 ? std::max(0, area.width() - line.width) : 0;
+        int index = 0;
         for (QLayoutItem* item : line.items) {
             const QSize s = item->sizeHint();
             if (apply) {
                 item->setGeometry(QRect(QPoint(x, y + (line.height - s.height()) / 2), s));
             }
             x += s.width() + spacing_;
+            if (gaps > 0) {
+                x += free * (index + 1) / gaps - free * index / gaps;
+            }
+            ++index;
         }
         y += line.height + lineSpacing_;
     }

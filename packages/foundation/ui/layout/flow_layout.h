@@ -25,7 +25,8 @@ public:
 
     // Right-aligns every line (the actions of a page frame).
     void setAlignRight(bool right) { alignment_ = right ? Qt::AlignRight : Qt::AlignLeft; }
-    // Where each line sits: Qt::AlignLeft, Qt::AlignRight or Qt::AlignHCenter.
+    // Where each line sits: Qt::AlignLeft, Qt::AlignRight or Qt::AlignHCenter;
+    // Qt::AlignJustify spreads the items of each line to both ends.
     void setLineAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
 
 private:

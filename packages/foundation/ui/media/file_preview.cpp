@@ -180,7 +180,7 @@ void PreviewPictureView::paintEvent(QPaintEvent*)
 void PreviewPictureView::wheelEvent(QWheelEvent* event)
 {
     const qreal steps = event->angleDelta().y() / 120.0;
-    const qreal zoom = std::clamp(zoom_ * std::pow(1.25, steps), 1.0, maxZoom);
+    const qreal zoom = std::clamp(zoom_ * std::pow(1.25, steps), 1.0, zoomLimit_);
     if (zoom != zoom_) {
         // The point under the pointer stays where it is.
         const QPointF towards = event->position() - (QRectF(rect()).center() + pan_);

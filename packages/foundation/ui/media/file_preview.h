@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -97,6 +99,9 @@ public:
     const QImage& image() const { return image_; }
     qreal zoom() const { return zoom_; }
     QPointF pan() const { return pan_; }
+    // A viewer of its own may zoom less far than maxZoom.
+    void setZoomLimit(qreal limit) { zoomLimit_ = std::clamp(limit, 1.0, maxZoom); }
+    qreal zoomLimit() const { return zoomLimit_; }
     // The rectangle the picture is drawn in.
     QRectF pictureRect() const;
 
@@ -114,6 +119,7 @@ private:
 
     QImage image_;
     qreal zoom_ = 1;
+    qreal zoomLimit_ = maxZoom;
     QPointF pan_;
     std::optional<QPointF> dragFrom_;
 };

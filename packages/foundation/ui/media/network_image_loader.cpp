@@ -32,8 +32,8 @@ struct ReplyDeleter {
 };
 } // namespace
 
-HttpImageLoader::HttpImageLoader(QNetworkAccessManager* network, QObject* parent)
-    : QObject(parent), network_(network), cache_(kCacheCostLimitKb)
+HttpImageLoader::HttpImageLoader(QNetworkAccessManager* network, QObject* parent, qint64 maxBytes)
+    : QObject(parent), network_(network), cache_(kCacheCostLimitKb), maxBytes_(maxBytes)
 {
 }
 
@@ -51,13 +51,23 @@ QCoro::Task<QImage> HttpImageLoader::load(QUrl url)
     request.setTransferTimeout(20'000);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network_->get(request));
     QPointer<HttpImageLoader> self(this);
-    co_await qCoro(reply.get()).waitForFinished();
+    auto tooLarge = std::make_shared<bool>(false);
+    QNetworkReply* raw = reply.get();
+    const qint64 limit = maxBytes_;
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, tooLarge, limit](qint64 received, qint64 total) {
+        if (received > limit || total > limit) {
+            *tooLarge = true;
+            raw->abort();
+        }
+    });
+    co_await qCoro(raw).waitForFinished();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+    if (*tooLarge || reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
         throw std::runtime_error("picture load failed");
     }
+    const QByteArray bytes = reply->readAll();
     QImage image;
-    if (!image.loadFromData(reply->readAll())) {
+    if (bytes.size() > limit || !image.loadFromData(bytes)) {
         throw std::runtime_error("picture unreadable");
     }
     if (self) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/core/preview_file.h"
+
 #include <QCache>
 #include <QImage>
 #include <QObject>
@@ -23,17 +25,21 @@ public:
     virtual void evict(const QUrl& url) = 0;
 };
 
-// Over the process's network manager, with a small decoded-image cache.
+// Over the process's network manager, with a small decoded-image cache. A
+// picture larger than maxBytes is refused while it downloads, like every
+// file the server hands out.
 class HttpImageLoader : public QObject, public NetworkImageLoader {
     Q_OBJECT
 public:
-    explicit HttpImageLoader(QNetworkAccessManager* network, QObject* parent = nullptr);
+    explicit HttpImageLoader(QNetworkAccessManager* network, QObject* parent = nullptr,
+                             qint64 maxBytes = previewFileMaxBytes);
     QCoro::Task<QImage> load(QUrl url) override;
     void evict(const QUrl& url) override;
 
 private:
     QPointer<QNetworkAccessManager> network_;
     QCache<QString, QImage> cache_;
+    qint64 maxBytes_;
 };
 
 // The loader image widgets use when none is passed in. The composition root

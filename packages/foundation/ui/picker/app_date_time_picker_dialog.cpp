@@ -47,7 +47,17 @@ AppDateTimePickerDialogState::AppDateTimePickerDialogState(AppDateTimePickerConf
     } else {
         date = today;
     }
+    const bool afterMaximum =
+        config_.initialValue && config_.maximum && secondsKey(value()) > secondsKey(*config_.maximum);
     clampSelection();
+    // A start after the maximum moves to the maximum itself, not just to its
+    // day: a later day at an earlier time would otherwise keep that time.
+    if (afterMaximum && hasDates() && config_.mode != AppDateTimePickerMode::date
+        && date == dayOf(*config_.maximum)) {
+        hour = config_.maximum->hour;
+        minute = config_.maximum->minute;
+        second = config_.maximum->second;
+    }
 }
 
 void AppDateTimePickerDialogState::reconfigure(AppDateTimePickerConfig config)

@@ -1,5 +1,7 @@
 #include "foundation/ui/picker/menu_selector.h"
 
+#include "foundation/ui/layout/elided_label.h"
+
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/menu/app_menu.h"
 #include "foundation/ui/theme/app_theme.h"
@@ -31,46 +33,6 @@ QColor textColor(bool light) { return QColor::fromRgba(light ? 0xFF222222 : 0xFF
 
 QString css(const QColor& color) { return color.name(QColor::HexArgb); }
 
-// A one-line label that cuts its text with an ellipsis to the width it gets.
-class ElidedLabel : public QLabel {
-public:
-    explicit ElidedLabel(QWidget* parent) : QLabel(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    void setFullText(const QString& text)
-    {
-        full_ = text;
-        setAccessibleName(text);
-        sync();
-    }
-    QString fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        sync();
-    }
-    void changeEvent(QEvent* event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange) {
-            sync();
-        }
-    }
-
-private:
-    void sync()
-    {
-        const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()));
-        if (text() != shown) {
-            setText(shown);
-        }
-    }
-    QString full_;
-};
 
 } // namespace
 
@@ -252,6 +214,7 @@ public:
             row->setContentsMargins(0, 0, look.fitted ? 0 : 4, 0);
             row->setSpacing(0);
             auto* text = new ElidedLabel(header_);
+            text->setAttribute(Qt::WA_TransparentForMouseEvents);
             text->setObjectName(QStringLiteral("menu-selector-header-label"));
             const QFont font = MenuSelectorBase::panelFont(look.fitted, true, t, owner_);
             text->setFont(font);
@@ -514,6 +477,7 @@ MenuSelectorBase::MenuSelectorBase(QWidget* parent) : QWidget(parent)
     tableGap_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(tableGap_);
     triggerLabel_ = new ElidedLabel(trigger_);
+    triggerLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     triggerLabel_->setObjectName(QStringLiteral("menu-selector-label"));
     row->addWidget(triggerLabel_, 1);
     chevron_ = new PageMenuChevron(Qt::black, trigger_);

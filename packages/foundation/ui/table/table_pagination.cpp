@@ -1,5 +1,7 @@
 #include "foundation/ui/table/table_pagination.h"
 
+#include "foundation/ui/layout/elided_label.h"
+
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/theme/app_theme.h"
@@ -107,7 +109,10 @@ TablePagination::TablePagination(const TablePaginationParams& params, QWidget* p
     pageInput_->setAccessibleName(QStringLiteral("页码"));
     pageInput_->input()->setAccessibleName(QStringLiteral("页码"));
     pageInput_->setFixedHeight(36);
-    pagesLabel_ = plainLabel(QString());
+    // A count too wide for its half of the position ends in an ellipsis.
+    pagesLabel_ = new ElidedLabel;
+    pagesLabel_->setTextFormat(Qt::PlainText);
+    pagesLabel_->setFont(bodyMedium());
     pagesLabel_->setObjectName(QStringLiteral("table-total-pages"));
     pagesLabel_->setAlignment(Qt::AlignCenter);
     pagesLabel_->setMinimumWidth(1);
@@ -149,7 +154,7 @@ void TablePagination::sync()
     totalLabel_->setText(QStringLiteral("共 %1 条").arg(params_.total));
     const QString pagesText = QString::number(pages);
     pagesLabel_->setToolTip(QStringLiteral("共 %1 页").arg(pages));
-    pagesLabel_->setText(pagesText);
+    pagesLabel_->setFullText(pagesText);
 
     previous_->setStyleOverride(chevronStyle(previous_));
     next_->setStyleOverride(chevronStyle(next_));

@@ -18,6 +18,7 @@ class AppButton;
 class AppTextField;
 class FlowLayout;
 class PageSizeMenu;
+class ElidedLabel;
 
 struct TablePaginationParams {
     int page = 1;
@@ -56,7 +57,7 @@ private:
     AppButton* previous_;
     AppButton* next_;
     AppTextField* pageInput_;
-    QLabel* pagesLabel_;
+    ElidedLabel* pagesLabel_;
     PageSizeMenu* sizeMenu_;
 };
 

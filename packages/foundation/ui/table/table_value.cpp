@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -33,7 +34,8 @@ double cachedTextAdvance(const QFont& font, const QString& text)
 int TableLine::fullWidth() const
 {
     if (fullWidth_ < 0) {
-        fullWidth_ = static_cast<int>(std::ceil(cachedTextAdvance(font(), oneLine_)));
+        const QString shown = multiLine_ ? oneLine_ + QChar(0x2026) : oneLine_;
+        fullWidth_ = static_cast<int>(std::ceil(cachedTextAdvance(font(), shown)));
     }
     return fullWidth_;
 }
@@ -52,7 +54,12 @@ void TableLine::setFullText(const QString& text)
         return;
     }
     full_ = text;
-    oneLine_ = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // A text of several lines never fits one line, however wide the cell:
+    // it shows its first line cut with an ellipsis.
+    const auto lineBreak = std::find_if(text.cbegin(), text.cend(),
+                                         [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); });
+    multiLine_ = lineBreak != text.cend();
+    oneLine_ = text.left(lineBreak - text.cbegin());
     fullWidth_ = -1;
     updateGeometry();
     refit(true);
@@ -99,14 +106,27 @@ void TableLine::refit(bool force)
         return;
     }
     fittedWidth_ = width();
-    const bool fits = fullWidth() <= width();
+    const bool fits = !multiLine_ && fullWidth() <= width();
     elided_ = !fits;
     if (fits) {
         QLabel::setText(oneLine_);
         setToolTip({});
     } else {
-        // Not placed yet (width 0): nothing to elide to.
-        QLabel::setText(width() > 0 ? QFontMetrics(font()).elidedText(oneLine_, Qt::ElideRight, width()) : QString());
+        QString shown;
+        if (width() > 0) {  // not placed yet (width 0): nothing to elide to
+            const QFontMetrics metrics(font());
+            const QString ellipsis(QChar(0x2026));
+            if (multiLine_) {
+                shown = metrics.elidedText(oneLine_, Qt::ElideRight,
+                                           std::max(0, width() - metrics.horizontalAdvance(ellipsis)));
+                if (!shown.endsWith(ellipsis)) {
+                    shown += ellipsis;
+                }
+            } else {
+                shown = metrics.elidedText(oneLine_, Qt::ElideRight, width());
+            }
+        }
+        QLabel::setText(shown);
         setToolTip(full_);
         setTextInteractionFlags(Qt::NoTextInteraction);
     }

@@ -11,8 +11,8 @@ namespace foundation {
 // same texts again on every sync.
 double cachedTextAdvance(const QFont& font, const QString& text);
 
-// One line of cell text: selectable when it fits, otherwise cut with an
-// ellipsis under a tooltip of the whole text.
+// One line of cell text: selectable when it fits, otherwise (too wide, or
+// more than one line) cut with an ellipsis under a tooltip of the whole text.
 class TableLine : public QLabel {
     Q_OBJECT
 public:
@@ -39,6 +39,7 @@ private:
     int fullWidth() const;
     int fittedWidth_ = -1;
     bool elided_ = false;
+    bool multiLine_ = false;
 };
 
 // The standard text cell: a value and an optional muted second line.

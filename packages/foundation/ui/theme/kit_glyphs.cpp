@@ -41,6 +41,16 @@ void paintKitGlyph(QPainter& painter, KitGlyph glyph, const QRectF& box, const Q
         painter.drawPath(path);
         break;
     }
+    case KitGlyph::Refresh: {
+        // An open circle with an arrow head at its upper end.
+        const QRectF ring(c.x() - r, c.y() - r, 2 * r, 2 * r);
+        painter.drawArc(ring, 60 * 16, 300 * 16);
+        const QPointF tip(c.x() + r * 0.5, c.y() - r * 0.866);
+        const qreal head = s * 0.14;
+        painter.drawLine(tip, QPointF(tip.x() - head, tip.y() - head * 0.3));
+        painter.drawLine(tip, QPointF(tip.x() + head * 0.2, tip.y() + head));
+        break;
+    }
     }
     painter.restore();
 }

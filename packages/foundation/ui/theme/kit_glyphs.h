@@ -12,7 +12,7 @@ class QRectF;
 
 namespace foundation {
 
-enum class KitGlyph { Close, Search, ChevronLeft, ChevronRight };
+enum class KitGlyph { Close, Search, ChevronLeft, ChevronRight, Refresh };
 
 // Paints `glyph` centred in `box`.
 void paintKitGlyph(QPainter& painter, KitGlyph glyph, const QRectF& box, const QColor& color);

@@ -1,0 +1,79 @@
+// The whole client against the development backend: the demo account opens
+// the Plimo dashboard from the sidebar and picks a month.
+
+#include "dev_backend_app.h"
+
+#include "analytics/dashboard/ui/dashboard_view.h"
+#include "analytics/dashboard/ui/user_statistics_layout.h"
+
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/picker/date_selector.h"
+
+#include <QLabel>
+
+using testsupport::shownWidget;
+using testsupport::waitUntil;
+
+namespace {
+
+class DashboardEndToEnd : public testsupport::DevBackendApp {
+protected:
+    std::vector<testsupport::RecordedRequest> dashboardRequests() const
+    {
+        return server.requestsTo("/api/data-analysis/plimo/dashboard");
+    }
+
+    static analytics::DashboardCanvas* canvas()
+    {
+        return qobject_cast<analytics::DashboardCanvas*>(shownWidget(QStringLiteral("dashboard-canvas")));
+    }
+};
+
+TEST_F(DashboardEndToEnd, TheDemoAccountOpensTheDashboardAndPicksAMonth)
+{
+    start();
+    signIn(testsupport::DevBackend::kDemoAccount);
+
+    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("menu-MENU:数据分析")) != nullptr; }));
+    QWidget* menu = shownWidget(QStringLiteral("menu-MENU:数据分析"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
+
+    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("module-PLIMO_DATA")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([] { return canvas() != nullptr; })) << toast().toStdString();
+    ASSERT_EQ(dashboardRequests().size(), 1u);
+    const std::string firstQuery = dashboardRequests()[0].rawQuery;
+    EXPECT_EQ(firstQuery.rfind("year=", 0), 0u) << firstQuery;
+    EXPECT_EQ(firstQuery.find("month"), std::string::npos);
+    const QString yearFigure = canvas()->strip()->tiles()[1]->valueLabel()->text();
+    EXPECT_FALSE(yearFigure.isEmpty());
+
+    // Pick the last month the menu offers (January), as a user would.
+    auto* month = dynamic_cast<foundation::DateSelector::PartSelector*>(shownWidget(QStringLiteral("dashboard-month")));
+    ASSERT_NE(month, nullptr);
+    QTest::mouseClick(month->trigger(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return month->isMenuOpen(); }));
+    int january = -1;
+    for (int i = 0; i < month->params().items.size(); ++i) {
+        if (month->params().items[i].value == 1) {
+            january = i;
+        }
+    }
+    ASSERT_GE(january, 0);
+    QWidget* entry = month->menuContent()->findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(january));
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton);
+
+    ASSERT_TRUE(waitUntil([&] { return dashboardRequests().size() == 2u; }));
+    EXPECT_EQ(dashboardRequests()[1].rawQuery, firstQuery + "&month=1");
+    ASSERT_TRUE(waitUntil([&] {
+        return canvas() != nullptr && canvas()->strip()->tiles()[1]->valueLabel()->text() != yearFigure;
+    }));
+    EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("dashboard-day")) != nullptr; }));
+    EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
+    if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
+        testsupport::drainEvents(std::chrono::milliseconds(300));
+        window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + "/dashboard-workspace.png");
+    }
+}
+
+} // namespace

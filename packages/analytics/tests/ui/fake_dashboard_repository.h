@@ -1,0 +1,34 @@
+#pragma once
+
+// An in-memory dashboard source for widget tests: answers the fixture
+// document, as changed by the test, and counts the loads.
+
+#include "analytics/dashboard/dashboard_repository.h"
+
+#include "dashboard_document.h"
+
+#include <functional>
+
+namespace analytics_test {
+
+class FakeDashboardRepository : public analytics::DashboardRepository {
+public:
+    nlohmann::ordered_json document = dashboardDocument();
+    int loads = 0;
+    std::optional<analytics::DashboardPeriod> lastPeriod;
+
+    QCoro::Task<analytics::PlimoDashboard> load(analytics::DashboardPeriod period) override
+    {
+        ++loads;
+        lastPeriod = period;
+        co_return analytics::PlimoDashboard::fromJson(document);
+    }
+};
+
+// 09:05 on 7 March 2025 in Shanghai.
+inline foundation::Instant seventhOfMarch()
+{
+    return foundation::AppTime::fromWallTime(foundation::WallTime{2025, 3, 7, 9, 5, 0, 0, 0});
+}
+
+} // namespace analytics_test

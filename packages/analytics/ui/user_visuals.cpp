@@ -1,0 +1,132 @@
+#include "analytics/ui/user_visuals.h"
+
+#include "foundation/ui/layout/flow_layout.h"
+#include "foundation/ui/media/retrying_network_image.h"
+#include "foundation/ui/theme/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace analytics {
+
+namespace {
+
+struct BadgeLook {
+    QString label;
+    QColor background;
+    QColor text;
+};
+
+std::optional<BadgeLook> badgeLook(const std::optional<QString>& status)
+{
+    if (status == QLatin1String("SINGLE")) {
+        return BadgeLook{QStringLiteral("未婚单身"), QColor::fromRgba(0xFFDFF1FF), QColor::fromRgba(0xFF444444)};
+    }
+    if (status == QLatin1String("DIVORCED")) {
+        return BadgeLook{QStringLiteral("离婚单身"), QColor::fromRgba(0xFFEEEEEE), QColor::fromRgba(0xFF444444)};
+    }
+    if (status == QLatin1String("IN_LOVE")) {
+        return BadgeLook{QStringLiteral("恋爱中"), QColor::fromRgba(0xFFFF466E), Qt::white};
+    }
+    if (status == QLatin1String("MARRIED")) {
+        return BadgeLook{QStringLiteral("已婚"), QColor::fromRgba(0xFF89502C), Qt::white};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString userAssetPath(const QString& name)
+{
+    return QStringLiteral(":/images/users_") + name + QStringLiteral(".png");
+}
+
+QPixmap userAsset(const QString& name, int width)
+{
+    const QPixmap picture(userAssetPath(name));
+    if (picture.isNull()) {
+        return picture;
+    }
+    return picture.scaled(width, width, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+UserMarriageBadge::UserMarriageBadge(const std::optional<QString>& status, QWidget* parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("user-marriage-badge"));
+    setFont(foundation::AppTheme::font(10));
+    setContentsMargins(4, 1, 4, 1);
+    setStatus(status);
+}
+
+void UserMarriageBadge::setStatus(const std::optional<QString>& status)
+{
+    const auto look = badgeLook(status);
+    // An unknown status takes no space at all.
+    setVisible(look.has_value());
+    if (!look) {
+        setText(QString());
+        return;
+    }
+    setText(look->label);
+    background_ = look->background;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, look->text);
+    setPalette(p);
+}
+
+void UserMarriageBadge::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background_);
+    painter.drawRoundedRect(rect(), 2, 2);
+    painter.end();
+    QLabel::paintEvent(event);
+}
+
+UserIdentity::UserIdentity(const PlimoUser& user, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("user-identity"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    avatar_ = new foundation::UserAvatar;
+    avatar_->setObjectName(QStringLiteral("user-identity-avatar"));
+    row->addWidget(avatar_, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    nickname_ = new QLabel;
+    nickname_->setObjectName(QStringLiteral("user-identity-nickname"));
+    nickname_->setTextFormat(Qt::PlainText);
+    column->addWidget(nickname_);
+    auto* marks = new QWidget;
+    auto* flow = new foundation::FlowLayout(marks, 5, 4);
+    flow->setContentsMargins(0, 0, 0, 0);
+    gender_ = new QLabel;
+    gender_->setObjectName(QStringLiteral("user-identity-gender"));
+    flow->addWidget(gender_);
+    badge_ = new UserMarriageBadge;
+    flow->addWidget(badge_);
+    column->addWidget(marks);
+    row->addLayout(column, 1);
+    setUser(user);
+}
+
+void UserIdentity::setUser(const PlimoUser& user)
+{
+    avatar_->setAvatar(user.avatar, std::nullopt, 36, 2.5, userAssetPath(QStringLiteral("avatar-default")));
+    nickname_->setText(user.nickname);
+    const bool male = user.gender == QLatin1String("MALE");
+    const bool female = user.gender == QLatin1String("FEMALE");
+    gender_->setVisible(male || female);
+    if (male || female) {
+        gender_->setPixmap(userAsset(male ? QStringLiteral("male") : QStringLiteral("female"), 14));
+        gender_->setAccessibleName(male ? QStringLiteral("男") : QStringLiteral("女"));
+    }
+    badge_->setStatus(user.marriageStatus);
+}
+
+} // namespace analytics

@@ -1,0 +1,307 @@
+// The growth-marketing page and its dialogs driven as a user would, against
+// the development backend's data.
+
+#include "marketing/ui/marketing_dialogs.h"
+#include "marketing/ui/marketing_view.h"
+
+#include "foundation/core/api_client.h"
+#include "foundation/ui/button/app_button.h"
+#include "foundation/ui/button/labeled_switch.h"
+#include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/field/app_text_field.h"
+#include "foundation/ui/table/management_table.h"
+#include "foundation/ui/table/management_toolbar.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/theme/workspace_appearance.h"
+
+#include "support/dev_backend.h"
+#include "support/event_loop.h"
+#include "support/run_task.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace marketing;
+using testsupport::drainEvents;
+using testsupport::waitUntil;
+
+namespace {
+
+QWidget* find(QWidget* root, const QString& name)
+{
+    for (auto* w : root->findChildren<QWidget*>(name)) {
+        if (w->isVisible()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+bool shows(QWidget* root, const QString& text)
+{
+    for (auto* label : root->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text() == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+KolWithdrawRequest request(const char* id, const char* channel, const char* account)
+{
+    KolWithdrawRequest r;
+    r.id = DomainId(QString::fromLatin1(id));
+    r.paymentChannel = QString::fromLatin1(channel);
+    r.payeeAccount = QString::fromLatin1(account);
+    return r;
+}
+
+class MarketingViewTest : public ::testing::Test {
+protected:
+    MarketingViewTest()
+    {
+        backend.mount(server);
+        const auto login = testsupport::runTask(api.request(
+            QStringLiteral("POST"), QStringLiteral("/auth/login"),
+            foundation::Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
+        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+    }
+
+    ~MarketingViewTest() override
+    {
+        window.reset();
+        if (model) {
+            model->dispose();
+        }
+    }
+
+    void open(bool canEdit, bool canRead = true)
+    {
+        model = std::make_unique<MarketingViewModel>(repository, canEdit, canRead);
+        auto host = std::make_unique<foundation::AppToastHost>();
+        toasts = host.get();
+        view = new MarketingView(model.get(), new QLabel(QStringLiteral("增长营销")));
+        host->setChild(view);
+        window = std::move(host);
+        window->resize(1400, 900);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QCoro::connect(model->initialize(), model.get(), [] {});
+        if (canRead) {
+            ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("invitees-kol-70001")) != nullptr; }));
+        }
+        drainEvents();
+    }
+
+    void grab(const QString& name)
+    {
+        if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
+            drainEvents(std::chrono::milliseconds(200));
+            window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + "/" + name + ".png");
+        }
+    }
+
+    void typePassword()
+    {
+        ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("admin-password-field")) != nullptr; }));
+        auto* field = find(window.get(), QStringLiteral("admin-password-field"));
+        QTest::keyClicks(field, QStringLiteral("123456"));
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    QString toast() const
+    {
+        const auto* current = toasts != nullptr ? toasts->current() : nullptr;
+        return current != nullptr && current->isVisible() ? current->message() : QString();
+    }
+
+    testsupport::LoopbackServer server;
+    testsupport::DevBackend backend;
+    foundation::ApiClient api{QString::fromStdString(server.origin())};
+    MarketingApiService service{api};
+    RemoteMarketingRepository repository{service};
+    std::unique_ptr<MarketingViewModel> model;
+    std::unique_ptr<QWidget> window;
+    foundation::AppToastHost* toasts = nullptr;
+    MarketingView* view = nullptr;
+};
+
+} // namespace
+
+TEST(WithdrawRequestHeadersTest, HeadersAreChosenOnceForTheWholeList)
+{
+    struct Case {
+        const char* name;
+        QList<KolWithdrawRequest> requests;
+        const char* account;
+        const char* payee;
+        bool channelLine;
+    };
+    const Case cases[] = {
+        {"empty", {}, "支付宝手机号", "支付宝真实姓名", false},
+        {"alipay mobiles", {request("1", "ALIPAY", "13800138000"), request("2", "ALIPAY", "19912345678")},
+         "支付宝手机号", "支付宝真实姓名", false},
+        {"one e-mail", {request("1", "ALIPAY", "13800138000"), request("2", "ALIPAY", "a@b.cn")}, "支付宝账号",
+         "支付宝真实姓名", false},
+        {"not a mainland mobile", {request("1", "ALIPAY", "12800138000")}, "支付宝账号", "支付宝真实姓名", false},
+        {"one wechat", {request("1", "ALIPAY", "13800138000"), request("2", "WECHAT", "wx")}, "收款账号",
+         "收款人姓名", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto headers = withdrawRequestHeaders(c.requests);
+        EXPECT_EQ(headers.account, QString::fromUtf8(c.account));
+        EXPECT_EQ(headers.name, QString::fromUtf8(c.payee));
+        EXPECT_EQ(headers.channelLine, c.channelLine);
+    }
+}
+
+TEST_F(MarketingViewTest, AReaderSeesPlainRatesFixedSwitchesAndNoOperations)
+{
+    open(false);
+    auto* toolbar = view->findChild<foundation::ManagementToolbar*>();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->params().showSearch);
+    EXPECT_TRUE(toolbar->params().createLabel.isEmpty());
+    EXPECT_EQ(find(window.get(), QStringLiteral("edit-rate-70001")), nullptr);
+    EXPECT_TRUE(shows(window.get(), QStringLiteral("10%")));
+    EXPECT_EQ(find(window.get(), QStringLiteral("withdraw-kol-70001")), nullptr);
+    for (auto* status : view->findChildren<foundation::LabeledSwitch*>()) {
+        EXPECT_FALSE(status->isEnabled());
+    }
+    EXPECT_TRUE(shows(window.get(), QStringLiteral("账户缺失")));
+}
+
+TEST_F(MarketingViewTest, WithoutTheReadRightNothingLoads)
+{
+    open(true, false);
+    EXPECT_TRUE(shows(window.get(), QStringLiteral("当前角色没有普丽摩营销查看权限")));
+    EXPECT_TRUE(server.requestsTo("/api/growth-marketing/plimo/kols").empty());
+}
+
+TEST_F(MarketingViewTest, AnEditorSortsEditsAndSeesBadges)
+{
+    open(true);
+    grab(QStringLiteral("marketing-page-light"));
+    auto* withdraw = qobject_cast<foundation::AppButton*>(find(window.get(), QStringLiteral("withdraw-kol-70001")));
+    ASSERT_NE(withdraw, nullptr);
+    EXPECT_EQ(withdraw->toolTip(), QStringLiteral("提现申请 3 笔"));
+    EXPECT_EQ(qobject_cast<foundation::AppButton*>(find(window.get(), QStringLiteral("withdraw-kol-70003")))->toolTip(),
+              QStringLiteral("提现申请"));
+    EXPECT_FALSE(find(window.get(), QStringLiteral("delete-kol-70008"))->isEnabled()) << "account missing";
+    EXPECT_TRUE(find(window.get(), QStringLiteral("withdraw-kol-70008"))->isEnabled());
+
+    // The balance header cycles descending, ascending, none.
+    const auto sortBy = [this] { return server.requestsTo("/api/growth-marketing/plimo/kols").back(); };
+    for (const auto& [expectedBy, expectedOrder] : std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
+             {"balance", "desc"}, {"balance", "asc"}, {std::nullopt, std::nullopt}}) {
+        const auto before = server.requestsTo("/api/growth-marketing/plimo/kols").size();
+        view->table()->params().onSort(5, view->table()->params().sortColumnIndex == 5
+                                              ? (view->table()->params().sortAscending ? std::nullopt : std::optional<bool>(true))
+                                              : std::optional<bool>(false));
+        ASSERT_TRUE(waitUntil([&] { return server.requestsTo("/api/growth-marketing/plimo/kols").size() > before; }));
+        EXPECT_EQ(sortBy().queryValue("sort_by"), expectedBy);
+        EXPECT_EQ(sortBy().queryValue("sort_order"), expectedOrder);
+        ASSERT_TRUE(waitUntil([this] { return !model->loading(); }));
+    }
+
+    // A KOL without a rate: an empty field, and an empty save asks for no password.
+    QTest::mouseClick(find(window.get(), QStringLiteral("edit-rate-70004")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("edit-kol-rate")) != nullptr; }));
+    auto* rate = qobject_cast<foundation::AppTextField*>(find(window.get(), QStringLiteral("edit-kol-rate")));
+    EXPECT_EQ(rate->text(), QString());
+    grab(QStringLiteral("marketing-edit"));
+    QTest::mouseClick(find(window.get(), QStringLiteral("edit-kol-save")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([rate] { return rate->shownError().has_value(); }));
+    EXPECT_EQ(*rate->shownError(), QStringLiteral("请填写分成比例"));
+    EXPECT_EQ(find(window.get(), QStringLiteral("admin-password-field")), nullptr);
+
+    rate->setText(QStringLiteral(" 35 "));
+    QTest::mouseClick(find(window.get(), QStringLiteral("edit-kol-save")), Qt::LeftButton);
+    typePassword();
+    ASSERT_TRUE(waitUntil([this] { return toast() == QStringLiteral("KOL 配置已保存"); })) << toast().toStdString();
+    EXPECT_EQ(server.requestsTo("/api/growth-marketing/plimo/kols/70004").back().body,
+              R"({"commission_rate":35,"status":"ENABLED","expected_commission_rate":null,"expected_status":"ENABLED","admin_password":"123456"})");
+}
+
+TEST_F(MarketingViewTest, AKolAddedAfterTheDialogClosedIsStillAnnounced)
+{
+    open(true);
+    auto* toolbar = view->findChild<foundation::ManagementToolbar*>();
+    toolbar->params().onCreate();
+    ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("candidate-81001")) != nullptr; }));
+    grab(QStringLiteral("marketing-add"));
+    QTest::mouseClick(find(window.get(), QStringLiteral("candidate-81002")), Qt::LeftButton);
+    auto* rate = qobject_cast<foundation::AppTextField*>(find(window.get(), QStringLiteral("create-kol-rate")));
+    rate->setText(QStringLiteral("20"));
+    // The server answers late; the dialog is closed meanwhile.
+    testsupport::Answer late = testsupport::Answer::envelope("null");
+    late.delay = std::chrono::milliseconds(300);
+    server.on("POST", "/api/growth-marketing/plimo/kols", late);
+    ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("create-kol-submit"))->isEnabled(); }));
+    QTest::mouseClick(find(window.get(), QStringLiteral("create-kol-submit")), Qt::LeftButton);
+    typePassword();
+    ASSERT_TRUE(waitUntil([this] { return !server.requestsTo("/api/growth-marketing/plimo/kols").empty() &&
+                                           server.requestsTo("/api/growth-marketing/plimo/kols").back().method == "POST"; }));
+    foundation::closeAppDialog(find(window.get(), QStringLiteral("marketing-add-dialog")));
+    ASSERT_TRUE(waitUntil([this] { return toast() == QStringLiteral("已添加 KOL"); })) << toast().toStdString();
+    EXPECT_EQ(model->page(), 1);
+}
+
+TEST_F(MarketingViewTest, ARejectionNeedsAReasonAndSendsItTrimmed)
+{
+    open(true);
+    QTest::mouseClick(find(window.get(), QStringLiteral("withdraw-kol-70001")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("withdraw-request-reject-90003")) != nullptr; }));
+    EXPECT_FALSE(find(window.get(), QStringLiteral("withdraw-request-approve-90003"))->isEnabled()) << "WeChat";
+    EXPECT_TRUE(find(window.get(), QStringLiteral("withdraw-request-approve-90001"))->isEnabled());
+    grab(QStringLiteral("marketing-withdraw-requests"));
+
+    QTest::mouseClick(find(window.get(), QStringLiteral("withdraw-request-reject-90003")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("withdraw-reject-reason")) != nullptr; }));
+    auto* reason = qobject_cast<foundation::AppTextField*>(find(window.get(), QStringLiteral("withdraw-reject-reason")));
+    QTest::keyClicks(reason->lineEdit(), QStringLiteral("   "));
+    EXPECT_FALSE(find(window.get(), QStringLiteral("withdraw-reject-confirm"))->isEnabled());
+    reason->lineEdit()->insert(QStringLiteral("账户信息不符  "));
+    ASSERT_TRUE(find(window.get(), QStringLiteral("withdraw-reject-confirm"))->isEnabled());
+    QTest::mouseClick(find(window.get(), QStringLiteral("withdraw-reject-confirm")), Qt::LeftButton);
+    typePassword();
+    ASSERT_TRUE(waitUntil([this] { return !server.requestsTo("/api/growth-marketing/plimo/withdraw-tasks/90003/decision").empty(); }));
+    EXPECT_EQ(server.requestsTo("/api/growth-marketing/plimo/withdraw-tasks/90003/decision")[0].body,
+              R"({"approve":false,"admin_password":"123456","reason":"账户信息不符"})");
+    QWidget* dialog = find(window.get(), QStringLiteral("marketing-withdraw-requests-dialog"));
+    ASSERT_TRUE(waitUntil([dialog] { return shows(dialog, QStringLiteral("已驳回")) &&
+                                            find(dialog, QStringLiteral("withdraw-request-reject-90003")) == nullptr; }));
+
+    // The payout record of a paid-out request.
+    QTest::mouseClick(find(window.get(), QStringLiteral("withdraw-request-view-90004")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("withdrawal-detail-record")) != nullptr; }));
+    QWidget* record = find(window.get(), QStringLiteral("withdrawal-detail-record"));
+    EXPECT_TRUE(shows(record, QStringLiteral("2026120122001400001234567890")));
+    EXPECT_TRUE(shows(record, QStringLiteral("¥120.00")));
+    EXPECT_NE(find(window.get(), QStringLiteral("withdrawal-screenshot-2")), nullptr);
+    grab(QStringLiteral("marketing-payout-record"));
+}
+
+TEST_F(MarketingViewTest, InviteesShowTheirSourceAndOpenOrdersAboveThem)
+{
+    open(true);
+    foundation::WorkspaceAppearance(false).applyTo(window.get());
+    QTest::mouseClick(find(window.get(), QStringLiteral("invitees-kol-70001")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("invitee-orders-70001001")) != nullptr; }));
+    QWidget* invitees = find(window.get(), QStringLiteral("marketing-invitees-dialog"));
+    EXPECT_TRUE(shows(invitees, QStringLiteral("邀请码")));
+    EXPECT_TRUE(shows(invitees, QStringLiteral("冬季海报\nMAT-001")));
+    EXPECT_TRUE(shows(invitees, QStringLiteral("素材已不可用\nMAT-002")));
+    grab(QStringLiteral("marketing-invitees-dark"));
+    QTest::mouseClick(find(window.get(), QStringLiteral("invitee-orders-70001001")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("marketing-orders-dialog")) != nullptr; }));
+    QWidget* orders = find(window.get(), QStringLiteral("marketing-orders-dialog"));
+    ASSERT_TRUE(waitUntil([orders] { return shows(orders, QStringLiteral("部分退款")); }));
+    EXPECT_EQ(find(orders, QStringLiteral("invitee-nickname-search")), nullptr);
+    grab(QStringLiteral("marketing-orders-dark"));
+}

@@ -1,0 +1,88 @@
+#include "marketing/ui/marketing_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <functional>
+
+namespace marketing {
+
+namespace {
+
+// Drawn as black masks in a 24-unit box; the buttons tint them.
+QIcon painted(const std::function<void(QPainter&)>& draw)
+{
+    QIcon icon;
+    for (int side : {16, 20, 24, 32, 48}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(side / 24.0, side / 24.0);
+        painter.setPen(QPen(Qt::black, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        draw(painter);
+        icon.addPixmap(pixmap);
+    }
+    icon.setIsMask(true);
+    return icon;
+}
+
+} // namespace
+
+QIcon paymentsIcon()
+{
+    // Painted once; every row shares it.
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawRoundedRect(QRectF(3, 6, 18, 12), 2, 2);
+        p.drawLine(QPointF(3, 10), QPointF(21, 10));
+        p.drawLine(QPointF(6, 15), QPointF(10, 15));
+    });
+    return icon;
+}
+
+QIcon deleteIcon()
+{
+    // Painted once; every row shares it.
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawLine(QPointF(4, 7), QPointF(20, 7));
+        p.drawLine(QPointF(9, 7), QPointF(10, 4));
+        p.drawLine(QPointF(10, 4), QPointF(14, 4));
+        p.drawLine(QPointF(14, 4), QPointF(15, 7));
+        QPainterPath can;
+        can.moveTo(6, 7);
+        can.lineTo(7, 20);
+        can.lineTo(17, 20);
+        can.lineTo(18, 7);
+        p.drawPath(can);
+        p.drawLine(QPointF(10, 10), QPointF(10, 17));
+        p.drawLine(QPointF(14, 10), QPointF(14, 17));
+    });
+    return icon;
+}
+
+QIcon walletIcon()
+{
+    // Painted once; every row shares it.
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawRoundedRect(QRectF(3, 6, 18, 14), 2, 2);
+        p.drawLine(QPointF(5, 6), QPointF(16, 3));
+        p.drawRoundedRect(QRectF(14, 11, 7, 4), 1, 1);
+    });
+    return icon;
+}
+
+QIcon zoomInIcon()
+{
+    // Painted once; every row shares it.
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawEllipse(QRectF(4, 4, 12, 12));
+        p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        p.drawLine(QPointF(7, 10), QPointF(13, 10));
+        p.drawLine(QPointF(10, 7), QPointF(10, 13));
+    });
+    return icon;
+}
+
+} // namespace marketing
