@@ -2,7 +2,13 @@
 #include "foundation/ui/table/table_value.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -47,34 +53,123 @@ void measureWidths(benchmark::State& state)
 }
 BENCHMARK(measureWidths)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// The window a page opens in exists already; making a native window per
+// page would time the platform, not the table.
+QWidget* window()
+{
+    static QWidget* host = [] {
+        auto* w = new QWidget;
+        w->resize(1280, 720);
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }();
+    return host;
+}
+
+// A frame: the page built, shown and painted once, as a user first sees it.
+// Tearing the previous page down is not part of it.
 void buildPage(benchmark::State& state)
 {
     const bool autoRows = state.range(0) != 0;
+    QWidget* host = window();
     for (auto _ : state) {
-        ManagementTable table(tableOf(100, autoRows));
-        table.resize(1280, 720);
-        table.show();
+        auto* table = new ManagementTable(tableOf(100, autoRows), host);
+        table->setGeometry(0, 0, 1280, 720);
+        table->show();
         QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(table.cellWidget(0, 0));
+        table->repaint();
+        benchmark::DoNotOptimize(table->cellWidget(0, 0));
+        state.PauseTiming();
+        delete table;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(buildPage)->ArgName("autoRowHeight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// New texts for every row of a long list (a category tree reloaded), synced and painted.
 void resyncTree(benchmark::State& state)
 {
-    ManagementTable table(tableOf(1000, false));
+    const bool autoRows = state.range(0) != 0;
+    ManagementTable table(tableOf(1000, autoRows));
     table.resize(1280, 720);
     table.show();
     QCoreApplication::processEvents();
     int salt = 0;
     for (auto _ : state) {
-        table.sync(tableOf(1000, false, ++salt));
+        table.sync(tableOf(1000, autoRows, ++salt));
+        table.repaint();
         benchmark::DoNotOptimize(table.cellWidget(0, 0));
     }
 }
-BENCHMARK(resyncTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(resyncTree)->ArgName("autoRowHeight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Scrolls a 1,000-row page from top to bottom three rows a frame, each
+// frame being what the event loop does for the step (new rows built, the
+// exposed part painted). The counters are the slowest frame of the sweeps,
+// which a user sees as a stutter, and the 95th percentile, which a busy
+// machine's hiccups do not move.
+void scrollPage(benchmark::State& state)
+{
+    const bool autoRows = state.range(0) != 0;
+    ManagementTable table(tableOf(1000, autoRows));
+    table.resize(1280, 720);
+    table.show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = table.body()->verticalScrollBar();
+    std::vector<double> frames;
+    for (auto _ : state) {
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        while (bar->value() < bar->maximum()) {
+            QElapsedTimer clock;
+            clock.start();
+            bar->setValue(bar->value() + 3 * 52);
+            QCoreApplication::processEvents();
+            frames.push_back(clock.nsecsElapsed() / 1e6);
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    state.counters["slowest_frame_ms"] = frames.empty() ? 0 : frames.back();
+    state.counters["p95_frame_ms"] = frames.empty() ? 0 : frames[frames.size() * 95 / 100];
+}
+BENCHMARK(scrollPage)->ArgName("autoRowHeight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+// Where a growing-row page's time goes: building, showing with its first
+// paint, a second paint, and tearing it down.
+void buildPageParts(benchmark::State& state)
+{
+    QWidget* host = window();
+    double t[4] = {0, 0, 0, 0};
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer c;
+        c.start();
+        auto* table = new ManagementTable(tableOf(100, true), host);
+        table->setGeometry(0, 0, 1280, 720);
+        t[0] += c.nsecsElapsed() / 1e6;
+        c.restart();
+        table->show();
+        QCoreApplication::processEvents();
+        t[1] += c.nsecsElapsed() / 1e6;
+        c.restart();
+        table->repaint();
+        t[2] += c.nsecsElapsed() / 1e6;
+        c.restart();
+        delete table;
+        QCoreApplication::processEvents();
+        t[3] += c.nsecsElapsed() / 1e6;
+        ++n;
+    }
+    state.counters["build"] = t[0] / n;
+    state.counters["show"] = t[1] / n;
+    state.counters["paint"] = t[2] / n;
+    state.counters["destroy"] = t[3] / n;
+}
+BENCHMARK(buildPageParts)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

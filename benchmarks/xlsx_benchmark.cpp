@@ -1,18 +1,22 @@
 // Times the statement reader on a large statement it builds itself, beside a
-// floor: inflating the sheet and passing it through the XML reader with
-// handlers that do nothing. Writes the file so scripts/bench-xlsx can time
-// other readers on the very same bytes.
+// floor: inflating the sheet and one pass of a byte scan over it (no reader
+// can do less), and beside XML parsers given handlers that do nothing: expat,
+// Qt's stream reader and our own scanner. Writes the file so
+// scripts/bench-xlsx can time other readers on the very same bytes.
 //
 //   corvane_xlsx_benchmark <out.xlsx> [runs]
 #include "finance/data/xlsx_archive.h"
 #include "finance/data/xlsx_reader.h"
 #include "finance/data/xml_events.h"
+#include "finance/data/xml_scanner.h"
 #include "foundation/core/zip_writer.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
+
+#include <expat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -216,14 +220,58 @@ int main(int argc, char** argv)
         rows = table.rows.size();
         files = table.attachments.size();
     });
-    qint64 events = 0;
+    const auto sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    std::size_t tags = 0;
     const double floor = medianSeconds(runs, [&] {
         const auto archive = finance::XlsxArchive::open(bytes);
-        events = 0;
-        finance::streamXmlEntry(*archive, QStringLiteral("xl/worksheets/sheet1.xml"),
-                                [&](const finance::XmlEvent&) { ++events; });
+        tags = 0;
+        archive->stream(sheetPart, [&](QByteArrayView chunk) {
+            for (const char c : chunk) {
+                tags += c == '<';
+            }
+        });
     });
-    std::printf("rows %zu, rows with files %zu, floor events %lld\n", rows, files, static_cast<long long>(events));
-    std::printf("readXlsx %.4f s\nfloor %.4f s\n", reader, floor);
+    std::size_t expatTags = 0;
+    const double expat = medianSeconds(runs, [&] {
+        const auto archive = finance::XlsxArchive::open(bytes);
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        expatTags = 0;
+        XML_SetUserData(parser, &expatTags);
+        XML_SetElementHandler(
+            parser, [](void* count, const XML_Char*, const XML_Char**) { ++*static_cast<std::size_t*>(count); },
+            [](void*, const XML_Char*) {});
+        XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
+        archive->stream(sheetPart, [&](QByteArrayView chunk) {
+            if (XML_Parse(parser, chunk.data(), int(chunk.size()), 0) != XML_STATUS_OK) {
+                throw std::runtime_error("expat failed");
+            }
+        });
+        XML_Parse(parser, nullptr, 0, 1);
+        XML_ParserFree(parser);
+    });
+    qint64 qtEvents = 0;
+    const double qt = medianSeconds(runs, [&] {
+        const auto archive = finance::XlsxArchive::open(bytes);
+        qtEvents = 0;
+        finance::streamXmlEntry(*archive, sheetPart, [&](const finance::XmlEvent&) { ++qtEvents; });
+    });
+    struct Empty {
+        std::size_t starts = 0;
+        void startElement(const finance::XmlScanTag&) { ++starts; }
+        void endElement(const finance::XmlScanName&) {}
+        void text(std::string_view) {}
+    } empty;
+    const double scanner = medianSeconds(runs, [&] {
+        const auto archive = finance::XlsxArchive::open(bytes);
+        empty.starts = 0;
+        finance::XmlScanner<Empty> scan(empty);
+        archive->stream(sheetPart, [&](QByteArrayView chunk) { scan.feed({chunk.data(), std::size_t(chunk.size())}); });
+        scan.finish();
+    });
+    std::printf("rows %zu, rows with files %zu, '<' %zu, expat starts %zu, scanner starts %zu, Qt events %lld\n", rows,
+                files, tags, expatTags, empty.starts, static_cast<long long>(qtEvents));
+    std::printf("readXlsx %.4f s\nfloor %.4f s (inflate + one byte scan)\n", reader, floor);
+    std::printf("expat, empty handlers %.4f s\nQt reader, empty handlers %.4f s\nscanner, empty handlers %.4f s\n", expat, qt,
+                scanner);
     return rows == std::size_t(kRows) && files == std::size_t(kPictures) ? 0 : 1;
 }

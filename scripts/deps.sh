@@ -1,7 +1,7 @@
 # Sourced by scripts/test and scripts/run: installs the Debian packages that
 # the build and the tests need, only those missing, with one apt-get update.
 CORVANE_PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   clang-16 libclang-rt-16-dev lld-16 libexpat1-dev g++-mingw-w64-x86-64-posix
   # The sanitizers' symbolizer: without it the leak suppressions, which name
   # functions, match nothing and accepted leaks fail the sanitizer run.
@@ -38,11 +38,38 @@ corvane_install_deps() {
 # braced temporary inside a co_await expression twice, which corrupts the heap
 # in coroutine code, and the libFuzzer and sanitizer builds need clang anyway.
 corvane_compiler=(-DCMAKE_CXX_COMPILER=clang++-16
-  -DCMAKE_EXE_LINKER_FLAGS_INIT=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS_INIT=-fuse-ld=lld)
+  -DCMAKE_EXE_LINKER_FLAGS_INIT=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS_INIT=-fuse-ld=lld
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+# Build trees of one checkout (scripts/test's, scripts/run's) compile the same
+# packages with the same flags: paths taken relative to the checkout, and the
+# build directory left out of the hash, let each reuse what the other compiled.
+corvane_ccache_env() {
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$1}"
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+}
+
+corvane_configure() {
+  local root="$1" build="$2"
+  shift 2
+  corvane_ccache_env "$root"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${corvane_compiler[@]}" "$@"
+}
+
+# Builds the given targets, or everything; JOBS sets the parallel jobs.
+corvane_build() {
+  local build="$1"
+  shift
+  local targets=()
+  if [ $# -gt 0 ]; then
+    targets=(--target "$@")
+  fi
+  cmake --build "$build" --parallel "${JOBS:-$(nproc)}" "${targets[@]}"
+}
 
 corvane_configure_and_build() {
   local root="$1" build="$2"
   shift 2
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${corvane_compiler[@]}" "$@"
-  cmake --build "$build" --parallel "$(nproc)"
+  corvane_configure "$root" "$build" "$@"
+  corvane_build "$build"
 }

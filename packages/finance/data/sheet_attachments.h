@@ -39,6 +39,9 @@ public:
     std::optional<qint64> headerRow;
 
     void sheetEvent(const XmlEvent& event);
+    // While an embedded object is being collected, every event belongs to it;
+    // otherwise only the starts of drawing, legacyDrawing and oleObject matter.
+    bool collecting() const { return collecting_.started(); }
     // True when the cell holds a picture (its value is then not recorded).
     bool cell(qint64 row, qint64 column, const std::optional<QString>& vm, const QString& formula);
     std::vector<std::pair<qint64, std::vector<SheetAttachment>>> finish();

@@ -4,6 +4,12 @@
 
 #include <zip.h>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 namespace finance {
 
 namespace {
@@ -11,6 +17,12 @@ namespace {
 using foundation::FormatFailure;
 
 const QString kNotXlsx = QStringLiteral("文件不是有效的 .xlsx 表格");
+
+// Below this an entry inflates in less time than a thread takes to start.
+constexpr zip_uint64_t kAheadFrom = 512 * 1024;
+constexpr std::size_t kChunksAhead = 4;
+
+struct Stopped {};
 
 struct FileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
@@ -86,6 +98,82 @@ bool XlsxArchive::stream(const QString& name, const std::function<void(QByteArra
             throw FormatFailure(QStringLiteral("表格中的 ") + name + QStringLiteral(" 解压后过大，无法读取"));
         }
         sink(QByteArrayView(chunk.constData(), n));
+    }
+}
+
+bool XlsxArchive::streamAhead(const QString& name, const std::function<void(QByteArrayView)>& sink, qint64 cap) const
+{
+    const auto found = index_.constFind(name);
+    if (found == index_.constEnd()) {
+        return false;
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_, *found, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size < kAheadFrom) {
+        return stream(name, sink, cap);
+    }
+    // libzip serves one thread per archive handle.
+    const auto inflater = open(bytes_);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QByteArray> chunks;
+    bool done = false;
+    bool stop = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            inflater->stream(name, [&](QByteArrayView chunk) {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || chunks.size() < kChunksAhead; });
+                if (stop) {
+                    throw Stopped{};
+                }
+                chunks.emplace_back(chunk.data(), chunk.size());
+                changed.notify_all();
+            }, cap);
+        } catch (const Stopped&) {
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(mutex);
+        done = true;
+        changed.notify_all();
+    });
+    // Whatever ends the scan (its end, or a failure of the sink) stops and joins the helper.
+    struct Join {
+        std::thread& worker;
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& stop;
+        ~Join()
+        {
+            {
+                const std::lock_guard lock(mutex);
+                stop = true;
+                changed.notify_all();
+            }
+            worker.join();
+        }
+    } join{worker, mutex, changed, stop};
+
+    for (;;) {
+        QByteArray chunk;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !chunks.empty() || done; });
+            if (chunks.empty()) {
+                if (failure) {
+                    std::rethrow_exception(failure);
+                }
+                return true;
+            }
+            chunk = std::move(chunks.front());
+            chunks.pop_front();
+            changed.notify_all();
+        }
+        sink(QByteArrayView(chunk));
     }
 }
 

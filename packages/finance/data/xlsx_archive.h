@@ -35,6 +35,13 @@ public:
     // Hands the inflated bytes to the sink in chunks; false when there is no such entry.
     bool stream(const QString& name, const std::function<void(QByteArrayView)>& sink,
                 qint64 cap = kMaxStreamedBytes) const;
+    // Like stream(), but a large entry is inflated on a helper thread a few
+    // chunks ahead of the sink, which runs on the calling thread: scanning a
+    // worksheet then costs about the slower of the two, not their sum. The
+    // helper has an archive handle of its own, so the sink may read other
+    // entries meanwhile.
+    bool streamAhead(const QString& name, const std::function<void(QByteArrayView)>& sink,
+                     qint64 cap = kMaxStreamedBytes) const;
 
 private:
     XlsxArchive() = default;

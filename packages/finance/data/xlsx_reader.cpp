@@ -4,10 +4,14 @@
 #include "finance/data/sheet_attachments.h"
 #include "finance/data/xlsx_archive.h"
 #include "finance/data/xml_events.h"
+#include "finance/data/xml_scanner.h"
 #include "foundation/core/format_failure.h"
 
-#include <limits>
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace finance {
 
@@ -17,66 +21,226 @@ using foundation::FormatFailure;
 
 const QString kNotXlsx = QStringLiteral("文件不是有效的 .xlsx 表格");
 const QString kNoSheet = QStringLiteral("表格中没有工作表");
-constexpr qint64 kMaxColumns = 16384; // XFD
+constexpr qint64 kMaxColumns = 16384;     // XFD
+constexpr qint64 kMaxRowNumber = 1048576; // the last row a sheet can have
+// A statement has at most 10,001 rows, yet the inflation cap alone lets a small
+// file of empty items or cells cost gigabytes in what is built from it. These
+// leave a wide margin over any statement (the shared strings serve the whole
+// workbook) and keep a hostile file to a few hundred megabytes.
+constexpr std::size_t kMaxSharedStrings = 1 << 20;
+constexpr qint64 kMaxCells = 1 << 20;  // 10,001 rows of 104 columns
+constexpr qint64 kMaxText = 1 << 24; // UTF-16 units of shared strings, and of cell texts
 
-struct SharedStringsBuilder {
-    std::vector<QString> items;
-    QString buffer;
-    bool inPhonetic = false;
-    bool inText = false;
+// Counts text bytes as they are appended; fails the read once they pass the cap.
+struct TextBudget {
+    qint64 left = kMaxText;
 
-    void operator()(const XmlEvent& event)
+    void spend(std::size_t bytes)
     {
-        switch (event.kind) {
-        case XmlEvent::StartElement: {
-            const auto local = event.localName();
-            if (local == u"si") {
-                buffer.clear();
-                if (event.selfClosing) {
-                    items.emplace_back();
-                }
-            } else if (local == u"rPh") {
-                inPhonetic = !event.selfClosing;
-            } else if (local == u"t") {
-                inText = !event.selfClosing && !inPhonetic;
-            }
-            break;
-        }
-        case XmlEvent::EndElement: {
-            const auto local = event.localName();
-            if (local == u"si") {
-                items.push_back(buffer);
-            } else if (local == u"rPh") {
-                inPhonetic = false;
-            } else if (local == u"t") {
-                inText = false;
-            }
-            break;
-        }
-        case XmlEvent::Text:
-        case XmlEvent::CData:
-            if (inText) {
-                buffer += event.text;
-            }
-            break;
+        left -= qint64(bytes);
+        if (left < 0) {
+            throw FormatFailure(kNotXlsx);
         }
     }
 };
 
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trimAscii(std::string_view text)
+{
+    while (!text.empty() && isAsciiSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isAsciiSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// What QString::trimmed() would leave empty.
+bool isBlank(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString fromUtf8(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
+
+// Most cell texts are ASCII numbers, which the plain widening reads faster.
+QString cellText(std::string_view bytes)
+{
+    unsigned char high = 0;
+    for (const char c : bytes) {
+        high |= static_cast<unsigned char>(c);
+    }
+    return high < 0x80 ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size())) : fromUtf8(bytes);
+}
+
+// The text of the cell being read; appends stay inline, as they are a few bytes each.
+class CellBuffer {
+public:
+    void clear() { size_ = 0; }
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return {data_.data(), size_}; }
+
+    void append(std::string_view bytes)
+    {
+        if (size_ + bytes.size() > data_.size()) [[unlikely]] {
+            data_.resize(std::max(2 * data_.size(), size_ + bytes.size()));
+        }
+        if (bytes.size() <= 16) {
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                data_[size_ + i] = bytes[i];
+            }
+        } else {
+            std::memcpy(data_.data() + size_, bytes.data(), bytes.size());
+        }
+        size_ += bytes.size();
+    }
+
+private:
+    std::vector<char> data_ = std::vector<char>(64);
+    std::size_t size_ = 0;
+};
+
+struct SharedStringsBuilder {
+    std::vector<QString> items;
+    std::string buffer;
+    bool inPhonetic = false;
+    bool inText = false;
+    TextBudget budget;
+
+    void startElement(const XmlScanTag& tag)
+    {
+        const auto local = tag.name.local;
+        if (local == "sst") {
+            // The announced count saves the regrowing, within the cap whatever it claims.
+            if (const auto count = tag.attribute("uniqueCount")) {
+                std::size_t n = 0;
+                for (const char c : *count) {
+                    if (c < '0' || c > '9') {
+                        n = 0;
+                        break;
+                    }
+                    n = std::min(n * 10 + std::size_t(c - '0'), kMaxSharedStrings);
+                }
+                items.reserve(n);
+            }
+        } else if (local == "si") {
+            buffer.clear();
+            if (tag.selfClosing) {
+                add();
+            }
+        } else if (local == "rPh") {
+            inPhonetic = !tag.selfClosing;
+        } else if (local == "t") {
+            inText = !tag.selfClosing && !inPhonetic;
+        }
+    }
+
+    void endElement(const XmlScanName& name)
+    {
+        if (name.local == "si") {
+            add();
+        } else if (name.local == "rPh") {
+            inPhonetic = false;
+        } else if (name.local == "t") {
+            inText = false;
+        }
+    }
+
+    void text(std::string_view bytes)
+    {
+        if (inText) {
+            budget.spend(bytes.size());
+            buffer.append(bytes);
+        }
+    }
+
+    // The buffer is empty for a self-closing item, as its start cleared it.
+    void add()
+    {
+        if (items.size() == kMaxSharedStrings) {
+            throw FormatFailure(kNotXlsx);
+        }
+        items.push_back(fromUtf8(buffer));
+    }
+};
+
+template <typename Handler>
+bool scanEntry(const XlsxArchive& archive, const QString& name, Handler& handler)
+{
+    XmlScanner<Handler> scanner(handler);
+    if (!archive.streamAhead(name, [&](QByteArrayView chunk) { scanner.feed({chunk.data(), std::size_t(chunk.size())}); })) {
+        return false;
+    }
+    scanner.finish();
+    return true;
+}
+
 // Bijective base 26 of the leading capitals, minus one; -1 without any.
-qint64 columnOf(QStringView reference)
+qint64 columnOf(std::string_view reference)
 {
     qint64 number = 0;
-    for (const QChar c : reference) {
-        if (c < u'A' || c > u'Z') {
+    for (const char c : reference) {
+        if (c < 'A' || c > 'Z') {
             break;
         }
-        number = number * 26 + (c.unicode() - u'A' + 1);
+        number = number * 26 + (c - 'A' + 1);
         if (number > kMaxColumns) {
             throw FormatFailure(kNotXlsx);
         }
     }
     return number - 1;
+}
+
+// A row's `r` as an integer; none when it is not one. Digits too many for any
+// integer are a number beyond the last row, not a missing one.
+std::optional<qint64> rowNumberOf(std::string_view text)
+{
+    text = trimAscii(text);
+    const bool negative = !text.empty() && text.front() == '-';
+    const auto digits = text.substr(!text.empty() && (negative || text.front() == '+') ? 1 : 0);
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    qint64 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = std::min<qint64>(value * 10 + (c - '0'), kMaxRowNumber + 1);
+    }
+    return negative ? -value : value;
+}
+
+// Whether a formula can be one that the attachment scanner takes for a
+// picture (DISPIMG or IMAGE, maybe after _xlfn.); all others need no call.
+bool mayBePictureFormula(std::string_view formula)
+{
+    const auto startsWith = [&](std::string_view prefix) {
+        if (formula.size() < prefix.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            char c = formula[i];
+            if (c >= 'a' && c <= 'z') {
+                c = char(c - 'a' + 'A');
+            }
+            if (c != prefix[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (startsWith("_XLFN.")) {
+        formula.remove_prefix(6);
+    }
+    return startsWith("DISPIMG(") || startsWith("IMAGE(");
 }
 
 class WorksheetReader {
@@ -87,85 +251,158 @@ public:
     {
     }
 
-    void operator()(const XmlEvent& event)
+    void startElement(const XmlScanTag& tag)
     {
-        scanner_.sheetEvent(event);
-        switch (event.kind) {
-        case XmlEvent::StartElement: start(event); break;
-        case XmlEvent::EndElement: end(event.localName()); break;
-        case XmlEvent::Text:
-        case XmlEvent::CData:
-            if (inFormula_) {
-                formula_ += event.text;
-            } else if (inValue_) {
-                value_ += event.text;
+        const auto local = tag.name.local;
+        if (scanner_.collecting() || local == "drawing" || local == "legacyDrawing" || local == "oleObject") {
+            forwardStart(tag);
+        }
+        if (local.size() == 1) {
+            switch (local[0]) {
+            case 'c': startCell(tag); break;
+            case 'f': inFormula_ = inCell_ && !tag.selfClosing; break;
+            case 'v':
+            case 't': inValue_ = inCell_ && !tag.selfClosing; break;
+            default: break;
             }
-            break;
+        } else if (local == "row") {
+            startRow(tag);
+        }
+    }
+
+    void endElement(const XmlScanName& name)
+    {
+        if (scanner_.collecting()) {
+            const QString qualified = fromUtf8(name.qualified);
+            XmlEvent event;
+            event.kind = XmlEvent::EndElement;
+            event.name = qualified;
+            scanner_.sheetEvent(event);
+        }
+        const auto local = name.local;
+        if (local.size() == 1) {
+            switch (local[0]) {
+            case 'c': endCell(); break;
+            case 'f': inFormula_ = false; break;
+            case 'v':
+            case 't': inValue_ = false; break;
+            default: break;
+            }
+        } else if (local == "row") {
+            endRow();
+        }
+    }
+
+    void text(std::string_view bytes)
+    {
+        if (scanner_.collecting()) {
+            const QString text = fromUtf8(bytes);
+            XmlEvent event;
+            event.kind = XmlEvent::Text;
+            event.text = text;
+            scanner_.sheetEvent(event);
+        }
+        if (inFormula_) {
+            budget_.spend(bytes.size());
+            formula_.append(bytes);
+        } else if (inValue_) {
+            budget_.spend(bytes.size());
+            value_.append(bytes);
         }
     }
 
     std::vector<SheetRow> takeRows() { return std::move(rows_); }
 
 private:
-    void start(const XmlEvent& event)
+    enum class Type { Number, Shared, Boolean, Text };
+
+    // The attachment scanner works on the general events; it gets the few it needs.
+    void forwardStart(const XmlScanTag& tag)
     {
-        const auto local = event.localName();
-        if (local == u"row") {
-            bool ok = false;
-            const auto r = event.attribute(u"r");
-            const auto parsed = r ? r->trimmed().toLongLong(&ok) : 0;
-            rowNumber_ = ok ? parsed : rowNumber_ + 1;
-            row_ = SheetRow{};
-            column_ = 0;
-        } else if (local == u"c") {
-            if (const auto reference = event.attribute(u"r")) {
-                column_ = columnOf(*reference);
-            }
-            const auto type = event.attribute(u"t");
-            const auto vm = event.attribute(u"vm");
-            type_ = type ? std::optional<QString>(type->toString()) : std::nullopt;
-            vm_ = vm ? std::optional<QString>(vm->toString()) : std::nullopt;
-            formula_.clear();
-            value_.clear();
-            inCell_ = !event.selfClosing;
-            if (event.selfClosing) {
-                if (vm_) {
-                    scanner_.cell(rowNumber_, column_, vm_, QString());
-                }
-                ++column_;
-            }
-        } else if (local == u"f") {
-            inFormula_ = inCell_ && !event.selfClosing;
-        } else if (local == u"v" || local == u"t") {
-            inValue_ = inCell_ && !event.selfClosing;
+        const QString name = fromUtf8(tag.name.qualified);
+        QXmlStreamAttributes attributes;
+        for (auto* a = tag.begin; a != tag.end; ++a) {
+            attributes.append(fromUtf8(a->name.qualified), fromUtf8(a->value));
         }
+        XmlEvent event;
+        event.kind = XmlEvent::StartElement;
+        event.name = name;
+        event.attributes = &attributes;
+        event.selfClosing = tag.selfClosing;
+        scanner_.sheetEvent(event);
     }
 
-    void end(QStringView local)
+    void startRow(const XmlScanTag& tag)
     {
-        if (local == u"f") {
-            inFormula_ = false;
-        } else if (local == u"v" || local == u"t") {
-            inValue_ = false;
-        } else if (local == u"c") {
-            endCell();
-        } else if (local == u"row") {
-            endRow();
+        const auto r = tag.attribute("r");
+        const auto parsed = r ? rowNumberOf(*r) : std::nullopt;
+        rowNumber_ = parsed ? *parsed : rowNumber_ + 1;
+        if (rowNumber_ > kMaxRowNumber) {
+            throw FormatFailure(kNotXlsx);
+        }
+        row_ = SheetRow{};
+        row_.cells.reserve(lastRowCells_);  // rows of a statement are alike
+        column_ = 0;
+    }
+
+    void startCell(const XmlScanTag& tag)
+    {
+        // One pass over the attributes; the first of each local name counts.
+        std::optional<std::string_view> reference;
+        std::optional<std::string_view> type;
+        std::optional<std::string_view> vm;
+        for (auto* a = tag.begin; a != tag.end; ++a) {
+            const auto local = a->name.local;
+            if (local == "r") {
+                reference = reference ? reference : a->value;
+            } else if (local == "t") {
+                type = type ? type : a->value;
+            } else if (local == "vm") {
+                vm = vm ? vm : a->value;
+            }
+        }
+        if (reference) {
+            column_ = columnOf(*reference);
+        }
+        if (column_ >= kMaxColumns) {
+            throw FormatFailure(kNotXlsx); // more cells than a row has columns
+        }
+        if (!type) {
+            type_ = Type::Number;
+        } else if (*type == "s") {
+            type_ = Type::Shared;
+        } else if (*type == "b") {
+            type_ = Type::Boolean;
+        } else if (*type == "inlineStr" || *type == "str" || *type == "e" || *type == "d") {
+            type_ = Type::Text;
+        } else {
+            type_ = Type::Number;
+        }
+        vm_ = vm ? std::optional<QString>(fromUtf8(*vm)) : std::nullopt;
+        formula_.clear();
+        value_.clear();
+        inCell_ = !tag.selfClosing;
+        if (tag.selfClosing) {
+            if (vm_) {
+                scanner_.cell(rowNumber_, column_, vm_, QString());
+            }
+            ++column_;
         }
     }
 
     void endCell()
     {
-        if ((vm_ || !formula_.isEmpty()) && scanner_.cell(rowNumber_, column_, vm_, formula_)) {
+        if ((vm_ || mayBePictureFormula(formula_.view()))
+            && scanner_.cell(rowNumber_, column_, vm_, fromUtf8(formula_.view()))) {
             inCell_ = false;
             ++column_;
             return;
         }
         auto cell = makeCell();
-        if (!cell.text.trimmed().isEmpty()) {
+        if (!isBlank(cell.text)) {
             // A cell left of the row's end (a lower-case reference gives -1) goes after the last one.
             const auto position = std::max<qint64>(column_, row_.width());
-            if (position > std::numeric_limits<int>::max()) {
+            if (position >= kMaxColumns || ++cells_ > kMaxCells) {
                 throw FormatFailure(kNotXlsx);
             }
             row_.cells.emplace_back(int(position), std::move(cell));
@@ -174,29 +411,45 @@ private:
         ++column_;
     }
 
+    qint64 sharedIndex() const
+    {
+        // Plain digits take the short way; anything else is read as before, by Qt.
+        const auto value = value_.view();
+        if (!value.empty() && value.size() <= 18
+            && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            qint64 index = 0;
+            for (const char c : value) {
+                index = index * 10 + (c - '0');
+            }
+            return index;
+        }
+        const auto text = fromUtf8(value);
+        bool ok = false;
+        const auto index = text.toLongLong(&ok);
+        if (!ok) {
+            throw FormatFailure(QStringLiteral("共享字符串索引不是整数：") + text);
+        }
+        return index;
+    }
+
     SheetCell makeCell() const
     {
-        if (!type_) {
-            return {true, value_};
-        }
-        if (*type_ == u"s") {
-            bool ok = false;
-            const auto index = value_.toLongLong(&ok);
-            if (!ok) {
-                throw FormatFailure(QStringLiteral("共享字符串索引不是整数：") + value_);
-            }
+        switch (type_) {
+        case Type::Shared: {
+            const auto index = sharedIndex();
             if (index < 0 || static_cast<quint64>(index) >= shared_.size()) {
                 throw std::out_of_range("shared string " + std::to_string(index) + " out of range");
             }
             return {false, shared_[std::size_t(index)]};
         }
-        if (*type_ == u"b") {
-            return {false, value_ == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
+        case Type::Boolean:
+            return {false, value_.view() == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
+        case Type::Text:
+            return {false, cellText(value_.view())};
+        case Type::Number:
+            break;
         }
-        if (*type_ == u"inlineStr" || *type_ == u"str" || *type_ == u"e" || *type_ == u"d") {
-            return {false, value_};
-        }
-        return {true, value_};
+        return {true, cellText(value_.view())};
     }
 
     void endRow()
@@ -217,6 +470,7 @@ private:
                 }
             }
         }
+        lastRowCells_ = row_.cells.size();
         rows_.push_back(std::move(row_));
         row_ = SheetRow{};
     }
@@ -228,13 +482,16 @@ private:
 
     qint64 rowNumber_ = 0;
     qint64 column_ = 0;
+    qint64 cells_ = 0;
+    std::size_t lastRowCells_ = 0;
+    TextBudget budget_;
     bool inCell_ = false;
     bool inFormula_ = false;
     bool inValue_ = false;
-    std::optional<QString> type_;
+    Type type_ = Type::Number;
     std::optional<QString> vm_;
-    QString formula_;
-    QString value_;
+    CellBuffer formula_;
+    CellBuffer value_;
     SheetRow row_;
     std::vector<SheetRow> rows_;
 };
@@ -244,7 +501,9 @@ private:
 std::vector<QString> _sharedStrings(const QByteArray& text)
 {
     SharedStringsBuilder builder;
-    streamXml(text, [&](const XmlEvent& event) { builder(event); });
+    XmlScanner<SharedStringsBuilder> scanner(builder);
+    scanner.feed({text.constData(), std::size_t(text.size())});
+    scanner.finish();
     return std::move(builder.items);
 }
 
@@ -288,10 +547,10 @@ SheetTable readXlsx(const QByteArray& bytes, const std::function<bool(const QStr
 
     SheetAttachments scanner(archive, sheetPart);
     SharedStringsBuilder shared;
-    streamXmlEntry(*archive, QStringLiteral("xl/sharedStrings.xml"), [&](const XmlEvent& event) { shared(event); });
+    scanEntry(*archive, QStringLiteral("xl/sharedStrings.xml"), shared);
 
     WorksheetReader reader(scanner, shared.items, isProofHeader, rowLimit);
-    streamXmlEntry(*archive, sheetPart, [&](const XmlEvent& event) { reader(event); });
+    scanEntry(*archive, sheetPart, reader);
     table.attachments = scanner.finish();
     table.ignoredImageColumns = scanner.ignoredImageColumns();
     table.rows = reader.takeRows();

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace finance;
@@ -195,6 +196,91 @@ TEST(ReadXlsx, RowLimitCountsRecordedRows)
     EXPECT_EQ(formatMessage([&] { readXlsx(bytes, noProofs, 3); }), QStringLiteral("表格超过 3 行，请拆分后再导入"));
 }
 
+TEST(ReadXlsx, HostileSizesFailEarly)
+{
+    // Each file is small on disk but would inflate into far more than any
+    // statement holds; the read must stop at its bound, not build it all.
+    const QString notXlsx = QStringLiteral("文件不是有效的 .xlsx 表格");
+    const auto repeated = [](const QByteArray& unit, qsizetype count) { return unit.repeated(count); };
+    const auto cellRow = [&](qsizetype cells) { return "<row>" + repeated("<c><v>1</v></c>", cells) + "</row>"; };
+    const struct {
+        const char* name;
+        std::optional<QByteArray> sharedStrings;
+        QByteArray sheetData;
+        QString message;
+    } cases[] = {
+        {"shared-string count", "<sst>" + repeated("<si/>", (1 << 20) + 1) + "</sst>", cellRow(1), notXlsx},
+        {"shared-string text", "<sst><si><t>" + repeated("a", (1 << 24) + 1) + "</t></si></sst>", cellRow(1), notXlsx},
+        {"cells in one row", std::nullopt, cellRow(2'000'000), notXlsx},
+        {"empty cells in one row", std::nullopt, "<row>" + repeated("<c/>", 3'000'000) + "</row>", notXlsx},
+        {"cells appended after XFD", std::nullopt,
+         "<row><c r=\"XFD1\"><v>1</v></c>" + repeated("<c r=\"a\"><v>1</v></c>", 100'000) + "</row>", notXlsx},
+        {"cells in all", std::nullopt, repeated(cellRow(16384), 65), notXlsx},
+        {"text of one cell", std::nullopt,
+         "<row><c t=\"inlineStr\"><is><t>" + repeated("a", (1 << 24) + 1) + "</t></is></c></row>", notXlsx},
+        {"rows", std::nullopt, repeated(cellRow(1), 1'000'000), QStringLiteral("表格超过 10001 行，请拆分后再导入")},
+    };
+    for (const auto& c : cases) {
+        Package package;
+        package.sharedStrings = c.sharedStrings;
+        package.sheet = sheetXml(c.sheetData);
+        const auto bytes = package.bytes();
+        EXPECT_LT(bytes.size(), 256 * 1024) << c.name;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(formatMessage([&] { readXlsx(bytes, noProofs, 10001); }), c.message) << c.name;
+        EXPECT_LT(clock.elapsed(), 2000) << c.name;
+    }
+}
+
+TEST(ReadXlsx, LargeSharedStringTables)
+{
+    // A table over many inflated chunks, named in any order.
+    QByteArray items;
+    for (int i = 0; i < 20000; ++i) {
+        items += "<si><t>共享 " + QByteArray::number(i) + "</t></si>";
+    }
+    const auto sharedCell = [](int index) { return "<c t=\"s\"><v>" + QByteArray::number(index) + "</v></c>"; };
+    Package package;
+    package.sharedStrings = "<sst>" + items + "</sst>";
+    package.sheet = sheetXml("<row>" + sharedCell(19999) + sharedCell(0) + sharedCell(10000) + "</row><row>" + sharedCell(5)
+                             + "</row>");
+    EXPECT_EQ(describeRows(read(package)), (QStringList{"1: 0=共享 19999 1=共享 0 2=共享 10000", "2: 0=共享 5"}));
+
+    package.sheet = sheetXml("<row>" + sharedCell(1) + sharedCell(20000) + "</row>");
+    EXPECT_THROW(read(package), std::out_of_range);
+
+    // A broken table fails the read before the sheet can fail on its own.
+    package.sharedStrings = "<sst>" + items;
+    package.sheet = sheetXml(QByteArray("<row><c><v>1</v></c></row>").repeated(10));
+    EXPECT_TRUE(formatMessage([&] { read(package, 3); }).startsWith(QStringLiteral("表格 XML 格式错误："))) << formatMessage([&] { read(package, 3); }).toStdString();
+    package.sheet = sheetXml("<row>" + sharedCell(19999) + "</row>");
+    EXPECT_TRUE(formatMessage([&] { read(package); }).startsWith(QStringLiteral("表格 XML 格式错误：")));
+}
+
+TEST(ReadXlsx, RowNumbersStopAtTheLastSheetRow)
+{
+    const QString notXlsx = QStringLiteral("文件不是有效的 .xlsx 表格");
+    const struct {
+        QByteArray rows;
+        QString result;
+    } cases[] = {
+        {"<row r=\"1048576\"><c><v>1</v></c></row>", "1048576: 0=1#"},
+        {"<row r=\"1048577\"><c><v>1</v></c></row>", notXlsx},
+        {"<row r=\"1048576\"/><row><c><v>1</v></c></row>", notXlsx},
+        {"<row r=\"9223372036854775807\"/><row><c><v>1</v></c></row>", notXlsx},
+        {"<row r=\"99999999999999999999\"><c><v>1</v></c></row><row><c><v>2</v></c></row>", notXlsx},
+    };
+    for (const auto& c : cases) {
+        Package package;
+        package.sheet = sheetXml(c.rows);
+        const auto result = formatMessage([&] { EXPECT_EQ(describeRows(read(package)), QStringList{c.result}); });
+        if (result != QStringLiteral("<no failure>")) {
+            EXPECT_EQ(result, c.result) << c.rows.toStdString();
+        }
+    }
+}
+
 TEST(ReadXlsx, InflationIsCapped)
 {
     // A megabyte of spaces deflates to a kilobyte; the reader stops at its cap.
@@ -204,6 +290,30 @@ TEST(ReadXlsx, InflationIsCapped)
               QStringLiteral("表格中的 big.xml 解压后过大，无法读取"));
     EXPECT_LE(seen, 100000);
     EXPECT_FALSE(archive->read("missing.xml").has_value());
+
+    // Inflated ahead on a helper thread: the same bytes, the same failures, and
+    // a sink that fails stops the helper.
+    QByteArray text;
+    for (int i = 0; text.size() < (3 << 20); ++i) {
+        text += QByteArray::number(i) + ' ';
+    }
+    const auto ahead = XlsxArchive::open(xlsxtest::zipEntries({{"big.xml", text}}));
+    QByteArray got;
+    EXPECT_TRUE(ahead->streamAhead("big.xml", [&](QByteArrayView chunk) { got.append(chunk); }));
+    EXPECT_TRUE(got == text);
+    EXPECT_FALSE(ahead->streamAhead("missing.xml", [&](QByteArrayView) {}));
+    EXPECT_EQ(formatMessage([&] { ahead->streamAhead("big.xml", [&](QByteArrayView) {}, 1 << 20); }),
+              QStringLiteral("表格中的 big.xml 解压后过大，无法读取"));
+    int chunks = 0;
+    EXPECT_EQ(formatMessage([&] {
+                  ahead->streamAhead("big.xml", [&](QByteArrayView) {
+                      if (++chunks == 2) {
+                          throw foundation::FormatFailure(QStringLiteral("stop"));
+                      }
+                  });
+              }),
+              QStringLiteral("stop"));
+    EXPECT_EQ(chunks, 2);
 }
 
 TEST(PartNames, ResolveAgainstThePartThatNamesThem)

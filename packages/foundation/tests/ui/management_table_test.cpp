@@ -314,6 +314,47 @@ TEST(ManagementTableRows, AutoRowHeightGrowsWithContent)
     EXPECT_EQ(table.cellWidget(1, 0)->y(), 0) << "top alignment";
 }
 
+TEST(ManagementTableRows, GrowingRowsFarBelowTheViewShowWhenScrolledTo)
+{
+    // All rows exist, as their heights come from their cells, but only those
+    // near the view are shown; scrolling shows the others in time, placed
+    // and filled, and a sync keeps them in place by key.
+    ManagementTable table;
+    ManagementTableParams p = textTable(300);
+    p.autoRowHeight = true;
+    p.rowKey = [](int row) { return QStringLiteral("k%1").arg(row); };
+    p.cellBuilder = [](int row, int, QWidget* previous) -> QWidget* {
+        return TableValue::reuse(previous, QStringLiteral("行 %1").arg(row), row % 2 ? std::optional(QStringLiteral("次")) : std::nullopt);
+    };
+    table.sync(p);
+    table.resize(600, 42 + 2 + 400);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    ASSERT_NE(table.rowWidget(0), nullptr);
+    ASSERT_NE(table.rowWidget(299), nullptr);
+    EXPECT_TRUE(table.rowWidget(0)->isVisible());
+    EXPECT_FALSE(table.rowWidget(299)->isVisible());
+    QWidget* far = table.cellWidget(250, 0);
+    QScrollBar* bar = table.body()->verticalScrollBar();
+    // Scrolled a step at a time, as a wheel would, every row in view is shown.
+    while (bar->value() < table.rowRect(250).top()) {
+        bar->setValue(bar->value() + 120);
+        const int top = bar->value();
+        for (int row = 0; row < 300; ++row) {
+            const QRect area = table.rowRect(row);
+            if (area.bottom() >= top && area.top() < top + 400) {
+                ASSERT_TRUE(table.rowWidget(row)->isVisible()) << "row " << row << " at " << top;
+            }
+        }
+    }
+    EXPECT_TRUE(far->isVisible());
+    EXPECT_GT(far->width(), 100) << "placed in its column";
+    EXPECT_EQ(qobject_cast<TableValue*>(far)->valueLine()->fullText(), QStringLiteral("行 250"));
+    table.sync(p);
+    EXPECT_EQ(table.cellWidget(250, 0), far);
+    EXPECT_TRUE(far->isVisible());
+}
+
 TEST(ManagementTableRows, DisabledRowIsDimmedAndStillTakesClicks)
 {
     ManagementTable table;

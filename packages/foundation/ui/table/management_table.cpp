@@ -355,7 +355,10 @@ ManagementTable::ManagementTable(QWidget* parent) : QWidget(parent)
             [this](int x) { header_->move(-x, 0); });
     connect(body_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (fixedMode()) {
-            realizeRows();
+            // Scrolling moves the canvas, not its rows: only new ones need placing.
+            realizeRows(false);
+        } else if (lazilyShown()) {
+            revealRows();
         }
     });
     QFont f = font();
@@ -641,7 +644,11 @@ void ManagementTable::updateRow(TableRow* row, int index)
         if (next != previous) {
             discard(previous);
             next->setParent(row);
-            next->show();
+            // A row not shown yet shows its cells with it, after they are placed;
+            // showing an unplaced cell now would size it to its hint for nothing.
+            if (row->isVisible() || next->isHidden()) {
+                next->show();
+            }
         }
         if (handleMode && params_.dragHandleColumn == v) {
             next->setCursor(Qt::OpenHandCursor);
@@ -710,7 +717,7 @@ int ManagementTable::autoHeightOf(TableRow* row) const
     return height;
 }
 
-void ManagementTable::placeRow(TableRow* row, int index)
+void ManagementTable::placeRow(TableRow* row, int index, bool show)
 {
     const QRect area = rowRect(index);
     row->base = area.topLeft();
@@ -719,7 +726,56 @@ void ManagementTable::placeRow(TableRow* row, int index)
     }
     layoutRowCells(row, area.height());
     row->move(area.topLeft() + QPoint(0, drag_->offsetOf(index)));
-    row->show();
+    if (show) {
+        row->show();
+    } else if (!row->isVisible()) {
+        // Held back explicitly, or showing the table would show it too.
+        row->hide();
+    }
+}
+
+bool ManagementTable::lazilyShown() const
+{
+    return !fixedMode() && !params_.shrinkWrap;
+}
+
+int ManagementTable::aheadMargin() const
+{
+    // Rows are shown as scrolling brings them this near, before they are painted.
+    return static_cast<int>(std::ceil(2 * params_.rowHeight));
+}
+
+bool ManagementTable::nearView(int index) const
+{
+    const int top = body_->verticalScrollBar()->value();
+    const int span = std::max(body_->viewport()->height(), viewportSpan_);
+    const int margin = aheadMargin();
+    const QRect area = rowRect(index);
+    return area.bottom() >= top - margin && area.top() <= top + span + margin;
+}
+
+void ManagementTable::revealRows()
+{
+    // Growing rows all exist, as their heights come from their cells, but
+    // showing a widget is what costs: rows far from the view wait until
+    // scrolling brings them near.
+    if (rowTops_.size() < 2) {
+        return;
+    }
+    const int top = body_->verticalScrollBar()->value();
+    const int span = std::max(body_->viewport()->height(), viewportSpan_);
+    const int margin = aheadMargin();
+    const int first = std::max(0, rowAt(std::max(0, top - margin)));
+    int last = rowAt(top + span + margin);
+    if (last < 0) {
+        last = params_.rowCount - 1;
+    }
+    for (int index = first; index <= last; ++index) {
+        TableRow* row = rows_.value(keyOf(index));
+        if (row != nullptr && row->index == index && row->isHidden()) {
+            row->show();
+        }
+    }
 }
 
 void ManagementTable::dropRow(const QString& key)
@@ -730,7 +786,7 @@ void ManagementTable::dropRow(const QString& key)
     }
 }
 
-void ManagementTable::realizeRows()
+void ManagementTable::realizeRows(bool placeAll)
 {
     if (laying_ && fixedMode()) {
         // relayout() calls back once the geometry is settled.
@@ -753,15 +809,18 @@ void ManagementTable::realizeRows()
             key += QStringLiteral("#%1").arg(index);  // a duplicate key must not share widgets
         }
         TableRow* row = rows_.take(key);
+        bool fresh = false;
         if (row == nullptr) {
             row = new TableRow(this, false, canvas_);
             row->key = key;
             updateRow(row, index);
+            fresh = true;
         } else if (row->generation != generation_ || row->index != index) {
             updateRow(row, index);
+            fresh = true;
         }
         kept.insert(key, row);
-        if (fixedMode()) {
+        if (fixedMode() && (placeAll || fresh)) {
             placeRow(row, index);
         }
     }
@@ -769,10 +828,11 @@ void ManagementTable::realizeRows()
     if (!dragged.isEmpty() && rows_.contains(dragged)) {
         TableRow* row = rows_.take(dragged);
         kept.insert(dragged, row);
-        if (row->index < params_.rowCount && row->generation != generation_) {
+        const bool fresh = row->index < params_.rowCount && row->generation != generation_;
+        if (fresh) {
             updateRow(row, row->index);
         }
-        if (fixedMode() && row->index < params_.rowCount) {
+        if (fixedMode() && row->index < params_.rowCount && (placeAll || fresh)) {
             placeRow(row, row->index);
         }
     }
@@ -804,13 +864,19 @@ void ManagementTable::relayout()
             edges_.push_back(static_cast<int>(std::lround(x)));
         }
     };
+    bool widthDependent = false;  // some cell's height follows its width
     auto computeAutoHeights = [&] {
         rowTops_.assign(1, 0);
         rowTops_.reserve(static_cast<size_t>(params_.rowCount) + 1);
         for (int index = 0; index < params_.rowCount; ++index) {
             TableRow* row = rows_.value(keyOf(index));
-            const int h = row != nullptr && row->index == index ? autoHeightOf(row)
-                                                                 : static_cast<int>(std::ceil(params_.rowHeight));
+            int h = static_cast<int>(std::ceil(params_.rowHeight));
+            if (row != nullptr && row->index == index) {
+                h = autoHeightOf(row);
+                for (const QPointer<QWidget>& cell : row->cells) {
+                    widthDependent = widthDependent || (cell != nullptr && cell->hasHeightForWidth());
+                }
+            }
             rowTops_.push_back(rowTops_.back() + h);
         }
     };
@@ -827,7 +893,7 @@ void ManagementTable::relayout()
         vertical = bodyContentHeight() > viewportH + 0.5;
         if (vertical) {
             computeEdges(std::max(0, offered - barW));
-            if (!fixedMode()) {
+            if (!fixedMode() && widthDependent) {
                 computeAutoHeights();
             }
         }
@@ -851,9 +917,10 @@ void ManagementTable::relayout()
     if (fixedMode()) {
         realizeRows();
     } else {
+        const bool lazy = lazilyShown();
         for (TableRow* row : std::as_const(rows_)) {
             if (row->index < params_.rowCount) {
-                placeRow(row, row->index);
+                placeRow(row, row->index, !lazy || row->isVisible() || nearView(row->index));
             }
         }
     }

@@ -132,11 +132,15 @@ private:
     void applyColors();
     void syncHeader();
     void relayout();
-    void realizeRows();
+    void realizeRows(bool placeAll = true);
     void updateRow(table_detail::TableRow* row, int index);
     void layoutRowCells(table_detail::TableRow* row, int height);
     int autoHeightOf(table_detail::TableRow* row) const;
-    void placeRow(table_detail::TableRow* row, int index);
+    void placeRow(table_detail::TableRow* row, int index, bool show = true);
+    bool lazilyShown() const;
+    int aheadMargin() const;
+    bool nearView(int index) const;
+    void revealRows();
     void dropRow(const QString& key);
 
     ManagementTableParams params_;

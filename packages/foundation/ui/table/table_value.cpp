@@ -139,8 +139,7 @@ bool TableLine::isSelectable() const
 
 TableValue::TableValue(const QString& value, std::optional<QString> secondary, QWidget* parent) : QWidget(parent)
 {
-    value_ = new TableLine(value, this);
-    value_->setObjectName(QStringLiteral("table-value"));
+    value_ = newLine(QStringLiteral("table-value"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     set(value, std::move(secondary));
 }
@@ -150,8 +149,7 @@ void TableValue::set(const QString& value, std::optional<QString> secondary)
     value_->setFullText(value);
     if (secondary.has_value()) {
         if (secondary_ == nullptr) {
-            secondary_ = new TableLine(*secondary, this);
-            secondary_->setObjectName(QStringLiteral("table-value-secondary"));
+            secondary_ = newLine(QStringLiteral("table-value-secondary"));
             secondary_->setForegroundRole(QPalette::PlaceholderText);  // the table's muted text colour
             secondary_->show();
         }
@@ -162,6 +160,16 @@ void TableValue::set(const QString& value, std::optional<QString> secondary)
     }
     updateGeometry();
     place();
+}
+
+TableLine* TableValue::newLine(const QString& key)
+{
+    // Empty and zero wide until place() gives it its width: a child starts
+    // 100 pixels wide, and fitting a text to that would lay it out for nothing.
+    auto* line = new TableLine(QString(), this);
+    line->setObjectName(key);
+    line->resize(0, 0);
+    return line;
 }
 
 QSize TableValue::sizeHint() const

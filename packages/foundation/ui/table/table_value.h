@@ -64,6 +64,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    TableLine* newLine(const QString& key);
     void place();
     TableLine* value_ = nullptr;
     TableLine* secondary_ = nullptr;

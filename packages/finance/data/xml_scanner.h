@@ -1,0 +1,518 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace finance {
+
+// A name as written, with the part after its first ":" (unless that ":"
+// comes first) found while the name was scanned.
+struct XmlScanName {
+    std::string_view qualified;
+    std::string_view local;
+};
+
+struct XmlScanAttribute {
+    XmlScanName name;
+    std::string_view value;  // entity-decoded and normalized
+};
+
+// A start tag. Views point into the scanner's buffers and live only for the
+// handler's call.
+struct XmlScanTag {
+    XmlScanName name;
+    bool selfClosing = false;
+    const XmlScanAttribute* begin = nullptr;
+    const XmlScanAttribute* end = nullptr;
+
+    // The first attribute whose local name matches.
+    std::optional<std::string_view> attribute(std::string_view local) const
+    {
+        for (auto* a = begin; a != end; ++a) {
+            if (a->name.local == local) {
+                return a->value;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+namespace xml_detail {
+
+inline constexpr std::size_t npos = std::string_view::npos;
+// No part of a package has tags of more than a few dozen attributes; the cap
+// keeps a hostile tag from costing more than the bytes it is made of.
+inline constexpr std::size_t kMaxAttributes = 4096;
+enum : unsigned char { kNameStart = 1, kNameChar = 2 };
+
+constexpr std::array<unsigned char, 256> nameClasses()
+{
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+        const bool part = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        t[std::size_t(c)] = (start ? kNameStart : 0) | (part ? kNameChar : 0);
+    }
+    return t;
+}
+inline constexpr auto kNames = nameClasses();
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Names are a few bytes long: a loop the compiler keeps inline beats a call to memcmp.
+inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace xml_detail
+
+// The non-template half of the scanner: input checks, buffering and the
+// markup grammar. It fails with format failures: "表格内容不是有效的 UTF-8
+// 文本" for bytes that are not UTF-8, "表格 XML 格式错误：" and a detail for
+// anything that is not well-formed XML. Document type declarations are
+// refused: a package part may not have one, and they are how entity bombs
+// get in.
+class XmlScannerBase {
+protected:
+    enum class Step { Start, End, Text, NeedMore, Skip };
+
+    XmlScannerBase() = default;
+
+    // Checks and buffers a chunk; the handler half then calls next() until it needs more.
+    void append(std::string_view chunk);
+    void checkFinished();
+    // Parses the next event; its data are in tag_, endName_ or text_.
+    Step next(bool final);
+
+    XmlScanTag tag_;
+    XmlScanName endName_;
+    std::string_view text_;
+
+private:
+    enum class Mode { Content, Comment, CData };
+
+    void validate(std::string_view chunk);
+    void normalizeLineEnds(std::size_t from);
+    [[noreturn]] static void fail(const char* detail);
+    Step markup();
+    Step declaration();
+    Step content();
+    Step comment();
+    Step cdata();
+    Step instruction();
+    // False while the tag is incomplete; a malformed tag fails.
+    bool parseStartTag(std::size_t end);
+    bool parseEndTag(std::size_t end);
+    // One past the ">" that ends the tag at pos_, or npos while it is incomplete.
+    std::size_t findTagEnd(bool quoted);
+    std::size_t parseName(std::size_t at, std::size_t end, XmlScanName& name) const;
+    // Decodes the reference at `at` into out; npos while it is incomplete.
+    std::size_t reference(std::size_t at, std::size_t end, char* out, std::size_t& written) const;
+    std::string_view decodeValue(std::string_view raw);
+    void checkDuplicates();
+    void checkManyDuplicates();
+
+    std::string buffer_;
+    std::size_t pos_ = 0;
+    std::vector<XmlScanAttribute> attributes_;
+    std::vector<std::string_view> sortedNames_;
+    std::string scratch_;
+    char referenceBytes_[4] = {};
+
+    // UTF-8 state across chunks.
+    int need_ = 0;
+    unsigned char low_ = 0x80;
+    unsigned char high_ = 0xBF;
+    std::uint32_t codePoint_ = 0;
+    bool lastCr_ = false;
+    bool bomChecked_ = false;
+
+    Mode mode_ = Mode::Content;
+    bool searching_ = false;  // the token at pos_ is incomplete and its end is looked for
+    std::size_t resume_ = 0;  // from pos_: how far that end was looked for
+    char quote_ = 0;
+    int brackets_ = 0;        // "]" just before, to refuse "]]>" in text
+    bool seenAnything_ = false;
+    bool rootSeen_ = false;
+    std::vector<char> openNames_;
+    std::vector<std::uint32_t> openEnds_;
+};
+
+// Strict UTF-8 XML in, events out, chunk by chunk, with no allocation per
+// event once warmed up. The handler has
+//   void startElement(const XmlScanTag&);   // a self-closing tag has no end
+//   void endElement(const XmlScanName&);
+//   void text(std::string_view utf8);        // text and CDATA, decoded, maybe in pieces
+// and is called directly, so the compiler can inline it.
+template <typename Handler>
+class XmlScanner : private XmlScannerBase {
+public:
+    explicit XmlScanner(Handler& handler) : handler_(handler) {}
+
+    void feed(std::string_view chunk)
+    {
+        append(chunk);
+        drain(false);
+    }
+
+    // Fails unless the document ended.
+    void finish()
+    {
+        drain(true);
+        checkFinished();
+    }
+
+private:
+    void drain(bool final)
+    {
+        for (;;) {
+            switch (next(final)) {
+            case Step::Start: handler_.startElement(tag_); break;
+            case Step::End: handler_.endElement(endName_); break;
+            case Step::Text: handler_.text(text_); break;
+            case Step::NeedMore:
+            case Step::Skip: return;  // next() never answers Skip
+            }
+        }
+    }
+
+    Handler& handler_;
+};
+
+
+// The hot half, inline so that the handler's loop gets it whole.
+
+[[gnu::always_inline]] inline XmlScannerBase::Step XmlScannerBase::next(bool final)
+{
+    for (;;) {
+        if (!bomChecked_) [[unlikely]] {
+            if (buffer_.size() - pos_ < 3 && !final) {
+                return Step::NeedMore;
+            }
+            if (buffer_.compare(pos_, 3, "\xEF\xBB\xBF") == 0) {
+                pos_ += 3;
+            }
+            bomChecked_ = true;
+        }
+        Step step = Step::NeedMore;
+        if (mode_ == Mode::Content) [[likely]] {
+            if (pos_ == buffer_.size()) {
+                return Step::NeedMore;
+            }
+            step = buffer_[pos_] == '<' ? markup() : content();
+        } else {
+            step = mode_ == Mode::Comment ? comment() : cdata();
+        }
+        if (step != Step::Skip) {
+            return step;
+        }
+    }
+}
+
+[[gnu::always_inline]] inline std::size_t XmlScannerBase::parseName(std::size_t at, std::size_t end, XmlScanName& name) const
+{
+    using namespace xml_detail;
+    const auto* b = reinterpret_cast<const unsigned char*>(buffer_.data());
+    if (at >= end) {
+        return npos;
+    }
+    if (!(kNames[b[at]] & kNameStart)) {
+        name = {};
+        return at;
+    }
+    std::size_t colon = npos;
+    std::size_t i = at;
+    while (i < end && (kNames[b[i]] & kNameChar)) {
+        if (b[i] == ':' && colon == npos) {
+            colon = i;
+        }
+        ++i;
+    }
+    if (i == end) {
+        return npos;  // the name may go on in the next chunk
+    }
+    name.qualified = std::string_view(buffer_.data() + at, i - at);
+    name.local = colon != npos && colon > at ? std::string_view(buffer_.data() + colon + 1, i - colon - 1) : name.qualified;
+    return i;
+}
+
+inline void XmlScannerBase::checkDuplicates()
+{
+    const auto n = attributes_.size();
+    if (n > 8) {
+        checkManyDuplicates();
+        return;
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (xml_detail::sameBytes(attributes_[i].name.qualified, attributes_[j].name.qualified)) {
+                fail("Attribute redefined.");
+            }
+        }
+    }
+}
+
+[[gnu::always_inline]] inline bool XmlScannerBase::parseStartTag(std::size_t end)
+{
+    using namespace xml_detail;
+    const char* b = buffer_.data();
+    attributes_.clear();
+    std::size_t i = parseName(pos_ + 1, end, tag_.name);
+    if (i == npos) {
+        return false;
+    }
+    if (tag_.name.qualified.empty()) {
+        fail("Invalid element name.");
+    }
+    bool selfClosing = false;
+    bool decoded = false;
+    for (;;) {
+        const auto gap = i;
+        while (i < end && isSpace(b[i])) {
+            ++i;
+        }
+        if (i == end) {
+            return false;
+        }
+        if (b[i] == '>') {
+            ++i;
+            break;
+        }
+        if (b[i] == '/') {
+            if (i + 1 == end) {
+                return false;
+            }
+            if (b[i + 1] != '>') {
+                fail("Expected '>'.");
+            }
+            selfClosing = true;
+            i += 2;
+            break;
+        }
+        if (i == gap) {
+            fail("Expected whitespace between attributes.");
+        }
+        XmlScanAttribute attribute;
+        i = parseName(i, end, attribute.name);
+        if (i == npos) {
+            return false;
+        }
+        if (attribute.name.qualified.empty()) {
+            fail("Invalid attribute name.");
+        }
+        while (i < end && isSpace(b[i])) {
+            ++i;
+        }
+        if (i == end) {
+            return false;
+        }
+        if (b[i] != '=') {
+            fail("Expected '='.");
+        }
+        ++i;
+        while (i < end && isSpace(b[i])) {
+            ++i;
+        }
+        if (i == end) {
+            return false;
+        }
+        const char quote = b[i];
+        if (quote != '"' && quote != '\'') {
+            fail("Expected a quoted attribute value.");
+        }
+        // Values are short: a plain loop beats a call to memchr.
+        const auto open = ++i;
+        bool plain = true;
+        for (; i < end && b[i] != quote; ++i) {
+            const char c = b[i];
+            if (c == '<') {
+                fail("'<' in an attribute value.");
+            }
+            plain = plain && c != '&' && c != '\t' && c != '\n';
+        }
+        if (i == end) {
+            return false;
+        }
+        const std::string_view raw(b + open, i - open);
+        ++i;
+        if (!plain) {
+            if (!decoded) {
+                // Values never grow when decoded, so views into scratch_ stay put.
+                scratch_.clear();
+                scratch_.reserve(end - pos_);
+                decoded = true;
+            }
+            attribute.value = decodeValue(raw);
+        } else {
+            attribute.value = raw;
+        }
+        if (attributes_.size() == kMaxAttributes) [[unlikely]] {
+            fail("Too many attributes.");
+        }
+        attributes_.push_back(attribute);
+    }
+    checkDuplicates();
+    if (rootSeen_ && openEnds_.empty()) [[unlikely]] {
+        fail("Extra content at end of document.");
+    }
+    tag_.selfClosing = selfClosing;
+    tag_.begin = attributes_.data();
+    tag_.end = attributes_.data() + attributes_.size();
+    rootSeen_ = true;
+    seenAnything_ = true;
+    brackets_ = 0;
+    if (!selfClosing) {
+        const auto length = tag_.name.qualified.size();
+        if (openNames_.size() + length > openNames_.capacity()) [[unlikely]] {
+            openNames_.reserve(std::max(2 * openNames_.capacity(), openNames_.size() + length));
+        }
+        const auto top = openNames_.size();
+        openNames_.resize(top + length);
+        for (std::size_t k = 0; k < length; ++k) {
+            openNames_[top + k] = tag_.name.qualified[k];
+        }
+        openEnds_.push_back(std::uint32_t(openNames_.size()));
+    }
+    pos_ = i;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool XmlScannerBase::parseEndTag(std::size_t end)
+{
+    using namespace xml_detail;
+    const char* b = buffer_.data();
+    std::size_t i = parseName(pos_ + 2, end, endName_);
+    if (i == npos) {
+        return false;
+    }
+    if (endName_.qualified.empty()) {
+        fail("Invalid element name.");
+    }
+    while (i < end && isSpace(b[i])) {
+        ++i;
+    }
+    if (i == end) {
+        return false;
+    }
+    if (b[i] != '>') {
+        fail("Expected '>'.");
+    }
+    if (openEnds_.empty()) {
+        fail("Unexpected end tag.");
+    }
+    const std::size_t top = openEnds_.size() > 1 ? openEnds_[openEnds_.size() - 2] : 0;
+    if (!xml_detail::sameBytes(std::string_view(openNames_.data() + top, openNames_.size() - top), endName_.qualified)) {
+        fail("Opening and ending tag mismatch.");
+    }
+    openNames_.resize(top);
+    openEnds_.pop_back();
+    brackets_ = 0;
+    pos_ = i + 1;
+    return true;
+}
+
+[[gnu::always_inline]] inline XmlScannerBase::Step XmlScannerBase::markup()
+{
+    const auto end = buffer_.size();
+    if (end - pos_ < 2) {
+        return Step::NeedMore;
+    }
+    const char kind = buffer_[pos_ + 1];
+    if (kind == '!') {
+        return declaration();
+    }
+    if (kind == '?') {
+        return instruction();
+    }
+    const bool endTag = kind == '/';
+    if (!searching_) [[likely]] {
+        if (endTag ? parseEndTag(end) : parseStartTag(end)) {
+            return endTag ? Step::End : Step::Start;
+        }
+    }
+    // Incomplete: look for its end once, from where the last look stopped, so
+    // a tag over many chunks is not parsed again for each.
+    const auto tagEnd = findTagEnd(!endTag);
+    if (tagEnd == xml_detail::npos) {
+        return Step::NeedMore;
+    }
+    if (!(endTag ? parseEndTag(tagEnd) : parseStartTag(tagEnd))) {
+        fail("Malformed tag.");
+    }
+    return endTag ? Step::End : Step::Start;
+}
+
+[[gnu::always_inline]] inline XmlScannerBase::Step XmlScannerBase::content()
+{
+    using namespace xml_detail;
+    const char* b = buffer_.data();
+    const auto end = buffer_.size();
+    seenAnything_ = true;
+    if (b[pos_] == '&') {
+        if (openEnds_.empty()) {
+            fail("Text outside the document element.");
+        }
+        std::size_t written = 0;
+        const auto after = reference(pos_, end, referenceBytes_, written);
+        if (after == npos) {
+            return Step::NeedMore;
+        }
+        brackets_ = 0;
+        pos_ = after;
+        text_ = std::string_view(referenceBytes_, written);
+        return Step::Text;
+    }
+    std::size_t i = pos_;
+    for (; i < end; ++i) {
+        const char c = b[i];
+        if (c == '<' || c == '&') {
+            break;
+        }
+        if (c == '>') {
+            int brackets = 0;
+            for (auto j = i; brackets < 2 && j > pos_ && b[j - 1] == ']'; --j) {
+                ++brackets;
+            }
+            if (brackets == int(i - pos_)) {
+                brackets += brackets_;
+            }
+            if (brackets >= 2) {
+                fail("']]>' in text.");
+            }
+        }
+    }
+    const std::string_view run(b + pos_, i - pos_);
+    int trailing = 0;
+    while (trailing < 2 && std::size_t(trailing) < run.size() && run[run.size() - 1 - std::size_t(trailing)] == ']') {
+        ++trailing;
+    }
+    brackets_ = std::size_t(trailing) == run.size() ? std::min(2, brackets_ + trailing) : trailing;
+    pos_ = i;
+    if (openEnds_.empty()) {
+        for (const char c : run) {
+            if (!isSpace(c)) {
+                fail(rootSeen_ ? "Extra content at end of document." : "Start tag expected.");
+            }
+        }
+        return Step::Skip;
+    }
+    text_ = run;
+    return Step::Text;
+}
+
+} // namespace finance
