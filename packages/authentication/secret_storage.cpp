@@ -80,7 +80,9 @@ QCoro::Task<void> MemorySecretStorage::begin(const char* operation)
         co_return;
     }
     journal << QString::fromLatin1(operation) + QStringLiteral(" begins");
-    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    // Long enough that a caller who saw the step begin can still overlap it
+    // on a loaded machine.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(60));
 }
 
 void MemorySecretStorage::end(const char* operation)
