@@ -80,9 +80,9 @@ QCoro::Task<void> MemorySecretStorage::begin(const char* operation)
         co_return;
     }
     journal << QString::fromLatin1(operation) + QStringLiteral(" begins");
-    // Well beyond one poll of a test's wait, so a test sees the step begin
-    // before it ends even when the poll and the step fall due together.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    // Long enough that a caller who saw the step begin can still overlap it
+    // on a loaded machine.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(60));
 }
 
 void MemorySecretStorage::end(const char* operation)

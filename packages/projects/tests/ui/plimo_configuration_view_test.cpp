@@ -71,8 +71,11 @@ TEST_F(PlimoPageTest, StatusSelectorAsksForThePasswordOnlyForAnotherStatus)
     click(selector->menuContent()->findChild<QWidget*>(QStringLiteral("menu-selector-item-1")));
     enterPassword();
     EXPECT_TRUE(toastIs(QStringLiteral("配置已更新"), QStringLiteral("success")));
-    ASSERT_TRUE(waitUntil([this] { return loaded(PlimoConfigurationKind::chains); }));
-    EXPECT_EQ(statusOf(table(), 0, 2)->label(), QStringLiteral("禁用"));
+    // The reload after the change may still be on its way: wait for the row, not for "loaded".
+    EXPECT_TRUE(waitUntil([this] {
+        StatusSelector* shown = statusOf(table(), 0, 2);
+        return loaded(PlimoConfigurationKind::chains) && shown != nullptr && shown->label() == QStringLiteral("禁用");
+    }));
 }
 
 TEST_F(PlimoPageTest, DeletingAModelInUseIsAnInformationAndCopyingAChainAddsIt)
