@@ -3,6 +3,7 @@
 
 #include "marketing/ui/marketing_view.h"
 
+#include "foundation/core/detached_task.h"
 #include "foundation/ui/table/management_table.h"
 #include "foundation/ui/table/table_value.h"
 
@@ -107,8 +108,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     MemoryRepository repository;
     MarketingViewModel model(repository, true, true);
-    QCoro::connect(model.changePageSize(100), &model, [] {});
-    QCoro::connect(model.refresh(), &model, [] {});
+    foundation::startDetached(model.changePageSize(100), &model);
+    foundation::startDetached(model.refresh(), &model);
     QCoreApplication::processEvents();
 
     const auto kolPage = [&] {

@@ -58,16 +58,18 @@ void printWindowDiagnostic(const QString& line)
 
 DesktopWindowController::DesktopWindowController(std::unique_ptr<DesktopWindow> window,
                                                  foundation::Preferences& preferences, QString key,
-                                                 std::unique_ptr<DebounceTimer> saveTimer,
-                                                 std::function<void(const QString&)> print)
+                                                 std::unique_ptr<foundation::OneShotTimer> saveTimer,
+                                                 std::function<void(const QString&)> print,
+                                                 std::chrono::milliseconds saveDelay)
     : window_(std::move(window)),
       preferences_(preferences),
       key_(std::move(key)),
       saveTimer_(std::move(saveTimer)),
+      saveDelay_(saveDelay),
       print_(std::move(print))
 {
     if (!saveTimer_) {
-        saveTimer_ = std::make_unique<QtDebounceTimer>();
+        saveTimer_ = std::make_unique<foundation::QtOneShotTimer>();
     }
 }
 
@@ -128,8 +130,7 @@ void DesktopWindowController::scheduleSave()
     if (closing_ || disposed_) {
         return;
     }
-    saveTimer_->cancel();
-    saveTimer_->start([this] { save(); });
+    saveTimer_->start(saveDelay_, [this] { save(); });
 }
 
 void DesktopWindowController::save()
@@ -178,8 +179,8 @@ std::unique_ptr<DesktopWindowController> initializeDesktopWindow(DesktopWindowSe
     const QRectF primary = setup.displays->primary().area();
     const WindowPlacement fallback = defaultWindowPlacement(primary);
 
-    auto controller = std::make_unique<DesktopWindowController>(std::move(setup.window), *setup.preferences,
-                                                                setup.key, std::move(setup.saveTimer), print);
+    auto controller = std::make_unique<DesktopWindowController>(std::move(setup.window), *setup.preferences, setup.key,
+                                                                std::move(setup.saveTimer), print, setup.saveDelay);
     std::optional<WindowPlacement> stored;
     try {
         stored = controller->read();
@@ -206,31 +207,6 @@ std::unique_ptr<DesktopWindowController> initializeDesktopWindow(DesktopWindowSe
                              std::min(fitted.bounds.height(), kMinimumHeight));
     controller->restore(fitted, minimumSize);
     return controller;
-}
-
-QtDebounceTimer::QtDebounceTimer(std::chrono::milliseconds interval)
-{
-    timer_.setSingleShot(true);
-    timer_.setInterval(interval);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        if (fire_) {
-            const auto fire = std::move(fire_);
-            fire_ = nullptr;
-            fire();
-        }
-    });
-}
-
-void QtDebounceTimer::start(std::function<void()> fire)
-{
-    fire_ = std::move(fire);
-    timer_.start();
-}
-
-void QtDebounceTimer::cancel()
-{
-    timer_.stop();
-    fire_ = nullptr;
 }
 
 } // namespace app

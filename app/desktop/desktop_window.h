@@ -2,18 +2,18 @@
 
 #include "app/desktop/window_placement.h"
 
+#include "foundation/core/one_shot_timer.h"
+
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-
 
 namespace foundation {
 class Preferences;
@@ -79,14 +79,6 @@ public:
     virtual QList<Display> all() const = 0;
 };
 
-// The save debounce: one pending shot at a time, restarted by each start.
-class DebounceTimer {
-public:
-    virtual ~DebounceTimer() = default;
-    virtual void start(std::function<void()> fire) = 0;
-    virtual void cancel() = 0;
-};
-
 inline constexpr std::chrono::milliseconds kWindowSaveDebounce{250};
 
 // Keeps the main window's placement in the preferences while the window
@@ -94,8 +86,9 @@ inline constexpr std::chrono::milliseconds kWindowSaveDebounce{250};
 class DesktopWindowController {
 public:
     DesktopWindowController(std::unique_ptr<DesktopWindow> window, foundation::Preferences& preferences, QString key,
-                            std::unique_ptr<DebounceTimer> saveTimer,
-                            std::function<void(const QString&)> print);
+                            std::unique_ptr<foundation::OneShotTimer> saveTimer,
+                            std::function<void(const QString&)> print,
+                            std::chrono::milliseconds saveDelay = kWindowSaveDebounce);
     ~DesktopWindowController();
     DesktopWindowController(const DesktopWindowController&) = delete;
     DesktopWindowController& operator=(const DesktopWindowController&) = delete;
@@ -118,7 +111,8 @@ private:
     std::unique_ptr<DesktopWindow> window_;
     foundation::Preferences& preferences_;
     QString key_;
-    std::unique_ptr<DebounceTimer> saveTimer_;
+    std::unique_ptr<foundation::OneShotTimer> saveTimer_;  // the save debounce, restarted by each change
+    std::chrono::milliseconds saveDelay_;
     std::function<void(const QString&)> print_;
     std::optional<QRectF> normalBounds_;
     bool closing_ = false;
@@ -140,7 +134,8 @@ struct DesktopWindowSetup {
     const DisplayList* displays = nullptr;
     foundation::Preferences* preferences = nullptr;
     QString key;
-    std::unique_ptr<DebounceTimer> saveTimer;  // none: a 250 ms Qt timer
+    std::unique_ptr<foundation::OneShotTimer> saveTimer;  // none: a Qt timer
+    std::chrono::milliseconds saveDelay = kWindowSaveDebounce;
     std::function<void(const QString&)> print = printWindowDiagnostic;
 };
 
@@ -148,16 +143,5 @@ struct DesktopWindowSetup {
 // the window there, shows it and returns its controller.
 std::unique_ptr<DesktopWindowController> initializeDesktopWindow(DesktopWindowSetup setup);
 
-// A debounce timer over a Qt timer.
-class QtDebounceTimer final : public DebounceTimer {
-public:
-    explicit QtDebounceTimer(std::chrono::milliseconds interval = kWindowSaveDebounce);
-    void start(std::function<void()> fire) override;
-    void cancel() override;
-
-private:
-    QTimer timer_;
-    std::function<void()> fire_;
-};
 
 } // namespace app

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <coroutine>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -40,27 +39,6 @@ std::optional<SessionEnd> sessionEndFromEvent(const SseEvent& event)
     const bool replaced = reason != event.data.end() && reason->is_string() && reason->get<std::string>() == "REPLACED";
     return replaced ? SessionEnd::replaced : SessionEnd::revoked;
 }
-
-// Lets any number of waiters await the end of one running step.
-struct SessionViewModel::Latch {
-    bool open = false;
-    std::vector<std::coroutine_handle<>> waiters;
-
-    void release()
-    {
-        open = true;
-        for (auto waiter : std::exchange(waiters, {})) {
-            waiter.resume();
-        }
-    }
-
-    struct Awaiter {
-        std::shared_ptr<Latch> latch;
-        bool await_ready() const noexcept { return latch->open; }
-        void await_suspend(std::coroutine_handle<> waiter) { latch->waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
-    };
-};
 
 SessionViewModel::SessionViewModel(authentication::AuthRepository& auth, authorization::AccessRepository& access,
                                    foundation::ApiClient* api, SessionOptions options, QObject* parent)
@@ -331,7 +309,7 @@ QCoro::Task<void> SessionViewModel::expireRevoked()
         QPointer<SessionViewModel> self(this);
         const std::uint64_t g = generation_;
         stopEvents();
-        Latch::Awaiter changeEnded{pendingPasswordChange_};
+        const foundation::AsyncLatch<> changeEnded = *pendingPasswordChange_;
         co_await changeEnded;
         if (!self || !current(g)) {
             co_return;
@@ -379,7 +357,7 @@ QCoro::Task<bool> SessionViewModel::changePassword(QString currentPassword, QStr
     const std::uint64_t g = generation_;
     busy_ = true;
     notifyListeners();
-    const auto pending = std::make_shared<Latch>();
+    foundation::AsyncLatch<> pending(this);
     pendingPasswordChange_ = pending;
 
     std::exception_ptr failure;
@@ -405,7 +383,7 @@ QCoro::Task<bool> SessionViewModel::changePassword(QString currentPassword, QStr
             notifyListeners();
         }
     }
-    pending->release();
+    pending.open();
     co_return changed;
 }
 

@@ -156,8 +156,6 @@ signals:
     void events(const foundation::SseEvent& event);
 
 private:
-    struct Latch;
-
     bool current(std::uint64_t generation) const noexcept { return !disposed() && generation == generation_; }
     void activate(const authentication::AuthIdentity& identity, authorization::AccessSnapshot snapshot);
     void scheduleAccessChange(const authorization::AccessSnapshot& snapshot);
@@ -182,7 +180,7 @@ private:
     Snapshot snapshot_;
     std::optional<QString> message_;
     std::optional<QString> requestError_;
-    std::shared_ptr<Latch> pendingPasswordChange_;
+    std::optional<foundation::AsyncLatch<>> pendingPasswordChange_;  // the end of a running password change
     std::optional<QString> passwordChangeError_;
     std::optional<int> passwordChangeCode_;
     bool busy_ = false;

@@ -4,6 +4,7 @@
 
 #include "support/event_loop.h"
 #include "support/run_task.h"
+#include "support/virtual_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,6 @@ using testsupport::runTask;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct TimerState {
-    std::optional<std::chrono::seconds> period;
-    std::function<void()> tick;
-};
-
-class FakeTimer final : public PeriodicTimer {
-public:
-    explicit FakeTimer(std::shared_ptr<TimerState> state) : state_(std::move(state)) {}
-    void start(std::chrono::seconds period, std::function<void()> tick) override
-    {
-        state_->period = period;
-        state_->tick = std::move(tick);
-    }
-    void cancel() override
-    {
-        state_->period.reset();
-        state_->tick = nullptr;
-    }
-    bool active() const override { return state_->period.has_value(); }
-
-private:
-    std::shared_ptr<TimerState> state_;
-};
 
 class FakeEvents {
 public:
@@ -76,7 +53,7 @@ protected:
             controller_ = std::make_unique<ClientUpdateController>(
                 service, events.subscribe(), [this](const QString& message) { errors.push_back(message); },
                 [this] { ++updatedNotices; }, [this](const QString& version) { return ask(version); },
-                std::make_unique<FakeTimer>(timer));
+                timers.make());
         }
         return *controller_;
     }
@@ -99,7 +76,9 @@ protected:
     foundation::MemoryPreferences preferences;
     NativeClientUpdateService service{preferences, &host.appMessenger(), true};
     FakeEvents events;
-    std::shared_ptr<TimerState> timer = std::make_shared<TimerState>();
+    testsupport::VirtualTimers timers;
+    // The schedule of the controller made last.
+    testsupport::VirtualTimers::Timer* timer() const { return timers.last(); }
     std::vector<QString> errors;
     std::vector<QString> offered;
     std::deque<std::optional<ClientUpdateChoice>> choices;
@@ -186,7 +165,7 @@ TEST_F(ClientUpdateControllerTest, DecidesWhatToAskAndOffer)
         EXPECT_EQ(offered, c.offered);
         EXPECT_EQ(preferences.text(NativeClientUpdateService::skippedVersionKey), c.storedSkip);
         EXPECT_EQ(errors, c.errors);
-        EXPECT_EQ(timer->period.has_value(), c.timerRunning);
+        EXPECT_EQ(timer()->active(), c.timerRunning);
         EXPECT_EQ(updatedNotices, 0);
         if (c.methods.back() == installMethod || host.count(installMethod) > 0) {
             // Installed (or skipped) exactly as the host reported it.
@@ -237,23 +216,24 @@ TEST_F(ClientUpdateControllerTest, ThePeriodFollowsTheStream)
     events.send(QStringLiteral("client.update"), Json{{"platform", "windows"}, {"channel", "win-x64"}});
     settle();
     EXPECT_TRUE(host.calls.empty()) << "nothing before the first frame";
-    EXPECT_FALSE(timer->period);
+    EXPECT_FALSE(timer()->active());
 
     runTask(controller().initialize());
-    EXPECT_EQ(timer->period, 3600s);
+    EXPECT_EQ(timer()->pendingDelay(), 3600s);
     EXPECT_EQ(host.count(checkMethod), 1);
 
     events.send(QStringLiteral("disconnected"));
     settle();
-    EXPECT_EQ(timer->period, 60s);
+    EXPECT_EQ(timer()->pendingDelay(), 60s);
     EXPECT_EQ(host.count(checkMethod), 1);
 
-    timer->tick();
+    timer()->fire();
     settle();
     EXPECT_EQ(host.count(checkMethod), 2);
+    EXPECT_EQ(timer()->pendingDelay(), 60s) << "each period arms the next";
 
     events.send(QStringLiteral("ready"));
-    EXPECT_EQ(timer->period, 3600s);
+    EXPECT_EQ(timer()->pendingDelay(), 3600s);
     settle();
     EXPECT_EQ(host.count(checkMethod), 3);
 }
@@ -263,7 +243,7 @@ TEST_F(ClientUpdateControllerTest, WithoutAStreamTheFirstPeriodIsAMinute)
     host.answers.insert(initializeMethod, configured);
     host.answers.insert(checkMethod, CodecValue());
     runTask(controller().initialize());
-    EXPECT_EQ(timer->period, 60s);
+    EXPECT_EQ(timer()->pendingDelay(), 60s);
     // A second initialize neither checks nor reschedules.
     runTask(controller().initialize());
     EXPECT_EQ(host.count(checkMethod), 1);
@@ -311,7 +291,7 @@ TEST_F(ClientUpdateControllerTest, DisposedItStopsListeningAndOffersNothing)
     ASSERT_TRUE(host.waitForHeld(checkMethod));
     controller().dispose();
     EXPECT_FALSE(events.subscribed());
-    EXPECT_FALSE(timer->period);
+    EXPECT_FALSE(timer()->active());
 
     ASSERT_TRUE(host.release(checkMethod, QStringLiteral("2.9.20")));
     runTask(std::move(first));
@@ -319,7 +299,7 @@ TEST_F(ClientUpdateControllerTest, DisposedItStopsListeningAndOffersNothing)
     runTask(controller().checkForUpdates());
     runTask(controller().initialize());
     EXPECT_EQ(host.count(checkMethod), 1);
-    EXPECT_FALSE(timer->period);
+    EXPECT_FALSE(timer()->active());
 }
 
 TEST_F(ClientUpdateControllerTest, ACheckOutlivingItsControllerEndsQuietly)
@@ -340,7 +320,7 @@ TEST_F(ClientUpdateControllerTest, OffAHostPlatformNothingIsAskedOrOffered)
     ClientUpdateController controller(
         offPlatform, events.subscribe(), [this](const QString& message) { errors.push_back(message); },
         [this] { ++updatedNotices; }, [this](const QString& version) { return ask(version); },
-        std::make_unique<FakeTimer>(timer));
+        timers.make());
     runTask(controller.initialize());
     events.send(QStringLiteral("ready"));
     events.send(QStringLiteral("client.update"), Json{{"platform", "windows"}, {"channel", "win-x64"}});

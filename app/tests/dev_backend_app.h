@@ -128,7 +128,8 @@ protected:
         QCoro::connect(session().signIn(QString::fromLatin1(account),
                                         QString::fromLatin1(DevBackend::kDefaultDemoPassword)),
                        root, [] {});
-        ASSERT_TRUE(waitUntil([this] { return workspaceShown(); }));
+        // Signed in, not only shown: the workspace of a session just signed out may still be up.
+        ASSERT_TRUE(waitUntil([this] { return session().signedIn() && workspaceShown(); }));
         ASSERT_TRUE(waitUntil([this] { return backend.openStreams() > 0; }));
     }
 };

@@ -11,11 +11,12 @@
 #include "foundation/core/app_time.h"
 #include "foundation/core/preferences.h"
 
-#include "memory_session_store.h"
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
+#include "support/signed_in_session.h"
+#include "support/virtual_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -39,25 +40,6 @@ using testsupport::waitUntil;
 
 namespace {
 
-// A timer the test fires by hand; it remembers every delay it was started with.
-struct ManualTimer final : foundation::OneShotTimer {
-    std::vector<std::chrono::milliseconds> delays;
-    std::function<void()> pending;
-
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
-    {
-        delays.push_back(delay);
-        pending = std::move(fire);
-    }
-    void cancel() override { pending = nullptr; }
-    bool active() const override { return static_cast<bool>(pending); }
-    void fire()
-    {
-        ASSERT_TRUE(pending) << "the timer is not running";
-        std::exchange(pending, nullptr)();
-    }
-};
-
 const char* kDemoContext = R"({"user_id":"10001","tenant_id":"20001","nickname":"演示用户","phone":"13800138000",
   "tenant_name":"演示公司","administrator":true,"super_administrator":false,
   "permissions":["FINANCE_MANAGEMENT-BUSINESS_FLOW.READ","SYSTEM_USER_MANAGEMENT.READ"]})";
@@ -67,11 +49,6 @@ const char* kDemoModules = R"([{"id":"1","module_code":"FINANCE_MANAGEMENT-BUSIN
 nlohmann::ordered_json demoContext()
 {
     return nlohmann::ordered_json::parse(kDemoContext);
-}
-
-Answer failureAnswer(int status, int code, const std::string& message)
-{
-    return Answer::json(status, nlohmann::ordered_json{{"code", code}, {"message", message}, {"data", nullptr}}.dump());
 }
 
 Answer delayed(Answer answer, std::chrono::milliseconds delay)
@@ -96,69 +73,45 @@ QString text(const std::optional<QString>& value)
 
 // The session over the real repositories and API client, against a loopback
 // server that runs the development backend unless a test scripts a route.
-struct SessionFixture : ::testing::Test {
-    testsupport::LoopbackServer server;
-    DevBackend backend;
-    // A short receive limit: an answer that never comes is the unreachable server.
-    foundation::ApiClient api{QString::fromStdString(server.origin()), foundation::ApiTimeouts{2000ms, 600ms, 600ms}};
-    std::shared_ptr<authentication::MemorySecretStorage> secrets =
-        std::make_shared<authentication::MemorySecretStorage>();
-    std::shared_ptr<foundation::MemoryPreferences> preferences = std::make_shared<foundation::MemoryPreferences>();
-    std::shared_ptr<authentication::SecureSessionStore> store = testsupport::memorySessionStore(secrets, preferences);
-    authentication::RemoteAuthRepository auth{api, store};
-    authorization::RemoteAccessRepository access{authorization::AccessApiService(api)};
+struct SessionFixture : ::testing::Test, testsupport::SignedInSession<SessionViewModel> {
+    // A short receive limit: an answer that never comes is the unreachable server->
+    SessionFixture() : SignedInSession(foundation::ApiTimeouts{2000ms, 600ms, 600ms}) {}
+
     Instant now = foundation::AppTime::parseInstant(QStringLiteral("2026-12-31T08:00:00Z"));
-    ManualTimer* accessTimer = nullptr;
-    ManualTimer* restoreTimer = nullptr;
-    ManualTimer* reconnectTimer = nullptr;
-    std::unique_ptr<SessionViewModel> session;
+    testsupport::VirtualTimers timers;
+    testsupport::VirtualTimers::Timer* accessTimer = nullptr;
+    testsupport::VirtualTimers::Timer* restoreTimer = nullptr;
+    testsupport::VirtualTimers::Timer* reconnectTimer = nullptr;
 
     void SetUp() override
     {
-        backend.mount(server);
         SessionOptions options;
         options.now = [this] { return now; };
-        options.accessTimer = std::make_unique<ManualTimer>();
-        options.restoreRetryTimer = std::make_unique<ManualTimer>();
+        auto accessShot = timers.make();
+        auto restoreShot = timers.make();
+        auto reconnectShot = timers.make();
+        accessTimer = accessShot.get();
+        restoreTimer = restoreShot.get();
+        reconnectTimer = reconnectShot.get();
+        options.accessTimer = std::move(accessShot);
+        options.restoreRetryTimer = std::move(restoreShot);
         options.events.random = [] { return 0; };
-        options.events.retryTimer = std::make_unique<ManualTimer>();
-        accessTimer = static_cast<ManualTimer*>(options.accessTimer.get());
-        restoreTimer = static_cast<ManualTimer*>(options.restoreRetryTimer.get());
-        reconnectTimer = static_cast<ManualTimer*>(options.events.retryTimer.get());
-        session = std::make_unique<SessionViewModel>(auth, access, &api, std::move(options));
-        // As the composition root binds them.
-        api.onUnauthorized = [this](std::optional<int> code) { session->expireUnauthorized(code); };
-        api.onForbidden = [this] { session->refreshAccess(); };
-    }
-
-    void TearDown() override
-    {
-        session->dispose();
-        testsupport::drainEvents();
-        // The backend's open streams must end before the backend goes.
-        server.stop();
+        options.events.retryTimer = std::move(reconnectShot);
+        open(std::move(options));
     }
 
     // A session stored by an earlier run; the backend does not know its
     // token, so the tests that restore it script the access and the events.
     void storeSession(const char* token = "dev-stored")
     {
-        server.on("GET", "/api/events", eventStream("event: ready\ndata: {}\n\n", true));
+        server->on("GET", "/api/events", eventStream("event: ready\ndata: {}\n\n", true));
         preferences->values.clear();  // as after a write that succeeded
         secrets->entries.insert(store->storageKey(), QString::fromUtf8(R"({"access_token":")") +
                                                          QString::fromUtf8(token) +
                                                          QString::fromUtf8(R"(","user_id":"10001","tenant_id":"20001"})"));
     }
-    bool stored() const { return secrets->entries.contains(store->storageKey()); }
 
-    void signInDemo()
-    {
-        runTask(session->signIn(QString::fromUtf8(DevBackend::kDemoAccount),
-                                QString::fromUtf8(DevBackend::kDefaultDemoPassword)));
-        ASSERT_TRUE(session->signedIn()) << session->message().value_or(QStringLiteral("-")).toStdString();
-    }
-
-    std::size_t contextLoads() const { return server.requestsTo("/api/me/context").size(); }
+    std::size_t contextLoads() const { return server->requestsTo("/api/me/context").size(); }
     std::string tokenOf(const testsupport::RecordedRequest& request) const
     {
         return request.header("Authorization").value_or("");
@@ -173,14 +126,14 @@ struct SessionFixture : ::testing::Test {
     // Scripts the access endpoints with the demo user's context, changed by `edit`.
     void scriptAccess(std::function<void(nlohmann::ordered_json&)> edit = {})
     {
-        server.on("GET", "/api/me/context", [edit](const testsupport::RecordedRequest&) {
+        server->on("GET", "/api/me/context", [edit](const testsupport::RecordedRequest&) {
             nlohmann::ordered_json context = demoContext();
             if (edit) {
                 edit(context);
             }
             return Answer::envelope(context.dump());
         });
-        server.on("GET", "/api/me/modules", Answer::envelope(kDemoModules));
+        server->on("GET", "/api/me/modules", Answer::envelope(kDemoModules));
     }
 };
 
@@ -191,7 +144,7 @@ TEST_F(SessionFixture, SignInLoadsTheSnapshotStoresTheSessionAndConnectsTheEvent
     std::vector<QString> seen;
     const auto unsubscribe =
         session->subscribeEvents([&](const foundation::SseEvent& event) { seen.push_back(event.name); });
-    signInDemo();
+    signIn();
     EXPECT_EQ(session->snapshot()->nickname, QStringLiteral("演示用户"));
     EXPECT_EQ(session->userId(), foundation::DomainId(QStringLiteral("10001")));
     EXPECT_FALSE(session->busy());
@@ -202,7 +155,7 @@ TEST_F(SessionFixture, SignInLoadsTheSnapshotStoresTheSessionAndConnectsTheEvent
     // "ready" right after activation reloads nothing.
     testsupport::drainEvents(50ms);
     EXPECT_EQ(contextLoads(), 1u);
-    EXPECT_EQ(server.requestsTo("/api/events").at(0).header("Authorization").value_or("").rfind("Bearer dev-", 0), 0u);
+    EXPECT_EQ(server->requestsTo("/api/events").at(0).header("Authorization").value_or("").rfind("Bearer dev-", 0), 0u);
     unsubscribe();
 }
 
@@ -219,12 +172,12 @@ TEST_F(SessionFixture, RestoreSignsInWithTheStoredSession)
     EXPECT_FALSE(session->busy());
     EXPECT_EQ(session->snapshot()->tenantName, QStringLiteral("Tellwick 演示公司"));
     EXPECT_TRUE(waitUntil([&] { return session->eventsConnected(); }));
-    EXPECT_EQ(server.requestsTo("/api/events").at(0).header("Authorization"), "Bearer " + login["access_token"].get<std::string>());
+    EXPECT_EQ(server->requestsTo("/api/events").at(0).header("Authorization"), "Bearer " + login["access_token"].get<std::string>());
 }
 
 TEST_F(SessionFixture, AccessChangedReloadsTheSnapshot)
 {
-    signInDemo();
+    signIn();
     ASSERT_TRUE(waitUntil([&] { return session->eventsConnected(); }));
     const auto before = session->snapshot();
     ASSERT_TRUE(authorization::readableWorkspaceModule(*before, QStringLiteral("WORK_TASK-TODO")));
@@ -237,17 +190,17 @@ TEST_F(SessionFixture, AccessChangedReloadsTheSnapshot)
 
 TEST_F(SessionFixture, OfTwoAccessChangesTheSecondReloadWins)
 {
-    signInDemo();
+    signIn();
     ASSERT_TRUE(waitUntil([&] { return session->eventsConnected(); }));
     std::atomic<int> calls{0};
-    server.on("GET", "/api/me/context", [&calls](const testsupport::RecordedRequest&) {
+    server->on("GET", "/api/me/context", [&calls](const testsupport::RecordedRequest&) {
         nlohmann::ordered_json context = demoContext();
         const bool first = calls++ == 0;
         context["nickname"] = first ? "旧名字" : "新名字";
         // The first answer comes last.
         return delayed(Answer::envelope(context.dump()), first ? 300ms : 0ms);
     });
-    server.on("GET", "/api/me/modules", Answer::envelope(kDemoModules));
+    server->on("GET", "/api/me/modules", Answer::envelope(kDemoModules));
     backend.publish("access.changed", nlohmann::ordered_json::object());
     ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
     backend.publish("access.changed", nlohmann::ordered_json::object());
@@ -273,7 +226,7 @@ TEST_F(SessionFixture, SessionEndedShowsItsReasonAndEndsTheSessionHere)
         std::vector<QString> seen;
         const auto unsubscribe =
             session->subscribeEvents([&](const foundation::SseEvent& event) { seen.push_back(event.name); });
-        signInDemo();
+        signIn();
         ASSERT_TRUE(waitUntil([&] { return session->eventsConnected(); }));
         backend.endSessions(c.reason);
         settle([&] { return !session->signedIn(); });
@@ -297,8 +250,8 @@ TEST_F(SessionFixture, AStreamRefusedWith401ExpiresWithItsCode)
     } cases[] = {{20015, SessionTexts::replaced}, {401, SessionTexts::expired}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        server.on("GET", "/api/events", failureAnswer(401, c.code, "登录已失效"));
-        signInDemo();
+        server->on("GET", "/api/events", testsupport::failureAnswer(401, c.code, "登录已失效"));
+        signIn();
         settle([&] { return !session->signedIn(); });
         EXPECT_EQ(text(session->message()), c.notice);
         EXPECT_FALSE(stored());
@@ -317,7 +270,7 @@ TEST_F(SessionFixture, TheAnnouncedAccessChangeReloadsAtItsInstant)
         {72h, 86400s},          // three days: at most a day
         {0s, 1s},
     };
-    signInDemo();
+    signIn();
     EXPECT_FALSE(accessTimer->active());  // nothing announced
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ahead.count());
@@ -326,26 +279,26 @@ TEST_F(SessionFixture, TheAnnouncedAccessChangeReloadsAtItsInstant)
         const std::size_t loads = contextLoads();
         runTask(session->refreshAccess(true));
         ASSERT_TRUE(accessTimer->active());
-        EXPECT_EQ(accessTimer->delays.back(), c.wait);
+        EXPECT_EQ(accessTimer->delays().back(), c.wait);
         // The timer's reload schedules again from what it loaded.
         now += c.ahead;
         accessTimer->fire();
         settle([&] { return contextLoads() == loads + 2 && !session->refreshingAccess(); });
         EXPECT_TRUE(accessTimer->active());
-        EXPECT_EQ(accessTimer->delays.back(), 1000ms);  // the same instant, now reached
+        EXPECT_EQ(accessTimer->delays().back(), 1000ms);  // the same instant, now reached
     }
 }
 
 TEST_F(SessionFixture, AFailedReloadKeepsTheSessionAndRetriesAfter30Seconds)
 {
-    signInDemo();
-    server.on("GET", "/api/me/context", failureAnswer(500, 500, "服务暂不可用"));
+    signIn();
+    server->on("GET", "/api/me/context", testsupport::failureAnswer(500, 500, "服务暂不可用"));
     runTask(session->refreshAccess());
     EXPECT_TRUE(session->signedIn());
     EXPECT_EQ(text(session->message()), QStringLiteral("服务暂不可用"));
     EXPECT_FALSE(session->refreshingAccess());
     ASSERT_TRUE(accessTimer->active());
-    EXPECT_EQ(accessTimer->delays.back(), 30000ms);
+    EXPECT_EQ(accessTimer->delays().back(), 30000ms);
     scriptAccess();
     accessTimer->fire();
     settle([&] { return !session->refreshingAccess(); });
@@ -360,9 +313,9 @@ TEST_F(SessionFixture, AFailedReloadKeepsTheSessionAndRetriesAfter30Seconds)
 TEST_F(SessionFixture, AReturningStreamReloadsOnceAfterItWasLost)
 {
     // The first stream ends right after "ready"; the second stays.
-    server.onSequence("GET", "/api/events", {eventStream("event: ready\ndata: {}\n\n", false),
+    server->onSequence("GET", "/api/events", {eventStream("event: ready\ndata: {}\n\n", false),
                                              eventStream("event: ready\ndata: {}\n\n", true)});
-    signInDemo();
+    signIn();
     ASSERT_TRUE(waitUntil([&] { return reconnectTimer->active(); }));
     EXPECT_EQ(contextLoads(), 1u);  // neither the first "ready" nor the loss reloads
     reconnectTimer->fire();
@@ -374,15 +327,15 @@ TEST_F(SessionFixture, AReturningStreamReloadsOnceAfterItWasLost)
 
 TEST_F(SessionFixture, LosingEveryReadableModuleSignsOutAtTheServer)
 {
-    signInDemo();
+    signIn();
     const std::string token = "Bearer " + api.token()->toStdString();
     scriptAccess([](nlohmann::ordered_json& context) { context["permissions"] = {"SYSTEM_USER_MANAGEMENT.WRITE"}; });
     runTask(session->refreshAccess(true));
-    settle([&] { return !server.requestsTo("/api/auth/logout").empty(); });
+    settle([&] { return !server->requestsTo("/api/auth/logout").empty(); });
     EXPECT_FALSE(session->signedIn());
     EXPECT_EQ(text(session->message()), SessionTexts::denied);
     EXPECT_EQ(text(session->loginRequestError()), SessionTexts::denied);
-    EXPECT_EQ(tokenOf(server.requestsTo("/api/auth/logout").at(0)), token);
+    EXPECT_EQ(tokenOf(server->requestsTo("/api/auth/logout").at(0)), token);
     EXPECT_FALSE(stored());
 }
 
@@ -393,11 +346,11 @@ TEST_F(SessionFixture, ASignInWithoutAnyReadableModuleLeavesNothingBehind)
     EXPECT_FALSE(session->signedIn());
     EXPECT_FALSE(session->busy());
     EXPECT_EQ(text(session->loginRequestError()), SessionTexts::denied);
-    ASSERT_EQ(server.requestsTo("/api/auth/logout").size(), 1u);
+    ASSERT_EQ(server->requestsTo("/api/auth/logout").size(), 1u);
     EXPECT_EQ(backend.activeSessions(), 0u);
     EXPECT_FALSE(stored());
     EXPECT_FALSE(api.token().has_value());
-    EXPECT_EQ(server.requestsTo("/api/auth/login").at(0).body.find(R"("account":"demo")") != std::string::npos, true);
+    EXPECT_EQ(server->requestsTo("/api/auth/login").at(0).body.find(R"("account":"demo")") != std::string::npos, true);
 }
 
 TEST_F(SessionFixture, A401DuringAPasswordChangeWaitsForIt)
@@ -408,11 +361,11 @@ TEST_F(SessionFixture, A401DuringAPasswordChangeWaitsForIt)
         bool changed;
     } cases[] = {
         {delayed(Answer::envelope("null"), 200ms), SessionTexts::passwordChanged, true},
-        {delayed(failureAnswer(400, 20014, "当前密码不正确"), 200ms), SessionTexts::expired, false},
+        {delayed(testsupport::failureAnswer(400, 20014, "当前密码不正确"), 200ms), SessionTexts::expired, false},
     };
     for (const auto& c : cases) {
-        server.on("PUT", "/api/me/password", c.answer);
-        signInDemo();
+        server->on("PUT", "/api/me/password", c.answer);
+        signIn();
         std::optional<bool> result;
         auto change = [&]() -> QCoro::Task<void> {
             QCoro::Task<bool> changing =
@@ -433,12 +386,12 @@ TEST_F(SessionFixture, A401DuringAPasswordChangeWaitsForIt)
 
 TEST_F(SessionFixture, PasswordChangeChecksLocallyAndShowsTheServersRefusal)
 {
-    signInDemo();
+    signIn();
     EXPECT_FALSE(runTask(session->changePassword(QStringLiteral("Corvane2026"), QStringLiteral("a"))));
     EXPECT_TRUE(session->passwordChangeError().has_value());
-    EXPECT_TRUE(server.requestsTo("/api/me/password").empty());
+    EXPECT_TRUE(server->requestsTo("/api/me/password").empty());
 
-    server.on("PUT", "/api/me/password", failureAnswer(400, 20014, "当前密码不正确"));
+    server->on("PUT", "/api/me/password", testsupport::failureAnswer(400, 20014, "当前密码不正确"));
     EXPECT_FALSE(runTask(session->changePassword(QStringLiteral("wrong"), QStringLiteral("Better2027"))));
     EXPECT_EQ(text(session->passwordChangeError()), QStringLiteral("当前密码不正确"));
     EXPECT_EQ(session->passwordChangeCode(), 20014);
@@ -448,7 +401,7 @@ TEST_F(SessionFixture, PasswordChangeChecksLocallyAndShowsTheServersRefusal)
     EXPECT_FALSE(session->passwordChangeError().has_value());
     EXPECT_FALSE(session->passwordChangeCode().has_value());
 
-    server.on("PUT", "/api/me/password", Answer::envelope("null"));
+    server->on("PUT", "/api/me/password", Answer::envelope("null"));
     EXPECT_TRUE(runTask(session->changePassword(QStringLiteral("Corvane2026"), QStringLiteral("Better2027"))));
     EXPECT_FALSE(session->signedIn());
     EXPECT_EQ(text(session->message()), SessionTexts::passwordChanged);
@@ -457,11 +410,11 @@ TEST_F(SessionFixture, PasswordChangeChecksLocallyAndShowsTheServersRefusal)
 
 TEST_F(SessionFixture, AProfileSavedDuringAReloadSurvivesIt)
 {
-    signInDemo();
+    signIn();
     const foundation::DomainId user(QStringLiteral("10001"));
     const foundation::DomainId tenant(QStringLiteral("20001"));
     const foundation::DomainId other(QStringLiteral("10002"));
-    server.on("GET", "/api/me/context", delayed(Answer::envelope(demoContext().dump()), 200ms));
+    server->on("GET", "/api/me/context", delayed(Answer::envelope(demoContext().dump()), 200ms));
     auto reloading = session->refreshAccess(true);
     session->updateProfile(user, tenant, QStringLiteral("新昵称"), QStringLiteral("https://cdn.example.com/a.png"),
                            QString());
@@ -481,19 +434,19 @@ TEST_F(SessionFixture, AProfileSavedDuringAReloadSurvivesIt)
 
 TEST_F(SessionFixture, LogoutRunsOnceAndSaysWhenTheServerDidNotConfirm)
 {
-    signInDemo();
-    server.on("POST", "/api/auth/logout", delayed(failureAnswer(500, 500, "服务暂不可用"), 200ms));
+    signIn();
+    server->on("POST", "/api/auth/logout", delayed(testsupport::failureAnswer(500, 500, "服务暂不可用"), 200ms));
     auto first = session->logout();
     auto second = session->logout();  // already signing out: nothing
     runTask(std::move(second));
     runTask(std::move(first));
-    EXPECT_EQ(server.requestsTo("/api/auth/logout").size(), 1u);
+    EXPECT_EQ(server->requestsTo("/api/auth/logout").size(), 1u);
     EXPECT_FALSE(session->signedIn());
     EXPECT_EQ(text(session->message()), SessionTexts::logoutUnconfirmed);
     EXPECT_FALSE(stored());
 
-    signInDemo();
-    server.on("POST", "/api/auth/logout", Answer::envelope("null"));
+    signIn();
+    server->on("POST", "/api/auth/logout", Answer::envelope("null"));
     runTask(session->logout());
     EXPECT_FALSE(session->signedIn());
     EXPECT_FALSE(session->message().has_value());
@@ -503,13 +456,13 @@ TEST_F(SessionFixture, ARestoreThatKeepsFailingWith503IsRetriedThreeTimes)
 {
     storeSession();
     scriptAccess();
-    server.on("GET", "/api/me/context", failureAnswer(503, 503, "服务维护中"));
+    server->on("GET", "/api/me/context", testsupport::failureAnswer(503, 503, "服务维护中"));
     runTask(session->restore());
     for (const auto expected : {2000ms, 5000ms, 10000ms}) {
         EXPECT_FALSE(session->signedIn());
         EXPECT_TRUE(session->restoreRecoverable());
         ASSERT_TRUE(session->restoreRetryScheduled());
-        EXPECT_EQ(restoreTimer->delays.back(), expected);
+        EXPECT_EQ(restoreTimer->delays().back(), expected);
         EXPECT_FALSE(session->offline());
         const std::size_t loads = contextLoads();
         restoreTimer->fire();
@@ -524,7 +477,7 @@ TEST_F(SessionFixture, ARestoreThatKeepsFailingWith503IsRetriedThreeTimes)
     // The user's retry starts the count again.
     runTask(session->retryRestore());
     EXPECT_TRUE(session->restoreRetryScheduled());
-    EXPECT_EQ(restoreTimer->delays.back(), 2000ms);
+    EXPECT_EQ(restoreTimer->delays().back(), 2000ms);
 
     scriptAccess();
     restoreTimer->fire();
@@ -538,12 +491,12 @@ TEST_F(SessionFixture, ARestoreThatCannotReachTheServerIsOfflineAndRetried)
 {
     storeSession();
     scriptAccess();
-    server.on("GET", "/api/me/context", Answer::hang());
+    server->on("GET", "/api/me/context", Answer::hang());
     runTask(session->restore());
     EXPECT_TRUE(session->offline());
     EXPECT_FALSE(session->restoreError().has_value());
     EXPECT_TRUE(session->restoreRetryScheduled());
-    EXPECT_EQ(restoreTimer->delays.back(), 2000ms);
+    EXPECT_EQ(restoreTimer->delays().back(), 2000ms);
 
     // "刷新" while a restore may be retried restores again at once.
     scriptAccess();
@@ -563,10 +516,10 @@ TEST_F(SessionFixture, ARestoreRefusedWith401Or403StopsThere)
         SCOPED_TRACE(c.status);
         storeSession();
         scriptAccess();
-        server.on("GET", "/api/me/context", failureAnswer(c.status, c.status, "拒绝"));
-        const std::size_t logouts = server.requestsTo("/api/auth/logout").size();
+        server->on("GET", "/api/me/context", testsupport::failureAnswer(c.status, c.status, "拒绝"));
+        const std::size_t logouts = server->requestsTo("/api/auth/logout").size();
         runTask(session->restore());
-        settle([&] { return server.requestsTo("/api/auth/logout").size() == logouts + c.logouts; });
+        settle([&] { return server->requestsTo("/api/auth/logout").size() == logouts + c.logouts; });
         EXPECT_FALSE(session->signedIn());
         EXPECT_FALSE(session->restoring());
         EXPECT_FALSE(session->busy());
@@ -583,7 +536,7 @@ TEST_F(SessionFixture, RestoreWithNothingOrSomethingMalformedStored)
     EXPECT_FALSE(session->signedIn());
     EXPECT_FALSE(session->busy());
     EXPECT_FALSE(session->message().has_value());
-    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(server->requestCount(), 0u);
 
     secrets->entries.insert(store->storageKey(), QStringLiteral("{not json"));
     runTask(session->restore());
@@ -601,15 +554,15 @@ TEST_F(SessionFixture, SignInFailuresLandWhereTheSignInViewLooks)
         QString message;
         QString requestError;
     } cases[] = {
-        {"code 20003", failureAnswer(400, 20003, "用户名或密码不正确"), true, "<none>", "<none>"},
-        {"400 with 密码错误", failureAnswer(400, 40001, "账号或密码错误"), true, "<none>", "<none>"},
-        {"400 otherwise", failureAnswer(400, 40009, "账号已停用"), false, "账号已停用", "<none>"},
-        {"elsewhere", failureAnswer(400, 20015, "已在别处登录"), false, SessionTexts::replaced, "<none>"},
-        {"server down", failureAnswer(503, 503, "服务维护中"), false, "服务维护中", "服务维护中"},
+        {"code 20003", testsupport::failureAnswer(400, 20003, "用户名或密码不正确"), true, "<none>", "<none>"},
+        {"400 with 密码错误", testsupport::failureAnswer(400, 40001, "账号或密码错误"), true, "<none>", "<none>"},
+        {"400 otherwise", testsupport::failureAnswer(400, 40009, "账号已停用"), false, "账号已停用", "<none>"},
+        {"elsewhere", testsupport::failureAnswer(400, 20015, "已在别处登录"), false, SessionTexts::replaced, "<none>"},
+        {"server down", testsupport::failureAnswer(503, 503, "服务维护中"), false, "服务维护中", "服务维护中"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server.on("POST", "/api/auth/login", c.answer);
+        server->on("POST", "/api/auth/login", c.answer);
         runTask(session->signIn(QStringLiteral("demo"), QStringLiteral("whatever")));
         EXPECT_FALSE(session->signedIn());
         EXPECT_FALSE(session->busy());
@@ -619,11 +572,11 @@ TEST_F(SessionFixture, SignInFailuresLandWhereTheSignInViewLooks)
         EXPECT_FALSE(session->offline());
     }
     EXPECT_EQ(text(session->loginNotice()), "<none>");
-    server.on("POST", "/api/auth/login", failureAnswer(400, 20015, "已在别处登录"));
+    server->on("POST", "/api/auth/login", testsupport::failureAnswer(400, 20015, "已在别处登录"));
     runTask(session->signIn(QStringLiteral("demo"), QStringLiteral("whatever")));
     EXPECT_EQ(text(session->loginNotice()), SessionTexts::replaced);
 
-    server.on("POST", "/api/auth/login", Answer::hang());
+    server->on("POST", "/api/auth/login", Answer::hang());
     runTask(session->signIn(QStringLiteral("demo"), QStringLiteral("whatever")));
     EXPECT_TRUE(session->offline());
     EXPECT_FALSE(session->message().has_value());
@@ -640,7 +593,7 @@ TEST_F(SessionFixture, LocalChecksSendNothing)
     runTask(session->signIn(QStringLiteral("newcomer"), QStringLiteral("Welcome2026"), QStringLiteral("123"),
                             QStringLiteral("Welcome2026")));
     EXPECT_TRUE(session->phoneFieldError().has_value());
-    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(server->requestCount(), 0u);
     session->clearLoginError();
     EXPECT_FALSE(session->phoneFieldError() || session->requestError() || session->accountError());
 }
@@ -654,17 +607,17 @@ TEST_F(SessionFixture, ActivationOfANewAccountSignsIn)
                             QStringLiteral("Welcome2026")));
     ASSERT_TRUE(session->signedIn());
     EXPECT_EQ(session->userId(), foundation::DomainId(QStringLiteral("10002")));
-    const auto sent = nlohmann::json::parse(server.requestsTo("/api/auth/activate").at(0).body);
+    const auto sent = nlohmann::json::parse(server->requestsTo("/api/auth/activate").at(0).body);
     EXPECT_EQ(sent["phone"], "13900139000");
 }
 
 TEST_F(SessionFixture, AFailedActivationLooksTheAccountUpAgain)
 {
-    server.on("POST", "/api/auth/activate", failureAnswer(400, 40002, "账号无需激活"));
+    server->on("POST", "/api/auth/activate", testsupport::failureAnswer(400, 40002, "账号无需激活"));
     runTask(session->lookupAccount(QStringLiteral("newcomer")));
     runTask(session->signIn(QStringLiteral("newcomer"), QStringLiteral("Welcome2026"), QStringLiteral("13900139000"),
                             QStringLiteral("Welcome2026")));
-    EXPECT_EQ(server.requestsTo("/api/auth/lookup").size(), 2u);
+    EXPECT_EQ(server->requestsTo("/api/auth/lookup").size(), 2u);
     EXPECT_TRUE(session->needsActivation());
     EXPECT_EQ(text(session->message()), QStringLiteral("账号无需激活"));
     EXPECT_FALSE(session->requestError().has_value());  // the account exists: shown in place
@@ -672,7 +625,7 @@ TEST_F(SessionFixture, AFailedActivationLooksTheAccountUpAgain)
 
 TEST_F(SessionFixture, TypingAnotherAccountDropsARunningSignIn)
 {
-    server.on("POST", "/api/auth/login",
+    server->on("POST", "/api/auth/login",
               [](const testsupport::RecordedRequest&) {
                   return delayed(Answer::envelope(
                                      R"({"access_token":"late","token_type":"Bearer","user_id":"10001","tenant_id":"20001"})"),
@@ -694,7 +647,7 @@ TEST_F(SessionFixture, TypingAnotherAccountDropsARunningSignIn)
 
 TEST_F(SessionFixture, ALookupAnswerForAnEditedAccountIsDropped)
 {
-    server.on("POST", "/api/auth/lookup", delayed(Answer::envelope(R"({"exists":true,"password_set":true})"), 150ms));
+    server->on("POST", "/api/auth/lookup", delayed(Answer::envelope(R"({"exists":true,"password_set":true})"), 150ms));
     auto lookingUp = session->lookupAccount(QStringLiteral("demo"));
     EXPECT_TRUE(session->lookingUp());
     session->updateLoginAccount(QStringLiteral("someone"));
@@ -702,7 +655,7 @@ TEST_F(SessionFixture, ALookupAnswerForAnEditedAccountIsDropped)
     EXPECT_FALSE(session->accountLookup().has_value());
     EXPECT_FALSE(session->lookingUp());
 
-    server.on("POST", "/api/auth/lookup", Answer::envelope(R"({"exists":false,"password_set":false})"));
+    server->on("POST", "/api/auth/lookup", Answer::envelope(R"({"exists":false,"password_set":false})"));
     runTask(session->lookupAccount(QStringLiteral("someone")));
     EXPECT_TRUE(session->accountMissing());
 }
@@ -710,24 +663,24 @@ TEST_F(SessionFixture, ALookupAnswerForAnEditedAccountIsDropped)
 TEST_F(SessionFixture, TheOfflineProbe)
 {
     // Offline after a lookup that got no answer.
-    server.on("POST", "/api/auth/lookup", Answer::hang());
+    server->on("POST", "/api/auth/lookup", Answer::hang());
     runTask(session->lookupAccount(QStringLiteral("demo")));
     ASSERT_TRUE(session->offline());
     EXPECT_FALSE(session->requestError().has_value());
 
     // Reachable again, but the server fails: the panel goes, the failure shows.
-    server.on("POST", "/api/auth/lookup", failureAnswer(500, 500, "服务内部错误"));
+    server->on("POST", "/api/auth/lookup", testsupport::failureAnswer(500, 500, "服务内部错误"));
     runTask(session->recheckNetwork());
     EXPECT_FALSE(session->offline());
     EXPECT_EQ(text(session->requestError()), QStringLiteral("服务内部错误"));
     EXPECT_FALSE(session->busy());
-    const auto probe = server.requestsTo("/api/auth/lookup").back();
+    const auto probe = server->requestsTo("/api/auth/lookup").back();
     EXPECT_NE(probe.body.find(R"("account":"offline")"), std::string::npos);
 }
 
 TEST_F(SessionFixture, DisposedSessionDoesNothing)
 {
-    signInDemo();
+    signIn();
     ASSERT_TRUE(waitUntil([&] { return session->eventsConnected(); }));
     int changes = 0;
     QObject::connect(session.get(), &SessionViewModel::changed, [&] { ++changes; });
@@ -739,7 +692,7 @@ TEST_F(SessionFixture, DisposedSessionDoesNothing)
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(contextLoads(), 1u);
     EXPECT_FALSE(session->eventsConnected());
-    EXPECT_TRUE(server.requestsTo("/api/auth/logout").empty());
+    EXPECT_TRUE(server->requestsTo("/api/auth/logout").empty());
 }
 
 TEST(SessionEnd, FromEvent)

@@ -2,6 +2,8 @@
 #include "app/desktop/window_placement.h"
 #include "foundation/core/preferences.h"
 
+#include "support/virtual_timers.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -164,20 +166,6 @@ struct FakeDisplays final : DisplayList {
     }
 };
 
-struct FakeTimer final : DebounceTimer {
-    struct State {
-        std::function<void()> pending;
-        int starts = 0;
-    };
-    std::shared_ptr<State> state = std::make_shared<State>();
-    void start(std::function<void()> fire) override
-    {
-        state->pending = std::move(fire);
-        ++state->starts;
-    }
-    void cancel() override { state->pending = nullptr; }
-};
-
 Display screen(double x, double y, double w, double h, double taskbar = 40)
 {
     return Display{QSizeF(w, h), QPointF(x, y), QSizeF(w, h - taskbar)};
@@ -188,7 +176,8 @@ protected:
     foundation::MemoryPreferences preferences;
     FakeDisplays displays;
     std::shared_ptr<FakeWindow::State> window;
-    std::shared_ptr<FakeTimer::State> timer;
+    testsupport::VirtualTimers timers;
+    testsupport::VirtualTimers::Timer* timer = nullptr;
     QStringList printed;
     std::unique_ptr<DesktopWindowController> controller;
 
@@ -202,8 +191,8 @@ protected:
     {
         auto fakeWindow = std::make_unique<FakeWindow>();
         window = fakeWindow->state;
-        auto fakeTimer = std::make_unique<FakeTimer>();
-        timer = fakeTimer->state;
+        auto fakeTimer = timers.make();
+        timer = fakeTimer.get();
         DesktopWindowSetup setup;
         setup.window = std::move(fakeWindow);
         setup.displays = &displays;
@@ -301,16 +290,16 @@ TEST_F(DesktopWindowTest, ADragWritesOnlyAfterItPausesOrEnds)
         tell(WindowEvent::Moving);
     }
     EXPECT_FALSE(preferences.values.contains(kKey));
-    EXPECT_EQ(timer->starts, 5);
-    ASSERT_TRUE(timer->pending);
-    timer->pending();
+    EXPECT_EQ(timer->delays(), std::vector(5, kWindowSaveDebounce));
+    ASSERT_TRUE(timer->active());
+    timer->fire();
     EXPECT_EQ(stored(), (WindowPlacement{QRectF(350, 200, 1000, 700), false}));
 
     tell(WindowEvent::Resizing);
     window->bounds = QRectF(350, 200, 1200, 800);
     tell(WindowEvent::Resized);  // the end of a resize writes at once
     EXPECT_EQ(stored(), (WindowPlacement{QRectF(350, 200, 1200, 800), false}));
-    EXPECT_FALSE(timer->pending);
+    EXPECT_FALSE(timer->active());
 }
 
 TEST_F(DesktopWindowTest, ClosingWhileMaximizedKeepsTheNormalBoundsAndTheNextStartMaximizesOverThem)
@@ -327,7 +316,7 @@ TEST_F(DesktopWindowTest, ClosingWhileMaximizedKeepsTheNormalBoundsAndTheNextSta
     EXPECT_EQ(window->calls.last(), QStringLiteral("destroy"));
     EXPECT_TRUE(controller->isDisposed());
     EXPECT_FALSE(window->listener);
-    EXPECT_FALSE(timer->pending);
+    EXPECT_FALSE(timer->active());
 
     start();
     EXPECT_EQ(window->bounds, QRectF(200, 100, 1100, 750));

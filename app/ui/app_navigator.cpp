@@ -1,10 +1,10 @@
 #include "app/ui/app_navigator.h"
 
+#include "foundation/core/async_latch.h"
 #include "foundation/ui/dialog/app_dialog.h"
 
 #include <QShortcut>
 #include <QStackedLayout>
-#include <QTimer>
 
 namespace app {
 
@@ -20,9 +20,10 @@ foundation::AppOverlayHost* overlayHostOf(const AppNavigator* navigator)
 } // namespace
 
 struct AppNavigator::Route {
+    // Resumes on the navigator: once it is gone, a route's pusher stays suspended.
+    explicit Route(QObject* navigator) : popped(navigator) {}
     QPointer<QWidget> page;
-    std::coroutine_handle<> waiter;
-    bool popped = false;
+    foundation::AsyncLatch<> popped;
 };
 
 AppNavigator::AppNavigator(QWidget* parent) : QWidget(parent), stack_(new QStackedLayout(this))
@@ -32,14 +33,7 @@ AppNavigator::AppNavigator(QWidget* parent) : QWidget(parent), stack_(new QStack
     stack_->setStackingMode(QStackedLayout::StackOne);
 }
 
-AppNavigator::~AppNavigator()
-{
-    // A waiter resumed now would run into a half-destroyed navigator; the
-    // pages go with their parent, and the coroutines stay suspended.
-    for (auto& route : routes_) {
-        route->waiter = {};
-    }
-}
+AppNavigator::~AppNavigator() = default;
 
 void AppNavigator::setHome(QWidget* home)
 {
@@ -64,7 +58,7 @@ void AppNavigator::setHome(QWidget* home)
 
 QCoro::Task<void> AppNavigator::push(QWidget* page, PageOptions options)
 {
-    auto route = std::make_unique<Route>();
+    auto route = std::make_unique<Route>(this);
     Route* raw = route.get();
     route->page = page;
     routes_.push_back(std::move(route));
@@ -84,13 +78,9 @@ QCoro::Task<void> AppNavigator::push(QWidget* page, PageOptions options)
     }
     emit topChanged();
 
-    struct Awaiter {
-        Route* route;
-        bool await_ready() const noexcept { return route->popped; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { route->waiter = handle; }
-        void await_resume() const noexcept {}
-    };
-    co_await Awaiter{raw};
+    // A copy: the route itself goes when it is popped.
+    const foundation::AsyncLatch<> popped = raw->popped;
+    co_await popped;
 }
 
 QList<QWidget*> AppNavigator::pages() const
@@ -164,12 +154,7 @@ void AppNavigator::pop(Route* route)
     if (top != nullptr) {
         stack_->setCurrentWidget(top);
     }
-    owned->popped = true;
-    if (owned->waiter) {
-        // Resumed from the event loop, never from inside the pop.
-        const std::coroutine_handle<> waiter = owned->waiter;
-        QTimer::singleShot(0, this, [waiter] { waiter.resume(); });
-    }
+    owned->popped.open();
     emit topChanged();
 }
 

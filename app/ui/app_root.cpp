@@ -23,6 +23,7 @@
 #include "foundation/core/preferences.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
 #include "foundation/ui/picker/native_file_dialogs.h"
 
 #include <QApplication>
@@ -64,7 +65,7 @@ CorvaneAppState::CorvaneAppState(CorvaneApp& app) : app_(app)
     // 2. The theme, whose stored choice arrives later and notifies.
     themePreferences_.set(std::make_unique<LocalThemePreferences>(preferences));
     theme_.set(std::make_unique<ThemeController>(*themePreferences_));
-    QCoro::connect(theme_->initialize(), this, [] {});
+    startDetached(theme_->initialize(), this);
 
     // 3. and 4. The one API client over the configured server.
     const QString baseUrl = environment.configuration.resolveBaseUrl();
@@ -85,11 +86,11 @@ CorvaneAppState::CorvaneAppState(CorvaneApp& app) : app_(app)
     };
     updates_.set(std::make_unique<ClientUpdateController>(
         *updateService_, subscribe, [this](const QString& message) { showErrorToast(message); },
-        [this] { QCoro::connect(announceUpdate(), this, [] {}); },
+        [this] { startDetached(announceUpdate(), this); },
         [this](const QString& version) { return promptUpdate(version); }));
     connect(&app, &CorvaneApp::firstFramePainted, this, [this] {
         if (!disposed_) {
-            QCoro::connect(updates_->initialize(), this, [] {});
+            startDetached(updates_->initialize(), this);
         }
     }, Qt::SingleShotConnection);
 
@@ -117,17 +118,17 @@ CorvaneAppState::CorvaneAppState(CorvaneApp& app) : app_(app)
     registerFeatures(*modules_, ModuleFeatureServices{&*api_, &*pageSession_, &*pickers_, &preferences, &*drafts_});
 
     // 18. Access answers for the token that is still current reach the session.
-    api_->onUnauthorized = [session](std::optional<int> code) {
-        QCoro::connect(session->expireUnauthorized(code), session, [] {});
+    api_->onUnauthorized = [this, session](std::optional<int> code) {
+        startDetached(session->expireUnauthorized(code), session);
     };
-    api_->onForbidden = [session] { QCoro::connect(session->refreshAccess(), session, [] {}); };
+    api_->onForbidden = [this, session] { startDetached(session->refreshAccess(), session); };
 
     // 19. and 20. Follow the session, then restore the last one.
     connect(session, &SessionViewModel::changed, this, &CorvaneAppState::onSessionChanged);
     connect(session, &SessionViewModel::changed, this, &CorvaneAppState::build);
     connect(&*theme_, &ThemeController::changed, this, &CorvaneAppState::build);
     // The keychain read waits for the first frame; the sign-in view shows the restore meanwhile.
-    runAfterFirstFrame(&app_, [session] { QCoro::connect(session->restore(), session, [] {}); });
+    runAfterFirstFrame(&app_, [this, session] { startDetached(session->restore(), session); });
 }
 
 CorvaneAppState::~CorvaneAppState()
@@ -171,7 +172,7 @@ void CorvaneAppState::build()
             foundation::FilePickers* pickers = &*pickers_;
             inputs.pickAvatar = [pickers] { return pickers->pickLocalAvatar(); };
             inputs.pickTenantLogo = [pickers] { return pickers->pickTenantLogo(); };
-            inputs.onCheckUpdates = [this] { QCoro::connect(updates_->checkForUpdates(), this, [] {}); };
+            inputs.onCheckUpdates = [this] { startDetached(updates_->checkForUpdates(), this); };
             inputs.downloadProgress = &NativeClientUpdateService::progress();
             auto* page = new WorkspacePage(std::move(inputs));
             navigator_->setHome(page);
@@ -231,15 +232,18 @@ void CorvaneAppState::didChangeAppLifecycleState(Qt::ApplicationState state)
     wasActive_ = true;
     sawInactive_ = false;
     if (returning) {
-        QCoro::connect(session_->resumeSession(), &*session_, [] {});
+        startDetached(session_->resumeSession(), &*session_);
     }
 }
 
 void CorvaneAppState::showErrorToast(const QString& message)
 {
-    if (navigator_) {
-        foundation::AppToast::error(navigator_, message);
-    }
+    foundation::showFailure(navigator_, message);
+}
+
+void CorvaneAppState::startDetached(QCoro::Task<void>&& task, QObject* context)
+{
+    foundation::startDetached(std::move(task), context, [this](const QString& message) { showErrorToast(message); });
 }
 
 QCoro::Task<std::optional<ClientUpdateChoice>> CorvaneAppState::promptUpdate(QString version)

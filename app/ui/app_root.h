@@ -94,6 +94,8 @@ public:
 private:
     void traverseHistory(bool forward);
     void showErrorToast(const QString& message);
+    // Runs a step nobody awaits; its failure goes to the error toast.
+    void startDetached(QCoro::Task<void>&& task, QObject* context);
     QCoro::Task<void> startUpdatesAfterFirstFrame();
 
     CorvaneApp& app_;

@@ -10,42 +10,16 @@ const QString skipNotSavedMessage = QStringLiteral("未能保存跳过设置，�
 const QString installFailedMessage = QStringLiteral("更新未完成，请稍后重试");
 } // namespace
 
-QtPeriodicTimer::QtPeriodicTimer()
-{
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        if (tick_) {
-            tick_();
-        }
-    });
-}
-
-void QtPeriodicTimer::start(std::chrono::seconds period, std::function<void()> tick)
-{
-    tick_ = std::move(tick);
-    timer_.start(period);
-}
-
-void QtPeriodicTimer::cancel()
-{
-    timer_.stop();
-    tick_ = nullptr;
-}
-
-bool QtPeriodicTimer::active() const
-{
-    return timer_.isActive();
-}
-
 ClientUpdateController::ClientUpdateController(const NativeClientUpdateService& service, const EventSubscribe& events,
                                                std::function<void(const QString&)> onError,
                                                std::function<void()> onUpdated, UpdatePrompt onUpdateAvailable,
-                                               std::unique_ptr<PeriodicTimer> timer, QObject* parent)
+                                               std::unique_ptr<foundation::OneShotTimer> timer, QObject* parent)
     : QObject(parent),
       service_(service),
       onError_(std::move(onError)),
       onUpdated_(std::move(onUpdated)),
       onUpdateAvailable_(std::move(onUpdateAvailable)),
-      timer_(timer ? std::move(timer) : std::make_unique<QtPeriodicTimer>())
+      timer_(timer ? std::move(timer) : std::make_unique<foundation::QtOneShotTimer>())
 {
     QPointer<ClientUpdateController> self(this);
     unsubscribe_ = events([self](const QString& name, const foundation::Json& data) {
@@ -119,6 +93,8 @@ void ClientUpdateController::schedule()
     QPointer<ClientUpdateController> self(this);
     timer_->start(connected_ ? connectedPeriod : disconnectedPeriod, [self] {
         if (self) {
+            // Every period: the next shot is armed before this check runs.
+            self->schedule();
             self->checkForUpdates();
         }
     });

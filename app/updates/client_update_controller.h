@@ -3,10 +3,10 @@
 #include "app/updates/native_client_update_service.h"
 
 #include "foundation/core/json.h"
+#include "foundation/core/one_shot_timer.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -18,28 +18,6 @@
 namespace app {
 
 enum class ClientUpdateChoice { install, skip, later };
-
-// A repeating timer; the controller's schedule takes one so tests can tick it.
-class PeriodicTimer {
-public:
-    virtual ~PeriodicTimer() = default;
-    // Replaces any running schedule.
-    virtual void start(std::chrono::seconds period, std::function<void()> tick) = 0;
-    virtual void cancel() = 0;
-    virtual bool active() const = 0;
-};
-
-class QtPeriodicTimer final : public PeriodicTimer {
-public:
-    QtPeriodicTimer();
-    void start(std::chrono::seconds period, std::function<void()> tick) override;
-    void cancel() override;
-    bool active() const override;
-
-private:
-    QTimer timer_;
-    std::function<void()> tick_;
-};
 
 // Decides when the app asks the host for a newer client version, offers a
 // found version at most once per start of the program, and carries out the
@@ -58,7 +36,7 @@ public:
 
     ClientUpdateController(const NativeClientUpdateService& service, const EventSubscribe& events,
                            std::function<void(const QString& message)> onError, std::function<void()> onUpdated,
-                           UpdatePrompt onUpdateAvailable, std::unique_ptr<PeriodicTimer> timer = nullptr,
+                           UpdatePrompt onUpdateAvailable, std::unique_ptr<foundation::OneShotTimer> timer = nullptr,
                            QObject* parent = nullptr);
     ~ClientUpdateController() override;
 
@@ -82,7 +60,7 @@ private:
     std::function<void()> onUpdated_;
     UpdatePrompt onUpdateAvailable_;
     std::function<void()> unsubscribe_;
-    std::unique_ptr<PeriodicTimer> timer_;
+    std::unique_ptr<foundation::OneShotTimer> timer_;  // the next scheduled check
     std::optional<QCoro::Task<void>> firstCheck_;
     std::optional<ClientUpdateInfo> info_;
     std::optional<QString> skippedVersion_;

@@ -3,8 +3,6 @@
 #include "foundation/core/api_failure.h"
 #include "foundation/core/format_failure.h"
 
-#include <QTimer>
-
 #include <exception>
 
 namespace authentication {
@@ -48,28 +46,6 @@ QString encodeStored(const LoginResponse& answer)
 
 } // namespace
 
-bool RemoteAuthRepository::StorageTurn::Awaiter::await_ready() noexcept
-{
-    if (!turn.held_) {
-        turn.held_ = true;
-        return true;
-    }
-    return false;
-}
-
-void RemoteAuthRepository::StorageTurn::release()
-{
-    if (waiting_.empty()) {
-        held_ = false;
-        return;
-    }
-    // The turn passes straight to the next in line; it resumes from the event
-    // loop so that it never runs inside the one that just finished.
-    const std::coroutine_handle<> next = waiting_.front();
-    waiting_.pop_front();
-    QTimer::singleShot(0, [next] { next.resume(); });
-}
-
 RemoteAuthRepository::RemoteAuthRepository(foundation::ApiClient& api, std::shared_ptr<SessionStore> store)
     : api_(api), service_(api), store_(std::move(store))
 {
@@ -81,18 +57,14 @@ template <typename T>
 QCoro::Task<T> RemoteAuthRepository::storageOperation(std::function<QCoro::Task<T>()> operation,
                                                       QString failureMessage)
 {
-    co_await storageTurn_.acquire();
-    struct Release {
-        StorageTurn& turn;
-        ~Release() { turn.release(); }
-    } release{storageTurn_};
     bool failed = false;
     try {
+        QCoro::Task<T> inTurn = storageTurn_.run<T>(std::move(operation));
         if constexpr (std::is_void_v<T>) {
-            co_await operation();
+            co_await std::move(inTurn);
             co_return;
         } else {
-            co_return co_await operation();
+            co_return co_await std::move(inTurn);
         }
     } catch (const std::exception&) {
         failed = true;

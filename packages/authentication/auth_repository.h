@@ -5,11 +5,12 @@
 #include "authentication/session_store.h"
 
 #include "foundation/core/api_client.h"
+#include "foundation/core/serial_turn.h"
+
+#include <QObject>
 
 #include <qcoro/qcorotask.h>
 
-#include <coroutine>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,23 +54,6 @@ public:
     void dispose() override;
 
 private:
-    // A first-come first-served turn for the storage operations.
-    class StorageTurn {
-    public:
-        struct Awaiter {
-            StorageTurn& turn;
-            bool await_ready() noexcept;
-            void await_suspend(std::coroutine_handle<> waiting) { turn.waiting_.push_back(waiting); }
-            void await_resume() noexcept {}
-        };
-        Awaiter acquire() { return Awaiter{*this}; }
-        void release();
-
-    private:
-        bool held_ = false;
-        std::deque<std::coroutine_handle<>> waiting_;
-    };
-
     template <typename T>
     QCoro::Task<T> storageOperation(std::function<QCoro::Task<T>()> operation, QString failureMessage);
     QCoro::Task<std::optional<QString>> guardedRead(int generation);
@@ -82,7 +66,9 @@ private:
     foundation::ApiClient& api_;
     AuthApiService service_;
     std::shared_ptr<SessionStore> store_;
-    StorageTurn storageTurn_;
+    // The storage operations take their turns first come, first served.
+    QObject turnContext_;
+    foundation::SerialTurn storageTurn_{&turnContext_};
     std::optional<AuthIdentity> identity_;
     int generation_ = 0;
     bool disposed_ = false;

@@ -9,6 +9,8 @@
 #include "app/theme/ui/theme_controller.h"
 #include "foundation/ui/theme/app_theme.h"
 
+#include "support/virtual_timers.h"
+
 #include <atomic>
 #include <thread>
 
@@ -162,27 +164,20 @@ TEST_F(AppRootTest, AccessAnswersForAnEarlierTokenLeaveTheNewSessionAlone)
 
 TEST_F(AppRootTest, AStartAfterAnUpdateAnnouncesTheCurrentVersionForFourSeconds)
 {
-    // A toast timer that only records how long the notice was to stay.
-    struct RecordingTimer final : foundation::ToastTimer {
-        std::vector<std::chrono::milliseconds>* durations;
-        explicit RecordingTimer(std::vector<std::chrono::milliseconds>* d) : durations(d) {}
-        void start(std::chrono::milliseconds duration, std::function<void()>) override { durations->push_back(duration); }
-        void cancel() override {}
-    };
     apptest::ScriptedUpdateHost host;
     // The regular check stays pending, so its answers show no toast of their own.
     host.held = {QStringLiteral("initialize"), QStringLiteral("checkForUpdates")};
     host.answers.insert(QStringLiteral("getVersion"), foundation::CodecValue(QStringLiteral(" 2.10.0 ")));
     start(nullptr, &host.appMessenger());
-    std::vector<std::chrono::milliseconds> durations;
-    root->findChild<foundation::AppToastHost*>()->setTimerFactory(
-        [&durations] { return std::make_unique<RecordingTimer>(&durations); });
+    // Toast timers that only record how long each notice was to stay.
+    testsupport::VirtualTimers toastTimers;
+    root->findChild<foundation::AppToastHost*>()->setTimerFactory([&toastTimers] { return toastTimers.make(); });
 
     bool announced = false;
     QCoro::connect(root->state().announceUpdate(), root, [&announced] { announced = true; });
     ASSERT_TRUE(waitUntil([&announced] { return announced; }));
     EXPECT_EQ(toast(), QStringLiteral("已更新至 2.10.0 版本"));
-    EXPECT_EQ(durations, std::vector<std::chrono::milliseconds>{std::chrono::seconds(4)});
+    EXPECT_EQ(toastTimers.delays(), std::vector<std::chrono::milliseconds>{std::chrono::seconds(4)});
 
     // A version that cannot be read shows nothing.
     foundation::AppToast::dismiss(&navigator());
@@ -194,7 +189,7 @@ TEST_F(AppRootTest, AStartAfterAnUpdateAnnouncesTheCurrentVersionForFourSeconds)
     ASSERT_TRUE(waitUntil([&announced] { return announced; }));
     testsupport::drainEvents();
     EXPECT_EQ(toast(), QString());
-    EXPECT_EQ(durations.size(), 1U);
+    EXPECT_EQ(toastTimers.delays().size(), 1U);
 }
 
 TEST_F(AppRootTest, AReturnToTheForegroundReloadsTheAccessSnapshot)

@@ -1,6 +1,7 @@
 #include "app/session/ui/change_password_dialog.h"
 
-#include "signed_in_session.h"
+#include "app/session/session_view_model.h"
+#include "support/signed_in_session.h"
 
 #include "foundation/core/validation.h"
 #include "foundation/ui/dialog/app_dialog.h"
@@ -18,10 +19,11 @@ using testsupport::waitUntil;
 
 namespace {
 
-class ChangePasswordDialogTest : public ::testing::Test, protected apptest::SignedInSession {
+class ChangePasswordDialogTest : public ::testing::Test, protected testsupport::SignedInSession<app::SessionViewModel> {
 protected:
     void SetUp() override
     {
+        open();
         signIn();
         window.resize(900, 700);
         host = new foundation::AppToastHost(&window);
@@ -56,7 +58,7 @@ protected:
         return host->current() != nullptr && host->current()->isVisible() ? host->current()->message() : QString();
     }
 
-    std::size_t changeRequests() const { return server.requestsTo("/api/me/password").size(); }
+    std::size_t changeRequests() const { return server->requestsTo("/api/me/password").size(); }
 
     QWidget window;
     foundation::AppToastHost* host = nullptr;
@@ -67,9 +69,9 @@ protected:
 
 TEST_F(ChangePasswordDialogTest, AWrongCurrentPasswordShowsTheServersMessageUnderThatField)
 {
-    testsupport::Answer wrong = apptest::failureAnswer(400, 20014, "当前密码不正确");
+    testsupport::Answer wrong = testsupport::failureAnswer(400, 20014, "当前密码不正确");
     wrong.delay = std::chrono::milliseconds(300);
-    server.on("PUT", "/api/me/password", wrong);
+    server->on("PUT", "/api/me/password", wrong);
     fill("Wrong123", "NewPass99", "NewPass99");
     QTest::mouseClick(confirmButton(), Qt::LeftButton);
 
@@ -89,7 +91,7 @@ TEST_F(ChangePasswordDialogTest, AWrongCurrentPasswordShowsTheServersMessageUnde
     EXPECT_TRUE(session->signedIn());
     EXPECT_FALSE(opened->isReady());  // still open, with the input
     EXPECT_EQ(dialog->newField()->text(), "NewPass99");
-    const auto sent = nlohmann::json::parse(server.requestsTo("/api/me/password").at(0).body);
+    const auto sent = nlohmann::json::parse(server->requestsTo("/api/me/password").at(0).body);
     EXPECT_EQ(sent["current_password"], "Wrong123");
 
     // Editing the field removes the message.
@@ -101,7 +103,7 @@ TEST_F(ChangePasswordDialogTest, AWrongCurrentPasswordShowsTheServersMessageUnde
 
 TEST_F(ChangePasswordDialogTest, OtherFailuresAreToastedAndTheDialogStays)
 {
-    server.on("PUT", "/api/me/password", apptest::failureAnswer(500, 50000, "服务繁忙，请稍后重试"));
+    server->on("PUT", "/api/me/password", testsupport::failureAnswer(500, 50000, "服务繁忙，请稍后重试"));
     fill(QString::fromUtf8(testsupport::DevBackend::kDefaultDemoPassword), "NewPass99", "NewPass99");
     QTest::keyClick(dialog->confirmField()->lineEdit(), Qt::Key_Return);  // Enter in the last field saves
     ASSERT_TRUE(waitUntil([&] { return changeRequests() == 1 && !session->busy(); }));

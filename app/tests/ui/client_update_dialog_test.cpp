@@ -7,6 +7,7 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
+#include "support/virtual_timers.h"
 
 #include <QDir>
 #include <QAbstractButton>
@@ -24,14 +25,6 @@ using testsupport::waitUntil;
 
 namespace {
 
-class NoTimer final : public PeriodicTimer {
-public:
-    void start(std::chrono::seconds, std::function<void()>) override { running = true; }
-    void cancel() override { running = false; }
-    bool active() const override { return running; }
-    bool running = false;
-};
-
 class ClientUpdateDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,6 +36,8 @@ protected:
         host.answers.insert(QStringLiteral("installUpdate"), true);
     }
 
+    testsupport::VirtualTimers timers;  // never advanced: no scheduled check runs
+
     ClientUpdateController& controller()
     {
         if (!controller_) {
@@ -51,7 +46,7 @@ protected:
                 [](ClientUpdateController::EventListener) { return std::function<void()>([] {}); },
                 [this](const QString& message) { errors.push_back(message); }, [] {},
                 [this](const QString& version) { return showClientUpdateDialog(&window, version); },
-                std::make_unique<NoTimer>());
+                timers.make());
         }
         return *controller_;
     }

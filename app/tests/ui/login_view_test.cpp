@@ -16,11 +16,12 @@
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
-#include "memory_session_store.h"
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
+#include "support/signed_in_session.h"
+#include "support/virtual_timers.h"
 #include "support/typing.h"
 
 #include <QApplication>
@@ -46,64 +47,29 @@ using testsupport::waitUntil;
 
 namespace {
 
-struct ManualTimer final : foundation::OneShotTimer {
-    std::function<void()> pending;
-    void start(std::chrono::milliseconds, std::function<void()> fire) override { pending = std::move(fire); }
-    void cancel() override { pending = nullptr; }
-    bool active() const override { return static_cast<bool>(pending); }
-};
-
-// Toast timers that never fire, so a toast stays until the next one replaces it.
-struct HeldToastTimer final : foundation::ToastTimer {
-    void start(std::chrono::milliseconds, std::function<void()>) override {}
-    void cancel() override {}
-};
-
 const QString kDemo = QString::fromUtf8(DevBackend::kDemoAccount);
 const QString kDemoPassword = QString::fromUtf8(DevBackend::kDefaultDemoPassword);
 
-struct LoginFixture : ::testing::Test {
-    std::unique_ptr<LoopbackServer> server = std::make_unique<LoopbackServer>();
-    DevBackend backend;
-    foundation::ApiClient api{QString::fromStdString(server->origin())};
-    std::shared_ptr<authentication::MemorySecretStorage> secrets =
-        std::make_shared<authentication::MemorySecretStorage>();
-    std::shared_ptr<foundation::MemoryPreferences> preferences = std::make_shared<foundation::MemoryPreferences>();
-    std::shared_ptr<authentication::SecureSessionStore> store = testsupport::memorySessionStore(secrets, preferences);
-    authentication::RemoteAuthRepository auth{api, store};
-    authorization::RemoteAccessRepository access{authorization::AccessApiService(api)};
-    ManualTimer* restoreTimer = nullptr;
-    std::unique_ptr<SessionViewModel> session;
+struct LoginFixture : ::testing::Test, testsupport::SignedInSession<SessionViewModel> {
+    // Toast timers never advance, so a toast stays until the next one replaces it.
+    testsupport::VirtualTimers timers;
+    testsupport::VirtualTimers::Timer* restoreTimer = nullptr;
     std::unique_ptr<QWidget> window;
     foundation::AppToastHost* host = nullptr;
     LoginView* view = nullptr;
 
     void SetUp() override
     {
-        backend.mount(*server);
         SessionOptions options;
-        options.accessTimer = std::make_unique<ManualTimer>();
-        options.restoreRetryTimer = std::make_unique<ManualTimer>();
-        options.events.retryTimer = std::make_unique<ManualTimer>();
-        restoreTimer = static_cast<ManualTimer*>(options.restoreRetryTimer.get());
-        session = std::make_unique<SessionViewModel>(auth, access, &api, std::move(options));
-        api.onUnauthorized = [this](std::optional<int> code) { session->expireUnauthorized(code); };
+        auto restore = timers.make();
+        restoreTimer = restore.get();
+        options.accessTimer = timers.make();
+        options.restoreRetryTimer = std::move(restore);
+        options.events.retryTimer = timers.make();
+        open(std::move(options));
     }
 
-    void TearDown() override
-    {
-        window.reset();
-        session->dispose();
-        testsupport::drainEvents(std::chrono::milliseconds(50));
-        // The backend's open streams end before the backend goes, and every
-        // request still on its way finishes while its owners live.
-        if (server) {
-            server->stop();
-        }
-        testsupport::drainEvents(std::chrono::milliseconds(50));
-        session.reset();
-        testsupport::drainEvents();
-    }
+    void TearDown() override { window.reset(); }
 
     // Shows the view as the root does: under a toast host, in a 1280 × 720 window.
     void showView(QSize size = QSize(1280, 720), bool workspaceLight = true)
@@ -113,7 +79,7 @@ struct LoginFixture : ::testing::Test {
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         host = new foundation::AppToastHost(window.get());
-        host->setTimerFactory([] { return std::make_unique<HeldToastTimer>(); });
+        host->setTimerFactory([this] { return timers.make(); });
         layout->addWidget(host);
         view = new LoginView(session.get());
         host->setChild(view);
@@ -348,7 +314,7 @@ TEST_F(LoginFixture, OfflineStartWaitsAndRecovers)
 
     // The automatic retry still finds no server: the panel stays.
     ASSERT_TRUE(restoreTimer->active());
-    std::exchange(restoreTimer->pending, nullptr)();
+    restoreTimer->fire();
     ASSERT_TRUE(waitUntil([this] { return !session->busy(); }));
     testsupport::drainEvents();
     EXPECT_TRUE(shown("login-offline-title"));

@@ -33,7 +33,7 @@ protected:
         setup.displays = &displays;
         setup.preferences = &preferences;
         setup.key = kKey;
-        setup.saveTimer = std::make_unique<QtDebounceTimer>(10ms);
+        setup.saveDelay = 10ms;
         setup.print = [this](const QString& line) { printed.append(line); };
         controller = initializeDesktopWindow(std::move(setup));
     }

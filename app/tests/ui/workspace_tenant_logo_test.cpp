@@ -2,7 +2,8 @@
 #include "workspace/module_registry.h"
 #include "workspace/ui/workspace_module_pages.h"
 
-#include "signed_in_session.h"
+#include "app/session/session_view_model.h"
+#include "support/signed_in_session.h"
 
 #include "foundation/core/api_failure.h"
 #include "foundation/ui/feedback/app_toast.h"
@@ -17,10 +18,11 @@ using foundation::PickedFile;
 
 namespace {
 
-class TenantLogoTest : public ::testing::Test, protected apptest::SignedInSession {
+class TenantLogoTest : public ::testing::Test, protected testsupport::SignedInSession<app::SessionViewModel> {
 protected:
     void SetUp() override
     {
+        open();
         signIn();
         host = new foundation::AppToastHost(&window);
         page = new QWidget;

@@ -14,6 +14,7 @@
 
 #include "authorization/workspace_modules.h"
 #include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
 #include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/picker/menu_selector.h"
 #include "foundation/ui/menu/menu_tab.h"
@@ -216,11 +217,11 @@ void WorkspacePage::syncShell()
     in.selectedCode = state_.settingsShown() ? std::nullopt : state_.selectedMenu();
     in.onSelectMenu = [this](const QString& code) { selectMenu(code); };
     if (!inputs_.session->busy()) {
-        in.onLogout = [this] { QCoro::connect(inputs_.session->logout(), this, [] {}); };
+        in.onLogout = [this] { foundation::startDetachedWithToast(inputs_.session->logout(), this); };
     }
     in.onOpenSettings = [this] { visitSidebar(std::nullopt); };
     if (pages_->canUploadTenantLogo(*snapshot_)) {
-        in.onUploadTenantLogo = [this] { QCoro::connect(pages_->uploadTenantLogo(), this, [] {}); };
+        in.onUploadTenantLogo = [this] { foundation::startDetachedWithToast(pages_->uploadTenantLogo(), this); };
     }
     in.uploadingTenantLogo = pages_->uploadingLogo();
     in.onRefresh = [this] { refreshCurrentPage(); };
@@ -357,7 +358,7 @@ void WorkspacePage::showSettings()
     slot_->show(pages_->settingsPage(state_.refreshGeneration(),
                                      [self] {
                                          if (self) {
-                                             QCoro::connect(self->changePassword(), self.data(), [] {});
+                                             foundation::startDetachedWithToast(self->changePassword(), self.data());
                                          }
                                      }),
                 nullptr);

@@ -7,7 +7,6 @@
 #include "analytics/data/plimo_users_repository.h"
 
 #include "foundation/core/api_failure.h"
-#include "foundation/core/one_shot_timer.h"
 
 #include "plimo_fixtures.h"
 #include "support/deferred.h"
@@ -89,33 +88,6 @@ public:
 
 private:
     static std::logic_error unused() { return std::logic_error("not scripted"); }
-};
-
-// A one-shot timer the test fires by hand; it keeps every delay it was armed with.
-class ManualTimer final : public foundation::OneShotTimer {
-public:
-    explicit ManualTimer(std::vector<std::chrono::milliseconds>* delays) : delays_(delays) {}
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
-    {
-        delays_->push_back(delay);
-        fire_ = std::move(fire);
-    }
-    void cancel() override { fire_ = nullptr; }
-    bool active() const override { return static_cast<bool>(fire_); }
-    // Fires the waiting call, if any; true when there was one.
-    bool fire()
-    {
-        if (!fire_) {
-            return false;
-        }
-        auto call = std::exchange(fire_, nullptr);
-        call();
-        return true;
-    }
-
-private:
-    std::vector<std::chrono::milliseconds>* delays_;
-    std::function<void()> fire_;
 };
 
 // An order row of the record form in the given refund state.

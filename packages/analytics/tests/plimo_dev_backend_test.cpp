@@ -9,6 +9,7 @@
 #include "support/dev_backend_features.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
+#include "support/virtual_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,8 @@ protected:
     foundation::ApiClient client{QString::fromStdString(server.origin())};
     PlimoUsersApiService service{client};
     RemoteUsers users{service};
-    std::vector<std::chrono::milliseconds> delays;
-    plimotest::ManualTimer* timer = nullptr;
+    testsupport::VirtualTimers timers;
+    testsupport::VirtualTimers::Timer* timer = nullptr;
 
     void SetUp() override
     {
@@ -41,7 +42,7 @@ protected:
     {
         PlimoUserDetailViewModel::Options options;
         options.timers = [this] {
-            auto made = std::make_unique<plimotest::ManualTimer>(&delays);
+            auto made = timers.make();
             timer = made.get();
             return made;
         };
@@ -78,11 +79,11 @@ TEST_F(PlimoDevBackendTest, APlainRefundProcessesForTwoChecksThenSucceeds)
     ASSERT_TRUE(runTask(model->refund(order, QString::fromLatin1(testsupport::kDevPlimoAdminPassword), std::nullopt)));
     auto status = [&] { return model->refundStatus(model->data()->user.paymentRecords.at(5)); };
     for (int check = 0; check < 2; ++check) {
-        ASSERT_TRUE(timer->fire());
+        ASSERT_TRUE(timer->fireIfRunning());
         ASSERT_TRUE(testsupport::waitUntil([&] { return timer->active(); })) << check;
         EXPECT_EQ(status(), QStringLiteral("PROCESSING")) << check;
     }
-    ASSERT_TRUE(timer->fire());
+    ASSERT_TRUE(timer->fireIfRunning());
     ASSERT_TRUE(testsupport::waitUntil([&] { return status() == QStringLiteral("SUCCEEDED"); }));
     EXPECT_EQ(model->data()->user.paymentRecords.at(5).status, QStringLiteral("FULLY_REFUNDED"));
     EXPECT_FALSE(timer->active());
@@ -116,7 +117,7 @@ TEST_F(PlimoDevBackendTest, TheDemoUsersAvatarsReadAndARerunRunsForTwoReadsThenS
 {
     PlimoUserAiViewModel::Options options;
     options.timers = [this] {
-        auto made = std::make_unique<plimotest::ManualTimer>(&delays);
+        auto made = timers.make();
         timer = made.get();
         return made;
     };
@@ -141,7 +142,7 @@ TEST_F(PlimoDevBackendTest, TheDemoUsersAvatarsReadAndARerunRunsForTwoReadsThenS
     auto attempt = [&] { return ai.detail()->tasks.at(0).attemptStatus; };
     EXPECT_EQ(attempt(), QStringLiteral("RUNNING"));
     for (int check = 0; check < 3 && timer->active(); ++check) {
-        timer->fire();
+        timer->fireIfRunning();
         testsupport::waitUntil([&] { return timer->active() || ai.acceptedReruns().empty(); });
     }
     EXPECT_EQ(attempt(), QStringLiteral("SUCCEEDED"));

@@ -2,6 +2,7 @@
 
 #include "fake_plimo_repository.h"
 #include "support/run_task.h"
+#include "support/virtual_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ class RefundTest : public ::testing::Test {
 protected:
     plimotest::FakePlimoRepository repository;
     Instant now = foundation::AppTime::parseInstant(QStringLiteral("2026-03-01T10:00:00Z"));
-    std::vector<std::chrono::milliseconds> delays;
-    plimotest::ManualTimer* timer = nullptr;
+    testsupport::VirtualTimers timers;
+    testsupport::VirtualTimers::Timer* timer = nullptr;
     int overviewInvalidations = 0;
     std::unique_ptr<PlimoUserDetailViewModel> model;
 
@@ -31,7 +32,7 @@ protected:
         PlimoUserDetailViewModel::Options options;
         options.now = [this] { return now; };
         options.timers = [this] {
-            auto made = std::make_unique<plimotest::ManualTimer>(&delays);
+            auto made = timers.make();
             timer = made.get();
             return made;
         };
@@ -79,7 +80,7 @@ TEST_F(RefundTest, APlainRefundIsFollowedUntilTheServerShowsItsEnd)
     repository.rows = {refundRow("201", "PAID", std::nullopt, false)};
     open();
     ASSERT_TRUE(model->canRefundOrder(shown()));
-    EXPECT_TRUE(delays.empty()) << "nothing pending, nothing polled";
+    EXPECT_TRUE(timers.delays().empty()) << "nothing pending, nothing polled";
 
     repository.refundAnswer = [this](const QString&, const std::optional<QString>&) {
         repository.rows = {refundRow("201", "PAID", "PROCESSING", true)};
@@ -91,12 +92,12 @@ TEST_F(RefundTest, APlainRefundIsFollowedUntilTheServerShowsItsEnd)
     EXPECT_TRUE(model->isRefundPending(shown()));
     EXPECT_FALSE(model->canRefundOrder(shown())) << "a stored receipt blocks a second refund";
     ASSERT_TRUE(timer->active());
-    ASSERT_EQ(delays.back(), 5s);
+    ASSERT_EQ(timers.delays().back(), 5s);
 
-    ASSERT_TRUE(timer->fire());  // still processing
-    EXPECT_EQ(delays.back(), 10s);
+    ASSERT_TRUE(timer->fireIfRunning());  // still processing
+    EXPECT_EQ(timers.delays().back(), 10s);
     repository.rows = {refundRow("201", "FULLY_REFUNDED", "SUCCEEDED", false, 1000)};
-    ASSERT_TRUE(timer->fire());
+    ASSERT_TRUE(timer->fireIfRunning());
     EXPECT_FALSE(model->isRefundPending(shown()));
     EXPECT_EQ(shown().refundCent, 1000);
     EXPECT_EQ(model->data()->refundCent, 1000) << "the refund total follows the rows";
@@ -109,16 +110,16 @@ TEST_F(RefundTest, PollingWaitsLongerEachTimeAndStopsAfterTwelveChecks)
 {
     repository.rows = {refundRow("201", "PAID", "PROCESSING", true)};
     open();
-    while (timer->fire()) {
+    while (timer->fireIfRunning()) {
     }
     using std::chrono::milliseconds;
     const std::vector<milliseconds> expected{5s, 10s, 15s, 20s, 25s, 30s, 30s, 30s, 30s, 30s, 30s, 30s};
-    EXPECT_EQ(delays, expected);
+    EXPECT_EQ(timers.delays(), expected);
     EXPECT_EQ(model->refundCheckCount(), 12);
     EXPECT_EQ(repository.pageReads(), 13) << "the load and twelve checks";
     EXPECT_EQ(overviewInvalidations, 0) << "checks that change nothing leave the overview alone";
     runTask(model->refresh());
-    EXPECT_EQ(delays.back(), 5s) << "a refresh starts the count again";
+    EXPECT_EQ(timers.delays().back(), 5s) << "a refresh starts the count again";
 }
 
 TEST_F(RefundTest, AChangeCancelsTheWaitingCheckAndPollingResumesAfterIt)
@@ -145,13 +146,13 @@ TEST_F(RefundTest, AnOlderAnswerNeverUndoesANewerState)
     Json older = partial;
     older["refund_cent"] = 0;
     repository.rows = {older};
-    timer->fire();
+    timer->fireIfRunning();
     EXPECT_EQ(shown().refundCent, 400) << "a lower refund total";
     Json olderRevision = partial;
     olderRevision["refund_recovery_revision"] = 2;
     olderRevision["refund_status"] = "MANUAL";
     repository.rows = {olderRevision};
-    timer->fire();
+    timer->fireIfRunning();
     EXPECT_EQ(shown().refundStatus, QStringLiteral("PROCESSING")) << "a lower revision of the same refund";
     EXPECT_EQ(overviewInvalidations, 0);
 }
@@ -173,7 +174,7 @@ TEST_F(RefundTest, ReReadRowsThatDoNotMatchAreReportedAndLeaveTheRowsAlone)
         Json row = refundRow("201", "PAID", "PROCESSING", true);
         c.change(row);
         repository.rows = {row};
-        ASSERT_TRUE(timer->fire()) << c.why;
+        ASSERT_TRUE(timer->fireIfRunning()) << c.why;
         EXPECT_EQ(model->refundRowsError(), QStringLiteral("请联系管理员")) << c.why;
         EXPECT_EQ(shown().amountCent, 1000) << c.why;
         EXPECT_TRUE(timer->active()) << "polling goes on: " << c.why;

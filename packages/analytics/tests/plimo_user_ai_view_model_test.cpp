@@ -4,6 +4,7 @@
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
+#include "support/virtual_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,8 @@ protected:
     PlimoUsersApiService service{client};
     RemoteUsers users{service};
     std::chrono::steady_clock::time_point clock = std::chrono::steady_clock::now();
-    std::vector<std::chrono::milliseconds> delays;
-    plimotest::ManualTimer* timer = nullptr;
+    testsupport::VirtualTimers timers;
+    testsupport::VirtualTimers::Timer* timer = nullptr;
     std::unique_ptr<PlimoUserAiViewModel> model = make();
 
     std::unique_ptr<PlimoUserAiViewModel> make(bool canRead = true)
@@ -49,7 +50,7 @@ protected:
         PlimoUserAiViewModel::Options options;
         options.cacheClock = [this] { return clock; };
         options.timers = [this] {
-            auto made = std::make_unique<plimotest::ManualTimer>(&delays);
+            auto made = timers.make();
             timer = made.get();
             return made;
         };
@@ -61,7 +62,7 @@ protected:
     void fireCheck()
     {
         const auto before = server.requestCount();
-        ASSERT_TRUE(timer->fire());
+        ASSERT_TRUE(timer->fireIfRunning());
         ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestCount() > before && !model->busy(); }));
         testsupport::drainEvents(50ms);
     }
@@ -194,20 +195,20 @@ TEST_F(AiModelTest, AnAcceptedRerunIsPolledAtFiveTenAndFifteenSeconds)
     EXPECT_EQ(server.requestsTo("/api/data-analysis/plimo/users/101/ai-tasks/601/rerun")[0].body, R"({"admin_password":"123456"})");
     EXPECT_TRUE(model->hasSubmittedTasks());
     EXPECT_FALSE(model->canRerunTask(task)) << "an attempt is re-run once";
-    ASSERT_EQ(delays.back(), 5s);
+    ASSERT_EQ(timers.delays().back(), 5s);
     fireCheck();
-    EXPECT_EQ(delays.back(), 10s);
+    EXPECT_EQ(timers.delays().back(), 10s);
     fireCheck();
-    EXPECT_EQ(delays.back(), 15s);
+    EXPECT_EQ(timers.delays().back(), 15s);
     fireCheck();
-    EXPECT_EQ(delays.back(), 15s);
+    EXPECT_EQ(timers.delays().back(), 15s);
     EXPECT_EQ(reads("/501"), 4U) << "never cached while a rerun runs";
     Json done = running;
     done["records"][0] = plimotest::aiTask("701", "SUCCEEDED");
     serve("/501/ai-tasks/701/history", done);
-    const auto armed = delays.size();
+    const auto armed = timers.delays().size();
     fireCheck();
-    EXPECT_EQ(delays.size(), armed) << "the run ended: polling stops";
+    EXPECT_EQ(timers.delays().size(), armed) << "the run ended: polling stops";
     EXPECT_TRUE(model->acceptedReruns().empty());
 }
 
@@ -222,10 +223,10 @@ TEST_F(AiModelTest, AHistoryOfAnotherTaskEndsThePoll)
                   {"records", Json::array({plimotest::aiTask("701", "RUNNING")})}};
     serve("/501/ai-tasks/701/history", other);
     ASSERT_TRUE(runTask(model->submit(model->detail()->tasks.at(0), QStringLiteral("123456"))));
-    const auto armed = delays.size();
+    const auto armed = timers.delays().size();
     fireCheck();
     EXPECT_EQ(model->error(), QStringLiteral("重跑已提交，但任务状态读取失败：已受理任务的历史记录归属不一致，状态不可读取"));
-    EXPECT_EQ(delays.size(), armed) << "a failed check does not re-arm";
+    EXPECT_EQ(timers.delays().size(), armed) << "a failed check does not re-arm";
 }
 
 TEST_F(AiModelTest, ARerunWhoseParentDiffersIsRefusedAndAFinishedOneIsNotPolled)

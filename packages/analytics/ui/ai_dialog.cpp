@@ -5,11 +5,13 @@
 #include "analytics/ui/user_visuals.h"
 #include "analytics/view_models/ai_texts.h"
 
+#include "foundation/core/detached_task.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/admin_password_dialog.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
 #include "foundation/ui/field/app_dropdown_field.h"
 #include "foundation/ui/media/file_preview.h"
 #include "foundation/ui/media/network_image_loader.h"
@@ -107,7 +109,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && hasPicture()) {
-            QCoro::connect(showFull(this, caption_, *url_, overlay_), this, [] {});
+            foundation::startDetachedWithToast(showFull(this, caption_, *url_, overlay_), this);
         }
     }
 
@@ -259,7 +261,7 @@ void AiDialog::showEvent(QShowEvent* event)
     layout()->setContentsMargins(margin, margin, margin, margin);
     if (!refreshed_ && model_) {
         refreshed_ = true;
-        QCoro::connect(model_->refresh(), this, [] {});
+        foundation::startDetachedWithToast(model_->refresh(), this);
     }
 }
 
@@ -339,7 +341,7 @@ void AiDialog::syncSelector()
         QPointer<PlimoUserAiViewModel> model(model_);
         params.onSelected = [model](std::optional<DomainId> chosen) {
             if (model && chosen && !model->busy()) {
-                QCoro::connect(model->selectAvatar(*chosen), model.data(), [] {});
+                foundation::startDetached(model->selectAvatar(*chosen), model.data());
             }
         };
     }
@@ -411,7 +413,7 @@ bool AiDialog::eventFilter(QObject* watched, QEvent* event)
     }
     // The first opening reads every avatar before the list shows.
     if (!opening_) {
-        QCoro::connect(openSelector(), this, [] {});
+        foundation::startDetachedWithToast(openSelector(), this);
     }
     return true;
 }
@@ -617,7 +619,7 @@ void AiDialog::syncTasks()
             if (rerunnable[static_cast<std::size_t>(row)]) {
                 rerun->setOnPressed([self, t] {
                     if (self) {
-                        QCoro::connect(self->rerun(t), self.data(), [] {});
+                        foundation::startDetachedWithToast(self->rerun(t), self.data());
                     }
                 });
             }
@@ -639,7 +641,7 @@ void AiDialog::openRecords(const PlimoAiTask& task, bool history, bool output)
     }
     auto records = std::make_unique<PlimoAiRecordsViewModel>(model_->repository(), model_->userId(),
                                                              *model_->selectedAvatarId(), task, model_->canRead(), history);
-    QCoro::connect(showPlimoAiRecords(this, std::move(records), output), this, [] {});
+    foundation::startDetachedWithToast(showPlimoAiRecords(this, std::move(records), output), this);
 }
 
 QCoro::Task<void> AiDialog::rerun(PlimoAiTask task)

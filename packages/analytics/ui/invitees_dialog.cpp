@@ -1,7 +1,9 @@
 #include "analytics/ui/invitees_dialog.h"
 
+#include "foundation/core/detached_task.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
 #include "foundation/ui/feedback/resource_body.h"
 #include "foundation/ui/table/management_table.h"
 #include "foundation/ui/table/table_pagination.h"
@@ -93,12 +95,12 @@ QWidget* InviteesDialog::buildPage(const UserRecords<UserInvitee>& records, QWid
     QPointer<PlimoUserInviteesViewModel> model(model_);
     pager.onPageChanged = [model](int page) {
         if (model) {
-            QCoro::connect(model->goToPage(page), model.data(), [] {});
+            foundation::startDetached(model->goToPage(page), model.data());
         }
     };
     pager.onPageSizeChanged = [model](int size) {
         if (model) {
-            QCoro::connect(model->changePageSize(size), model.data(), [] {});
+            foundation::startDetached(model->changePageSize(size), model.data());
         }
     };
 
@@ -129,7 +131,7 @@ QCoro::Task<void> showPlimoUserInvitees(QWidget* context, std::unique_ptr<PlimoU
     try {
         co_await foundation::showAppDialogAny(context, [shown, windowHeight]() -> QWidget* {
             auto* dialog = new InviteesDialog(shown, windowHeight);
-            QCoro::connect(shown->refresh(), dialog, [] {});
+            foundation::startDetachedWithToast(shown->refresh(), dialog);
             return dialog;
         });
     } catch (...) {

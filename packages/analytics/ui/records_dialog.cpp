@@ -8,6 +8,7 @@
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
 #include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/media/retrying_network_image.h"
 #include "foundation/ui/table/management_table.h"
@@ -138,7 +139,7 @@ void RecordsDialog::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!refreshed_ && model_) {
         refreshed_ = true;
-        QCoro::connect(model_->refresh(), this, [] {});
+        foundation::startDetachedWithToast(model_->refresh(), this);
     }
 }
 
@@ -334,7 +335,7 @@ void RecordsDialog::openRecord(const PlimoAiTask& record, bool output)
     }
     auto nested = std::make_unique<PlimoAiRecordsViewModel>(model_->repository(), model_->userId(), model_->avatarId(),
                                                             record, model_->canRead(), false);
-    QCoro::connect(showPlimoAiRecords(this, std::move(nested), output), this, [] {});
+    foundation::startDetachedWithToast(showPlimoAiRecords(this, std::move(nested), output), this);
 }
 
 QCoro::Task<void> showPlimoAiRecords(QWidget* context, std::unique_ptr<PlimoAiRecordsViewModel> model, bool output)

@@ -1,6 +1,7 @@
 #include "analytics/view_models/plimo_user_ai_view_model.h"
 
 #include "foundation/core/api_failure.h"
+#include "foundation/core/detached_task.h"
 #include "foundation/core/format_failure.h"
 #include "foundation/core/validation.h"
 
@@ -412,7 +413,7 @@ void PlimoUserAiViewModel::scheduleStatusCheck(bool resetDelay)
     QPointer<PlimoUserAiViewModel> self(this);
     statusTimer_->start(std::chrono::seconds(statusDelay_), [self, avatar, g] {
         if (self) {
-            QCoro::connect(self->readAcceptedTaskStatus(avatar, g), self.data(), [] {});
+            foundation::startDetached(self->readAcceptedTaskStatus(avatar, g), self.data());
         }
     });
 }

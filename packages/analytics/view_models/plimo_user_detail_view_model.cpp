@@ -3,6 +3,7 @@
 #include "analytics/view_models/order_pages_reader.h"
 
 #include "foundation/core/api_failure.h"
+#include "foundation/core/detached_task.h"
 #include "foundation/core/format_failure.h"
 #include "foundation/core/validation.h"
 
@@ -793,7 +794,7 @@ void PlimoUserDetailViewModel::refundCheckFired()
         return;
     }
     ++refundCheckCount_;
-    QCoro::connect(refreshRefundRows(), this, [] {});
+    foundation::startDetached(refreshRefundRows(), this);
 }
 
 void PlimoUserDetailViewModel::startRefundStatusChecks()

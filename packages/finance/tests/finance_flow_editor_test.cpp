@@ -5,6 +5,7 @@
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
+#include "support/virtual_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -67,25 +68,6 @@ struct MemoryStore : FinanceDraftStore {
     }
 };
 
-// A debounce that fires only when the test says so.
-struct ManualTimer : foundation::OneShotTimer {
-    std::function<void()> pending;
-    std::chrono::milliseconds delay{0};
-    void start(std::chrono::milliseconds d, std::function<void()> fire) override
-    {
-        delay = d;
-        pending = std::move(fire);
-    }
-    void cancel() override { pending = nullptr; }
-    bool active() const override { return static_cast<bool>(pending); }
-    void fire()
-    {
-        auto f = std::move(pending);
-        pending = nullptr;
-        f();
-    }
-};
-
 FinanceDraftForm baseForm()
 {
     return {{u("title"), u("")}, {u("amount"), u("")}, {u("paid_at"), u("2026-01-05 09:07:00")},
@@ -129,11 +111,12 @@ struct FinanceFlowEditorTest : ::testing::Test {
     bool writable = true;
     int refreshes = 0;
     QList<PickedFile> nextPick;
-    ManualTimer* timer = nullptr;
+    testsupport::VirtualTimers timers;  // the debounce fires only when the test says so
+    testsupport::VirtualTimers::Timer* timer = nullptr;
 
     std::unique_ptr<FinanceFlowEditor> editor(std::optional<FinanceFlow> original = std::nullopt)
     {
-        auto manual = std::make_unique<ManualTimer>();
+        auto manual = timers.make();
         timer = manual.get();
         FinanceFlowEditor::Services services;
         services.pickAttachments = [this]() -> QCoro::Task<QList<PickedFile>> {
@@ -186,7 +169,7 @@ TEST_F(FinanceFlowEditorTest, DraftDocumentByteForByte)
     e->addParent(u(" T1:R1 "));
     e->addParent(u("父流水"), id("7"));
     e->updateDraft(with(baseForm(), "title", "餐费"));
-    EXPECT_EQ(timer->delay, std::chrono::milliseconds(600));
+    EXPECT_EQ(timer->pendingDelay(), std::chrono::milliseconds(600));
     EXPECT_TRUE(store.texts.empty());  // nothing before the debounce fires
     timer->fire();
     testsupport::drainEvents();

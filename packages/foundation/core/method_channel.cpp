@@ -1,11 +1,12 @@
 #include "foundation/core/method_channel.h"
 
+#include "foundation/core/async_latch.h"
 #include "foundation/core/format_failure.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <atomic>
-#include <coroutine>
 #include <mutex>
 #include <optional>
 
@@ -158,60 +159,16 @@ void MethodResult::answer(const QByteArray& bytes)
 
 MethodChannel::MethodChannel(BinaryMessenger& messenger, QString name) : messenger_(&messenger), name_(std::move(name)) {}
 
-namespace {
-
-// Sends on co_await and resumes with the reply; also copes with a messenger
-// that answers inside send().
-class ReplyAwaitable {
-public:
-    ReplyAwaitable(BinaryMessenger* messenger, QString channel, QByteArray message)
-        : messenger_(messenger), channel_(std::move(channel)), message_(std::move(message))
-    {
-    }
-
-    bool await_ready() const noexcept { return false; }
-
-    bool await_suspend(std::coroutine_handle<> waiting)
-    {
-        state_->waiting = waiting;
-        messenger_->send(channel_, message_, [state = state_](const QByteArray& bytes) {
-            state->bytes = bytes;
-            if (state->suspended) {
-                state->waiting.resume();
-            }
-        });
-        if (state_->bytes) {
-            return false;
-        }
-        state_->suspended = true;
-        return true;
-    }
-
-    QByteArray await_resume() { return *state_->bytes; }
-
-private:
-    struct State {
-        std::optional<QByteArray> bytes;
-        std::coroutine_handle<> waiting;
-        bool suspended = false;
-    };
-    BinaryMessenger* messenger_;
-    QString channel_;
-    QByteArray message_;
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
-
-} // namespace
-
 QCoro::Task<CodecValue> MethodChannel::invokeMethod(QString method, CodecValue arguments) const
 {
     // Copies: the channel object may be gone when the answer arrives.
     const QString channel = name_;
     BinaryMessenger* messenger = messenger_;
-    // A named awaitable: g++ 12 mishandles class-type temporaries that live
-    // across a suspension.
-    ReplyAwaitable awaiting(messenger, channel, StandardCodec::encodeMethodCall({method, std::move(arguments)}));
-    const QByteArray reply = co_await awaiting;
+    // A messenger may answer inside send(); then this goes on without waiting.
+    AsyncLatch<QByteArray> answered(QCoreApplication::instance());
+    messenger->send(channel, StandardCodec::encodeMethodCall({method, std::move(arguments)}),
+                    [answered](const QByteArray& bytes) mutable { answered.open(bytes); });
+    const QByteArray reply = co_await answered;
     if (reply.isEmpty()) {
         throw MethodNotImplemented(channel, method);
     }

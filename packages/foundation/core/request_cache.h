@@ -1,11 +1,13 @@
 #pragma once
 
+#include "foundation/core/async_latch.h"
+
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <list>
@@ -46,16 +48,17 @@ public:
         if (auto hit = core_->takeFresh(key)) {
             co_return std::move(*hit);
         }
-        std::shared_ptr<Pending> pending = core_->inFlight(key);
+        // Held while waiting: the callers resume on the core's context, which
+        // must outlive the cache when the cache goes first.
+        const std::shared_ptr<Core> core = core_;
+        std::optional<Pending> pending = core->inFlight(key);
         if (!pending) {
-            pending = std::make_shared<Pending>();
-            core_->loads.emplace_back(key, pending);
-            drive(core_, std::move(loader), key, pending, std::move(retain));
+            pending.emplace(&core->context);
+            core->loads.emplace_back(key, *pending);
+            drive(core, std::move(loader), key, *pending, std::move(retain));
         }
-        // Named, not braced inside the co_await: g++ 12 destroys an aggregate
-        // temporary there twice and would drop the reference to pending twice.
-        Awaiter awaiter{std::move(pending)};
-        co_return co_await awaiter;
+        const Pending shared = *pending;
+        co_return co_await shared;
     }
 
     // A running load still answers its callers, but its value is not kept.
@@ -76,25 +79,8 @@ public:
 private:
     using TimePoint = std::chrono::steady_clock::time_point;
 
-    struct Pending {
-        bool done = false;
-        std::optional<T> value;
-        std::exception_ptr failure;
-        std::vector<std::coroutine_handle<>> waiters;
-    };
-
-    struct Awaiter {
-        std::shared_ptr<Pending> pending;
-        bool await_ready() const noexcept { return pending->done; }
-        void await_suspend(std::coroutine_handle<> waiter) { pending->waiters.push_back(waiter); }
-        T await_resume() const
-        {
-            if (pending->failure) {
-                std::rethrow_exception(pending->failure);
-            }
-            return *pending->value;
-        }
-    };
+    // Copies share one state: the callers of a running load all await it.
+    using Pending = AsyncLatch<T>;
 
     struct Entry {
         std::optional<Key> key;
@@ -107,7 +93,8 @@ private:
         int maxEntries = 1;
         Clock now;
         std::list<Entry> entries;  // least recently used first
-        std::vector<std::pair<std::optional<Key>, std::shared_ptr<Pending>>> loads;
+        std::vector<std::pair<std::optional<Key>, Pending>> loads;
+        QObject context;
 
         std::optional<T> takeFresh(const std::optional<Key>& key)
         {
@@ -129,25 +116,28 @@ private:
             entries.remove_if([&](const Entry& e) { return e.key == key; });
         }
 
-        std::shared_ptr<Pending> inFlight(const std::optional<Key>& key) const
+        std::optional<Pending> inFlight(const std::optional<Key>& key) const
         {
             for (const auto& [k, p] : loads) {
                 if (k == key) {
                     return p;
                 }
             }
-            return nullptr;
+            return std::nullopt;
         }
 
-        bool isCurrent(const std::optional<Key>& key, const std::shared_ptr<Pending>& pending) const
+        bool isCurrent(const std::optional<Key>& key, const Pending& pending) const
         {
-            return inFlight(key) == pending;
+            const auto running = inFlight(key);
+            return running && running->sameAs(pending);
         }
 
-        // Removes key's load record: only when it is pending, or any when null.
-        void forget(const std::optional<Key>& key, const std::shared_ptr<Pending>& pending)
+        // Removes key's load record: only when it is pending, or any when none is named.
+        void forget(const std::optional<Key>& key, const Pending* pending)
         {
-            std::erase_if(loads, [&](const auto& load) { return load.first == key && (!pending || load.second == pending); });
+            std::erase_if(loads, [&](const auto& load) {
+                return load.first == key && (pending == nullptr || load.second.sameAs(*pending));
+            });
         }
 
         void store(const std::optional<Key>& key, const T& value)
@@ -161,25 +151,25 @@ private:
     };
 
     // Runs one load to its end; the cache itself may be gone by then, so it
-    // holds the core, and touches nothing after waking the waiters.
+    // holds the core.
     static QCoro::Task<void> drive(std::shared_ptr<Core> core, Loader loader, std::optional<Key> key,
-                                   std::shared_ptr<Pending> pending, Retain retain)
+                                   Pending pending, Retain retain)
     {
+        std::optional<T> value;
+        std::exception_ptr failure;
         try {
-            T value = co_await loader();
-            if (core->isCurrent(key, pending) && (!retain || retain(value))) {
-                core->store(key, value);
+            value.emplace(co_await loader());
+            if (core->isCurrent(key, pending) && (!retain || retain(*value))) {
+                core->store(key, *value);
             }
-            pending->value.emplace(std::move(value));
         } catch (...) {
-            pending->failure = std::current_exception();
+            failure = std::current_exception();
         }
-        core->forget(key, pending);
-        core.reset();
-        pending->done = true;
-        const auto waiters = std::exchange(pending->waiters, {});
-        for (auto waiter : waiters) {
-            waiter.resume();
+        core->forget(key, &pending);
+        if (failure) {
+            pending.fail(failure);
+        } else {
+            pending.open(std::move(*value));
         }
     }
 

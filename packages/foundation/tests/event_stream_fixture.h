@@ -1,14 +1,10 @@
 #pragma once
 
-// Shared by the event-stream tests: streamed answers of the loopback server
-// and a retry timer that fires only when the test says so.
-
-#include "foundation/core/one_shot_timer.h"
+// Shared by the event-stream tests: streamed answers of the loopback server.
 
 #include "support/loopback_server.h"
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,26 +27,5 @@ inline testsupport::Answer stream(std::vector<testsupport::Chunk> chunks, bool k
     a.keepOpen = keepOpen;
     return a;
 }
-
-class FakeTimer final : public foundation::OneShotTimer {
-public:
-    std::vector<std::chrono::milliseconds> delays;  // every start, in order
-
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override
-    {
-        delays.push_back(delay);
-        pending_ = std::move(fire);
-    }
-    void cancel() override { pending_ = {}; }
-    bool active() const override { return static_cast<bool>(pending_); }
-    void fire()
-    {
-        auto call = std::exchange(pending_, {});
-        call();
-    }
-
-private:
-    std::function<void()> pending_;
-};
 
 } // namespace eventstreamtest

@@ -52,7 +52,7 @@ TEST(SlotPool, ReleasedSlotGoesBack)
         auto slot = testsupport::runTask([](SlotPool& p) -> QCoro::Task<SlotPool::Slot> { co_return co_await p.acquire(); }(pool));
         EXPECT_EQ(pool.freeSlots(), 0);
         SlotPool::Slot moved = std::move(slot);
-        slot.reset();
+        slot.release();
         EXPECT_EQ(pool.freeSlots(), 0);
     }
     EXPECT_EQ(pool.freeSlots(), 1);

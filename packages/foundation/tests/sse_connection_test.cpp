@@ -4,6 +4,7 @@
 #include "event_stream_fixture.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
+#include "support/virtual_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,8 @@ protected:
     std::chrono::milliseconds now{0};
     std::vector<int> randoms{0};  // taken in turn, round and round
     std::size_t randomIndex = 0;
-    FakeTimer* timer = nullptr;
+    testsupport::VirtualTimers timers;
+    testsupport::VirtualTimers::Timer* timer = nullptr;
     std::unique_ptr<SseConnection> connection;
     QStringList received;
     std::vector<std::optional<int>> unauthorized;
@@ -28,7 +30,7 @@ protected:
     SseConnectionTest()
     {
         client.setToken(QStringLiteral("t1"));
-        auto fakeTimer = std::make_unique<FakeTimer>();
+        auto fakeTimer = timers.make();
         timer = fakeTimer.get();
         SseConnectionOptions options;
         options.limits = {.head = 300ms, .idle = 300ms, .failureBody = 300ms};
@@ -63,7 +65,7 @@ TEST_F(SseConnectionTest, LostLiveStreamGivesOneDisconnectedAndReconnectsWithThe
     ASSERT_TRUE(waitForRetry());
     EXPECT_EQ(received, (QStringList{"ready", "access.changed", "disconnected"}));
     EXPECT_FALSE(connection->connected());
-    EXPECT_EQ(timer->delays, std::vector{750ms});
+    EXPECT_EQ(timer->delays(), std::vector{750ms});
 
     client.setToken(QStringLiteral("t2"));
     timer->fire();
@@ -140,9 +142,9 @@ TEST_F(SseConnectionTest, ReconnectionScheduleAndItsResetAfterALongLiveStream)
         }
     });
     auto nextAttempt = [&] {
-        const auto n = timer->delays.size();
+        const auto n = timer->delays().size();
         timer->fire();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return timer->delays.size() > n; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return timer->delays().size() > n; }));
     };
     start();
     ASSERT_TRUE(waitForRetry());
@@ -150,14 +152,14 @@ TEST_F(SseConnectionTest, ReconnectionScheduleAndItsResetAfterALongLiveStream)
         nextAttempt();
     }
     // Short-lived streams: min(2^n, 30) × (750 + r) ms with r alternating 0 and 250.
-    EXPECT_EQ(timer->delays, (std::vector<std::chrono::milliseconds>{750ms, 2000ms, 3000ms, 8000ms, 12000ms,
+    EXPECT_EQ(timer->delays(), (std::vector<std::chrono::milliseconds>{750ms, 2000ms, 3000ms, 8000ms, 12000ms,
                                                                      30000ms, 22500ms}));
     lifetime = 30s;  // long enough: the counter starts over
     nextAttempt();
-    EXPECT_EQ(timer->delays.back(), 1000ms);
+    EXPECT_EQ(timer->delays().back(), 1000ms);
     lifetime = 29'999ms;
     nextAttempt();
-    EXPECT_EQ(timer->delays.back(), 1500ms);
+    EXPECT_EQ(timer->delays().back(), 1500ms);
     EXPECT_EQ(count("disconnected"), 9);
 }
 
@@ -187,7 +189,7 @@ TEST_F(SseConnectionTest, ListenerThatStopsOnDisconnectedEndsTheRetry)
     ASSERT_TRUE(testsupport::waitUntil([&] { return count("disconnected") == 1; }));
     testsupport::drainEvents(50ms);
     EXPECT_FALSE(timer->active());
-    EXPECT_TRUE(timer->delays.empty());
+    EXPECT_TRUE(timer->delays().empty());
     EXPECT_EQ(count("disconnected"), 1);
 }
 

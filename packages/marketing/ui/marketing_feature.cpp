@@ -2,6 +2,9 @@
 
 #include "marketing/ui/marketing_view.h"
 
+#include "foundation/core/detached_task.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
+
 #include "workspace/ui/module_pages.h"
 #include "workspace/ui/workspace_module_pages.h"
 #include "workspace/workspace_session.h"
@@ -29,7 +32,7 @@ public:
 
     int count() const override { return static_cast<int>(badge_.count()); }
     void start() override { badge_.start(events_); }
-    void refresh() override { QCoro::connect(badge_.refresh(), this, [] {}); }
+    void refresh() override { foundation::startDetached(badge_.refresh(), this); }
     void dispose() override
     {
         badge_.dispose();
@@ -57,7 +60,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new MarketingView(model_.get(), headerSlot()));
-        QCoro::connect(model_->initialize(), this, [] {});
+        foundation::startDetachedWithToast(model_->initialize(), this);
     }
     ~MarketingModulePage() override { model_->dispose(); }
 

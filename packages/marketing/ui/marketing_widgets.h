@@ -2,6 +2,7 @@
 
 // Small pieces the marketing screens share.
 
+#include "foundation/ui/feedback/detached_task_toast.h"
 #include "foundation/ui/table/table_pagination.h"
 
 #include <QLabel>
@@ -11,11 +12,15 @@
 
 namespace marketing {
 
-// Runs an action started by a click for as long as its widget lives.
-template <typename Widget>
-void run(Widget* owner, QCoro::Task<void> task)
+// Runs an action started by a click for as long as its owner lives; its
+// failure goes to the error toast of a widget owner, else to the log.
+inline void run(QObject* owner, QCoro::Task<void> task)
 {
-    QCoro::connect(std::move(task), owner, [] {});
+    if (auto* widget = qobject_cast<QWidget*>(owner)) {
+        foundation::startDetachedWithToast(std::move(task), widget);
+    } else {
+        foundation::startDetached(std::move(task), owner);
+    }
 }
 
 // A selectable text cell, reusing the label a table built last time.

@@ -1,5 +1,6 @@
 #include "marketing/view_models/marketing_detail_view_model.h"
 
+#include "foundation/core/detached_task.h"
 #include "foundation/core/validation.h"
 
 #include <QPointer>
@@ -73,7 +74,7 @@ QCoro::Task<void> MarketingWithdrawRequestsViewModel::start()
     if (!subscription_ && events_ != nullptr) {
         subscription_ = QObject::connect(events_, &MarketingWithdrawEvents::changes, this, [this](const QStringList& ids) {
             if (ids.isEmpty() || ids.contains(kol_.userId.value())) {
-                QCoro::connect(load(), this, [] {});
+                foundation::startDetached(load(), this);
             }
         });
     }

@@ -3,6 +3,7 @@
 #include "marketing/view_models/marketing_detail_view_model.h"
 
 #include "foundation/core/api_failure.h"
+#include "foundation/core/detached_task.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -92,7 +93,7 @@ QCoro::Task<void> MarketingViewModel::initialize()
 {
     if (canRead_ && canEdit_ && events_ != nullptr && !subscription_) {
         subscription_ = QObject::connect(events_, &MarketingWithdrawEvents::changes, this,
-                                         [this] { QCoro::connect(refreshWith(true), this, [] {}); });
+                                         [this] { foundation::startDetached(refreshWith(true), this); });
     }
     if (canRead_) {
         co_await refresh();

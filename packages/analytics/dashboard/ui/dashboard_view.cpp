@@ -6,6 +6,7 @@
 #include "analytics/dashboard/ui/user_statistics_layout.h"
 #include "analytics/dashboard/ui/user_transform_card.h"
 
+#include "foundation/core/detached_task.h"
 #include "foundation/ui/feedback/resource_body.h"
 #include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/layout/work_panel.h"
@@ -39,7 +40,7 @@ template <typename Start>
 void runSelection(QObject* context, Start start)
 {
     try {
-        QCoro::connect(start(), context, [] {});
+        foundation::startDetached(start(), context);
     } catch (const std::invalid_argument&) {
     }
 }

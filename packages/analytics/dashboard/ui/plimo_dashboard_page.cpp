@@ -5,6 +5,8 @@
 #include "analytics/dashboard/dashboard_view_model.h"
 #include "analytics/dashboard/ui/dashboard_view.h"
 
+#include "foundation/ui/feedback/detached_task_toast.h"
+
 #include <QVBoxLayout>
 
 #include <memory>
@@ -21,7 +23,7 @@ PlimoDashboardPage::PlimoDashboardPage(DashboardRepository& repository, const au
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
-    QCoro::connect(model_->initialize(), this, [] {});
+    foundation::startDetachedWithToast(model_->initialize(), this);
 }
 
 PlimoDashboardPage::~PlimoDashboardPage()

@@ -9,6 +9,7 @@
 #include "fake_plimo_repository.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
+#include "support/virtual_timers.h"
 
 #include <QDir>
 #include <QLabel>
@@ -50,7 +51,7 @@ Json batchReceipt()
 class RefundFlowTest : public ::testing::Test {
 protected:
     plimotest::FakePlimoRepository repository;
-    std::vector<std::chrono::milliseconds> delays;
+    testsupport::VirtualTimers timers;
     foundation::AppToastHost toasts;
     QWidget* page = new QWidget;
     std::unique_ptr<PlimoUserDetailViewModel> model;
@@ -70,7 +71,7 @@ protected:
         repository.rows = std::move(rows);
         PlimoUserDetailViewModel::Options options;
         options.now = [] { return foundation::AppTime::parseInstant(QStringLiteral("2026-03-01T10:00:00Z")); };
-        options.timers = [this] { return std::make_unique<plimotest::ManualTimer>(&delays); };
+        options.timers = [this] { return timers.make(); };
         model = std::make_unique<PlimoUserDetailViewModel>(repository, DomainId(QStringLiteral("101")), true, true, [] {},
                                                            [](const PlimoUser&) {}, options);
         runTask(model->refresh());

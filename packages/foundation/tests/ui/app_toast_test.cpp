@@ -2,6 +2,8 @@
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "support/virtual_timers.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -17,31 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct ManualTimer : ToastTimer {
-    std::chrono::milliseconds duration{};
-    std::function<void()> fire;
-    bool cancelled = false;
-    int* cancels = nullptr; // outlives the timer, which the host frees when it replaces it
-    void start(std::chrono::milliseconds d, std::function<void()> f) override
-    {
-        duration = d;
-        fire = std::move(f);
-    }
-    void cancel() override
-    {
-        cancelled = true;
-        if (cancels) {
-            ++*cancels;
-        }
-    }
-    void elapse()
-    {
-        if (!cancelled && fire) {
-            fire();
-        }
-    }
-};
-
 // A window with a toast host over a page holding a field; timers are manual.
 class ToastFixture : public ::testing::Test {
 protected:
@@ -56,12 +33,7 @@ protected:
         page = new QWidget;
         field = new QLineEdit(page);
         host->setChild(page);
-        host->setTimerFactory([this] {
-            auto timer = std::make_unique<ManualTimer>();
-            timer->cancels = &cancels;
-            timers.push_back(timer.get());
-            return timer;
-        });
+        host->setTimerFactory([this] { return timers.make(); });
         window->show();
         QApplication::setActiveWindow(window.get());
         QCoreApplication::processEvents();
@@ -71,8 +43,7 @@ protected:
     AppToastHost* host = nullptr;
     QWidget* page = nullptr;
     QLineEdit* field = nullptr;
-    std::vector<ManualTimer*> timers; // owned by the host; only the last one is alive
-    int cancels = 0;
+    testsupport::VirtualTimers timers; // the host owns each; only the last one is alive
 };
 
 TEST_F(ToastFixture, ShowsCentredBelowTheTopAndHidesWhenItsTimeIsUp)
@@ -86,10 +57,10 @@ TEST_F(ToastFixture, ShowsCentredBelowTheTopAndHidesWhenItsTimeIsUp)
     EXPECT_EQ(toast->surfaceColor().rgba(), StatusColors::primary);
     EXPECT_EQ(toast->y(), 100);
     EXPECT_NEAR(toast->geometry().center().x(), host->width() / 2, 1);
-    ASSERT_EQ(timers.size(), 1u);
-    EXPECT_EQ(timers.back()->duration, 2000ms);
+    ASSERT_EQ(timers.made(), 1);
+    EXPECT_EQ(timers.last()->delays().back(), 2000ms);
 
-    timers.back()->elapse();
+    timers.last()->fire();
     EXPECT_EQ(host->current(), nullptr);
     EXPECT_FALSE(toast->isVisible());
 }
@@ -97,14 +68,14 @@ TEST_F(ToastFixture, ShowsCentredBelowTheTopAndHidesWhenItsTimeIsUp)
 TEST_F(ToastFixture, ANewToastReplacesTheCurrentOneForItsOwnDuration)
 {
     AppToast::success(field, QStringLiteral("第一条"), 4s);
-    ASSERT_EQ(cancels, 0);
+    ASSERT_EQ(timers.cancels(), 0);
     AppToast::show(field, QStringLiteral("第二条"), 800ms, QStringLiteral("info"));
-    EXPECT_EQ(cancels, 1); // the first timer, already freed by the host
+    EXPECT_EQ(timers.cancels(), 1); // the first timer, already freed by the host
     ASSERT_NE(host->current(), nullptr);
     EXPECT_EQ(host->current()->message(), "第二条");
-    EXPECT_EQ(timers.back()->duration, 800ms);
+    EXPECT_EQ(timers.last()->delays().back(), 800ms);
     EXPECT_EQ(host->findChildren<AppToast*>().size(), 1);
-    timers.back()->elapse();
+    timers.last()->fire();
     EXPECT_EQ(host->current(), nullptr);
 }
 
@@ -115,7 +86,7 @@ TEST_F(ToastFixture, BlankMessageAndNullContextShowNothingAndKeepTheCurrentToast
     AppToast::info(nullptr, QStringLiteral("无处"));
     ASSERT_NE(host->current(), nullptr);
     EXPECT_EQ(host->current()->message(), "在看");
-    EXPECT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers.made(), 1);
 }
 
 TEST_F(ToastFixture, RejectsUnknownTypesAndCallersWithoutHost)
@@ -162,7 +133,7 @@ TEST_F(ToastFixture, ErrorToastFromADialogLayerIsDrawnAboveItAndTakesNoFocus)
     ASSERT_NE(mark, nullptr);
     EXPECT_TRUE(mark->isVisible());
     EXPECT_EQ(mark->size(), QSize(16, 16));
-    EXPECT_EQ(timers.back()->duration, 2000ms);
+    EXPECT_EQ(timers.last()->delays().back(), 2000ms);
 
     // Clicks pass through the toast to what lies below.
     EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -190,7 +161,8 @@ TEST_F(ToastFixture, DismissWithoutToastDoesNothing)
     AppToast::info(field, QStringLiteral("一会儿"));
     AppToast::dismiss(field);
     EXPECT_EQ(host->current(), nullptr);
-    EXPECT_TRUE(timers.back()->cancelled);
+    EXPECT_FALSE(timers.last()->active());
+    EXPECT_EQ(timers.cancels(), 1);
 }
 
 class FakeViewModel : public QObject {
@@ -211,24 +183,24 @@ TEST_F(ToastFixture, ErrorListenerToastsEachNewErrorOnce)
     FakeViewModel model;
     model.error = QStringLiteral("加载失败");
     new ErrorToastListener(page, &model, [&] { return model.error; });
-    EXPECT_TRUE(timers.empty()); // not before the next turn of the loop
+    EXPECT_EQ(timers.made(), 0); // not before the next turn of the loop
     QCoreApplication::processEvents();
-    ASSERT_EQ(timers.size(), 1u);
+    ASSERT_EQ(timers.made(), 1);
     EXPECT_EQ(host->current()->message(), "加载失败");
 
     model.setError(QStringLiteral("加载失败")); // the same text again
     QCoreApplication::processEvents();
-    EXPECT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers.made(), 1);
 
     model.setError(std::nullopt);
     model.setError(QStringLiteral("加载失败"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(timers.size(), 2u);
+    EXPECT_EQ(timers.made(), 2);
 
     model.setError(QStringLiteral("网络错误"));
     model.setError(QStringLiteral("服务器错误"));
     QCoreApplication::processEvents();
-    ASSERT_EQ(timers.size(), 3u);
+    ASSERT_EQ(timers.made(), 3);
     EXPECT_EQ(host->current()->message(), "服务器错误");
     EXPECT_EQ(host->current()->type(), "error");
 }
@@ -240,17 +212,17 @@ TEST_F(ToastFixture, ErrorListenerGoneOrRebuiltBeforeTheNextTurnDropsThePendingT
     model.setError(QStringLiteral("失败"));
     delete listener;
     QCoreApplication::processEvents();
-    EXPECT_TRUE(timers.empty());
+    EXPECT_EQ(timers.made(), 0);
 
     FakeViewModel other;
     auto* rebuilt = new ErrorToastListener(page, &model, [&] { return model.error; });
     rebuilt->rebuild(&other, [&] { return other.error; });
     QCoreApplication::processEvents();
-    EXPECT_TRUE(timers.empty());
+    EXPECT_EQ(timers.made(), 0);
     other.setError(QStringLiteral("另一个"));
     model.setError(QStringLiteral("旧的")); // no longer listened to
     QCoreApplication::processEvents();
-    ASSERT_EQ(timers.size(), 1u);
+    ASSERT_EQ(timers.made(), 1);
     EXPECT_EQ(host->current()->message(), "另一个");
 }
 

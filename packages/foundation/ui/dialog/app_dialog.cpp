@@ -25,16 +25,6 @@ namespace {
 
 const QString kHostName = QStringLiteral("app-overlay-host");
 
-void resumeLater(std::shared_ptr<OverlayOutcome> outcome)
-{
-    if (!outcome->waiter) {
-        return;
-    }
-    // Resumed from the event loop, never from inside a close or a destructor.
-    const std::coroutine_handle<> waiter = std::exchange(outcome->waiter, {});
-    QTimer::singleShot(0, qApp, [waiter] { waiter.resume(); });
-}
-
 bool focusable(const QWidget* w)
 {
     return (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() && w->isVisible() && w->focusProxy() == nullptr;
@@ -209,10 +199,7 @@ OverlayLayer::OverlayLayer(AppOverlayHost* host, QWidget* content, OverlayOption
 
 OverlayLayer::~OverlayLayer()
 {
-    if (!outcome_->done) {
-        outcome_->done = true;
-        resumeLater(outcome_);
-    }
+    outcome_.open();
 }
 
 bool OverlayLayer::isTop() const
@@ -232,7 +219,7 @@ OverlayLayer* OverlayLayer::containing(const QWidget* context)
 
 void OverlayLayer::close(std::any result)
 {
-    if (outcome_->done) {
+    if (outcome_.isOpen()) {
         return;
     }
     settle(std::move(result));
@@ -240,8 +227,7 @@ void OverlayLayer::close(std::any result)
 
 void OverlayLayer::settle(std::any result)
 {
-    outcome_->done = true;
-    outcome_->result = std::move(result);
+    outcome_.open(std::move(result));
     host_->removeLayer(this);
     hide();
     if (OverlayLayer* below = host_->top()) {
@@ -253,7 +239,6 @@ void OverlayLayer::settle(std::any result)
         focusBefore_->setFocus(Qt::OtherFocusReason);
     }
     emit closed();
-    resumeLater(outcome_);
     deleteLater();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "foundation/core/async_latch.h"
+
 #include <QColor>
+#include <QCoreApplication>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -10,7 +13,6 @@ class QPropertyAnimation;
 #include <qcoro/qcorotask.h>
 
 #include <any>
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,11 +61,7 @@ private:
 };
 
 // What a layer was closed with; none for a barrier click, Esc or the window going away.
-struct OverlayOutcome {
-    bool done = false;
-    std::any result;
-    std::coroutine_handle<> waiter;
-};
+using OverlayOutcome = AsyncLatch<std::any>;
 
 class OverlayLayer : public QWidget {
     Q_OBJECT
@@ -75,18 +73,13 @@ public:
     QWidget* card() const noexcept { return card_; }
     bool isTop() const;
     void close(std::any result);
-    std::shared_ptr<OverlayOutcome> outcome() const noexcept { return outcome_; }
+    const OverlayOutcome& outcome() const noexcept { return outcome_; }
 
     // The layer that holds `context`, if any.
     static OverlayLayer* containing(const QWidget* context);
 
-    struct Awaiter {
-        std::shared_ptr<OverlayOutcome> outcome;
-        bool await_ready() const noexcept { return outcome->done; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { outcome->waiter = handle; }
-        std::any await_resume() { return std::move(outcome->result); }
-    };
-    Awaiter finished() const { return Awaiter{outcome_}; }
+    // Resumes from the event loop, never from inside a close or a destructor.
+    OverlayOutcome finished() const { return outcome_; }
 
 signals:
     void closed();
@@ -113,7 +106,7 @@ private:
     bool placed_ = false;
     QPropertyAnimation* insetAnimation_ = nullptr;
     QPointer<QWidget> focusBefore_;
-    std::shared_ptr<OverlayOutcome> outcome_ = std::make_shared<OverlayOutcome>();
+    OverlayOutcome outcome_{QCoreApplication::instance()};
 };
 
 // A dialog's content may set, as dynamic properties: "appDialogOwnSurface"

@@ -60,21 +60,6 @@ private:
     QColor color_;
 };
 
-class QtToastTimer : public ToastTimer {
-public:
-    void start(std::chrono::milliseconds duration, std::function<void()> fire) override
-    {
-        timer_.setSingleShot(true);
-        QObject::disconnect(&timer_, nullptr, nullptr, nullptr);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(fire));
-        timer_.start(duration);
-    }
-    void cancel() override { timer_.stop(); }
-
-private:
-    QTimer timer_;
-};
-
 AppToastHost* hostAbove(QWidget* context)
 {
     for (QWidget* w = context; w; w = w->parentWidget()) {
@@ -314,7 +299,7 @@ AppToastHost* AppToastHost::above(QWidget* context)
 
 AppToastHost::AppToastHost(QWidget* parent) : QWidget(parent)
 {
-    timerFactory_ = [] { return std::make_unique<QtToastTimer>(); };
+    timerFactory_ = [] { return std::make_unique<QtOneShotTimer>(); };
 }
 
 AppToastHost::~AppToastHost()

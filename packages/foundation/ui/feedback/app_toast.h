@@ -5,6 +5,8 @@
 // functions find the host above a widget and show one toast there. A new
 // toast replaces the one on screen. Toasts take no focus and let clicks pass.
 
+#include "foundation/core/one_shot_timer.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -90,18 +92,11 @@ private:
     QLabel* label_ = nullptr;
 };
 
-// A one-shot timer the host uses to hide its toast; tests give a manual one.
-class ToastTimer {
-public:
-    virtual ~ToastTimer() = default;
-    virtual void start(std::chrono::milliseconds duration, std::function<void()> fire) = 0;
-    virtual void cancel() = 0;
-};
-
 class AppToastHost : public QWidget {
     Q_OBJECT
 public:
-    using TimerFactory = std::function<std::unique_ptr<ToastTimer>()>;
+    // Makes the timer that hides a toast; tests give one they run by hand.
+    using TimerFactory = std::function<std::unique_ptr<OneShotTimer>()>;
 
     explicit AppToastHost(QWidget* parent = nullptr);
     ~AppToastHost() override;
@@ -136,7 +131,7 @@ private:
     QPointer<QWidget> child_;
     AppToast* toast_ = nullptr;
     bool shown_ = false;
-    std::unique_ptr<ToastTimer> timer_;
+    std::unique_ptr<OneShotTimer> timer_;
     TimerFactory timerFactory_;
     QMargins insets_;
 };

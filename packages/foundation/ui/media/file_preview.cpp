@@ -742,7 +742,7 @@ QCoro::Task<void> showFilePreview(QWidget* context, std::vector<FilePreviewItem>
     preview->setProperty("appDialogFill", true);
     preview->setActiveTest([](const FilePreview* p) {
         const OverlayLayer* layer = OverlayLayer::containing(p);
-        return layer != nullptr && layer->isTop() && !layer->outcome()->done;
+        return layer != nullptr && layer->isTop() && !layer->outcome().isOpen();
     });
     QObject::connect(preview, &FilePreview::dismissRequested, preview, [preview] { closeAppDialog(preview); });
     preview->setBackdrop(behind);

@@ -18,6 +18,7 @@
 #include "support/event_loop.h"
 #include "support/run_task.h"
 #include "support/typing.h"
+#include "support/virtual_timers.h"
 
 #include <QDir>
 #include <QTimer>
@@ -38,13 +39,6 @@ using testsupport::waitUntil;
 
 namespace {
 
-struct ManualTimer : ToastTimer {
-    std::chrono::milliseconds* duration;
-    explicit ManualTimer(std::chrono::milliseconds* d) : duration(d) {}
-    void start(std::chrono::milliseconds d, std::function<void()>) override { *duration = d; }
-    void cancel() override {}
-};
-
 // A window whose content sits under a toast host, as the application mounts it.
 class Screen : public ::testing::Test {
 protected:
@@ -58,7 +52,7 @@ protected:
         layout->addWidget(host);
         page = new QWidget;
         host->setChild(page);
-        host->setTimerFactory([this] { return std::make_unique<ManualTimer>(&toastDuration); });
+        host->setTimerFactory([this] { return toastTimers.make(); });
         window->show();
         drainEvents();
     }
@@ -115,7 +109,7 @@ protected:
     AppToastHost* host = nullptr;
     QWidget* page = nullptr;
     std::optional<bool> result;
-    std::chrono::milliseconds toastDuration{0};
+    testsupport::VirtualTimers toastTimers;  // never advanced: a toast stays
 };
 
 } // namespace
@@ -360,7 +354,7 @@ TEST_F(Screen, ASwitchActionToastsOnlyWhenItWorkedWithoutError)
             ASSERT_NE(host->current(), nullptr);
             EXPECT_EQ(host->current()->message(), QStringLiteral("禁用成功"));
             EXPECT_EQ(host->current()->type(), QStringLiteral("success"));
-            EXPECT_EQ(toastDuration, std::chrono::milliseconds(800));
+            EXPECT_EQ(toastTimers.lastDelay(), std::chrono::milliseconds(800));
         } else {
             EXPECT_TRUE(host->current() == nullptr || !host->current()->isVisible());
         }

@@ -21,6 +21,7 @@
 
 #include "support/event_loop.h"
 #include "support/typing.h"
+#include "support/virtual_timers.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -39,13 +40,6 @@ using testsupport::waitUntil;
 
 namespace {
 
-struct ManualTimer : ToastTimer {
-    std::chrono::milliseconds* duration;
-    explicit ManualTimer(std::chrono::milliseconds* d) : duration(d) {}
-    void start(std::chrono::milliseconds d, std::function<void()>) override { *duration = d; }
-    void cancel() override {}
-};
-
 class UsersScreen : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,7 +53,7 @@ protected:
         page = new QWidget;
         new QVBoxLayout(page);
         host->setChild(page);
-        host->setTimerFactory([this] { return std::make_unique<ManualTimer>(&toastDuration); });
+        host->setTimerFactory([this] { return toastTimers.make(); });
         window->show();
         drainEvents();
     }
@@ -101,7 +95,7 @@ protected:
     QWidget* page = nullptr;
     UsersViewModel* model = nullptr;
     UsersView* view = nullptr;
-    std::chrono::milliseconds toastDuration{0};
+    testsupport::VirtualTimers toastTimers;  // never advanced: a toast stays
 };
 
 } // namespace
@@ -117,7 +111,7 @@ TEST_F(UsersScreen, DisablingAnAccountAsksFirstAndToastsBriefly)
     click(QStringLiteral("dialog-confirm"));
     ASSERT_TRUE(waitUntil([&] { return host->current() != nullptr && host->current()->isVisible(); }));
     EXPECT_EQ(host->current()->message(), QStringLiteral("禁用成功"));
-    EXPECT_EQ(toastDuration, std::chrono::milliseconds(800));
+    EXPECT_EQ(toastTimers.lastDelay(), std::chrono::milliseconds(800));
     ASSERT_TRUE(waitUntil([&] {
         auto* row = find(QStringLiteral("user-row-10003"));
         auto* status = row ? row->findChild<LabeledSwitch*>() : nullptr;
