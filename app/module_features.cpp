@@ -1,6 +1,7 @@
 #include "app/module_features.h"
 
 #include "analytics/dashboard/ui/plimo_dashboard_page.h"
+#include "analytics/ui/plimo_users_feature.h"
 #include "marketing/ui/marketing_feature.h"
 
 namespace app {
@@ -41,6 +42,7 @@ void registerModuleFeatures(workspace::ModuleRegistry& registry, const ModuleFea
     // `services` and registers its pages with their traits.
     registerFinanceModules(registry);
     analytics::registerDashboardFeature(registry, services);
+    analytics::registerPlimoUsersFeature(registry, services);
     marketing::registerMarketingFeature(registry, services);
 }
 
