@@ -275,6 +275,10 @@ public:
             return devFailure(404, 404, "用户不存在");
         }
         if (parts.size() == 1) {
+            // A detail read counts as a read of the orders it carries.
+            for (auto& o : u->orders) {
+                advance(o);
+            }
             Json detail = {{"user", userJson(*u, 20)},
                            {"source_type", u->inviterId ? Json("INVITE") : Json("ORGANIC")},
                            {"inviter_id", u->inviterId ? Json(*u->inviterId) : Json(nullptr)},

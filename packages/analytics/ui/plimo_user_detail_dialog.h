@@ -66,6 +66,7 @@ public:
     bool refunding() const;
     const QSet<DomainId>& submittingOrderIds() const;
     bool deleting() const noexcept { return deleting_; }
+    PlimoUserDetailViewModel* model() const { return model_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
