@@ -280,7 +280,7 @@ public:
                 advance(o);
             }
             Json detail = {{"user", userJson(*u, 20)},
-                           {"source_type", u->inviterId ? Json("INVITE") : Json("ORGANIC")},
+                           {"source_type", u->inviterId ? Json("USER_INVITE") : Json("ORGANIC")},
                            {"inviter_id", u->inviterId ? Json(*u->inviterId) : Json(nullptr)},
                            {"inviter_nickname", u->inviterId ? Json(u->inviterName) : Json(nullptr)},
                            {"invite_visitors", u->invitees.size() * 2},
@@ -291,8 +291,9 @@ public:
                            {"output_tokens", 9400},
                            {"unpriced_calls", 0},
                            {"coupons", Json::array({Json{{"name", "新人立减券"}, {"available", 1}, {"used", 1}}})},
-                           {"milestones", Json::array({Json{{"label", "注册"}, {"occurred_at", u->registeredAt}},
-                                                      Json{{"label", "首次付费"}, {"occurred_at", u->orders.empty() ? Json(nullptr) : Json(u->orders.front().paidAt)}}})}};
+                           {"milestones", Json::array({Json{{"label", "首次登录"}, {"occurred_at", u->registeredAt}},
+                                                      Json{{"label", "上传高清头像"}, {"occurred_at", u->registeredAt}},
+                                                      Json{{"label", "提交性别信息"}, {"occurred_at", u->orders.empty() ? Json(nullptr) : Json(u->orders.front().paidAt)}}})}};
             return devOk(detail);
         }
         const long long page = number(request.queryValue("page_no"), 1);

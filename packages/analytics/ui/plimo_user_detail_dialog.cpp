@@ -257,6 +257,9 @@ DetailDialog::DetailDialog(PlimoUserDetailViewModel* model, DeleteAction onDelet
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#plimo-detail-body,"
+                                          " QScrollArea > QWidget > QWidget#plimo-detail-skeleton { background: transparent; }"));
+    scroll_->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll_, 1);
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
@@ -317,7 +320,8 @@ const QSet<DomainId>& DetailDialog::submittingOrderIds() const
 void DetailDialog::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const bool wide = scroll_->viewport()->width() >= 820 * std::max(1.0, QFontInfo(font()).pixelSize() / 14.0);
+    // The widget toolkit has no text scale of its own here, so the factor is 1.
+    const bool wide = scroll_->width() >= 820;
     if (wide != wide_) {
         wide_ = wide;
         shown_.reset();

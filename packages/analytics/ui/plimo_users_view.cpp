@@ -742,8 +742,14 @@ QWidget* PlimoUsersView::cell(const PlimoUser& user, int column, QWidget*)
     case 1:
         return user.inviterNickname.isEmpty() ? mutedLabel(QStringLiteral("无")) : textLabel(user.inviterNickname);
     case 2:
-        return user.invitedCount == 0 ? mutedLabel(QStringLiteral("无"))
-                                      : textLabel(QStringLiteral("邀请新用户：") + QString::number(user.invitedCount));
+        if (user.invitedCount == 0) {
+            return mutedLabel(QStringLiteral("无"));
+        }
+        {
+            auto* invited = textLabel(QStringLiteral("邀请新用户：") + QString::number(user.invitedCount));
+            invited->setWordWrap(true);  // the column is 78 wide
+            return invited;
+        }
     case 3: {
         auto* box = new QWidget;
         auto* v = new QVBoxLayout(box);
