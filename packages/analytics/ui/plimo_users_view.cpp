@@ -62,8 +62,10 @@ QLabel* textLabel(const QString& text, int size = 13)
 QLabel* mutedLabel(const QString& text, int size = 13)
 {
     auto* l = textLabel(text, size);
-    l->setProperty("muted", true);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(StatusColors::info).name()));
+    // A palette, not a style sheet: a page builds hundreds of these.
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, QColor(StatusColors::info));
+    l->setPalette(palette);
     return l;
 }
 
@@ -812,8 +814,10 @@ QWidget* PlimoUsersView::cell(const PlimoUser& user, int column, QWidget*)
     button->setObjectName(QStringLiteral("plimo-user-detail-") + user.id.value());
     button->setType(user.hasMissingAiContent ? QStringLiteral("danger") : QStringLiteral("primary"));
     button->setFixedSize(24, 24);
-    const QColor iconColor = user.hasMissingAiContent ? QColor(StatusColors::danger) : QColor(StatusColors::primary);
-    button->setIcon(QIcon(tinted(QIcon(QStringLiteral(":/images/users_detail.svg")).pixmap(18, 21), iconColor)));
+    // Drawn once per colour: rendering the SVG for every row costs a frame.
+    static const QIcon normalIcon(tinted(QIcon(QStringLiteral(":/images/users_detail.svg")).pixmap(18, 21), QColor(StatusColors::primary)));
+    static const QIcon alertIcon(tinted(QIcon(QStringLiteral(":/images/users_detail.svg")).pixmap(18, 21), QColor(StatusColors::danger)));
+    button->setIcon(user.hasMissingAiContent ? alertIcon : normalIcon);
     button->setIconSize(QSize(18, 21));
     button->setAccessibleName(user.hasMissingAiContent ? QStringLiteral("查看用户详情（AI 分析有异常）") : QStringLiteral("查看用户详情"));
     button->setToolTip(button->accessibleName());
