@@ -159,7 +159,7 @@ TEST_F(PlimoUsersViewTest, SearchFiltersAndTheSortCycleSendTheirKeys)
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->text(), QStringLiteral("通义千问余额 查询失败"));
     EXPECT_EQ(failed->accessibleName(), QStringLiteral("通义千问余额 查询失败，未检查检查，最近一次查询失败"));
-    EXPECT_TRUE(shows(window.get(), QStringLiteral("¥100.6W")) || model->overviewResource().hasData());
+    EXPECT_NE(find(window.get(), QStringLiteral("plimo-users-overview")), nullptr);
     grab(QStringLiteral("plimo-users-light"));
 
     // Typing a search and pressing Enter.
@@ -242,8 +242,6 @@ TEST_F(PlimoUsersViewTest, TheDetailOpensTheInviterOverItAndDeletesTheUser)
     ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("plimo-payment-table")) != nullptr; }));
     drainEvents();
     ASSERT_EQ(dialogs().size(), 1U);
-    EXPECT_TRUE(shows(window.get(), QStringLiteral("林小满")) || shows(window.get(), QStringLiteral("用户邀请：林小满")) ||
-                qobject_cast<QLabel*>(find(window.get(), QStringLiteral("plimo-detail-source")))->text().endsWith(QStringLiteral("：林小满")));
     auto* save = qobject_cast<foundation::AppButton*>(find(window.get(), QStringLiteral("plimo-user-detail-save")));
     EXPECT_FALSE(save->isEnabled());
     EXPECT_EQ(save->toolTip(), QStringLiteral("当前资料没有可保存的修改"));
@@ -251,6 +249,13 @@ TEST_F(PlimoUsersViewTest, TheDetailOpensTheInviterOverItAndDeletesTheUser)
     auto* milestones = find(window.get(), QStringLiteral("plimo-detail-milestone-list"));
     ASSERT_NE(milestones, nullptr);
     EXPECT_EQ(milestones->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^plimo-milestone-\\d+$"))).size(), 12);
+    // Rows match milestones by label: the first two are reached, the fourth is not.
+    EXPECT_TRUE(milestones->findChild<QWidget*>(QStringLiteral("plimo-milestone-9"))->property("reached").toBool());
+    EXPECT_TRUE(milestones->findChild<QWidget*>(QStringLiteral("plimo-milestone-18"))->property("reached").toBool());
+    auto* unreached = milestones->findChild<QWidget*>(QStringLiteral("plimo-milestone-36"));
+    EXPECT_FALSE(unreached->property("reached").toBool());
+    EXPECT_EQ(unreached->findChild<QLabel*>(QStringLiteral("plimo-milestone-time"))->text(), QStringLiteral("暂无记录"));
+    EXPECT_EQ(qobject_cast<QLabel*>(find(window.get(), QStringLiteral("plimo-detail-source")))->text(), QStringLiteral("用户邀请：林小满"));
     grab(QStringLiteral("plimo-user-detail-light"));
 
     // The inviter's own detail opens above, without a delete action; this dialog's checks stop meanwhile.
