@@ -59,13 +59,42 @@ QLabel* textLabel(const QString& text, int size = 13)
     return l;
 }
 
+// Secondary text. It keeps its colour through the appearance's palette
+// syncing; a style sheet per label would cost a frame on a full page.
+class MutedLabel : public QLabel {
+public:
+    explicit MutedLabel(const QString& text) : QLabel(text) { recolour(); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        const bool handled = QLabel::event(e);
+        if (!recolouring_ && (e->type() == QEvent::Polish || e->type() == QEvent::PaletteChange)) {
+            recolour();
+        }
+        return handled;
+    }
+
+private:
+    void recolour()
+    {
+        if (palette().color(QPalette::WindowText) == QColor(StatusColors::info)) {
+            return;
+        }
+        recolouring_ = true;
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, QColor(StatusColors::info));
+        setPalette(p);
+        recolouring_ = false;
+    }
+    bool recolouring_ = false;
+};
+
 QLabel* mutedLabel(const QString& text, int size = 13)
 {
-    auto* l = textLabel(text, size);
-    // A palette, not a style sheet: a page builds hundreds of these.
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, QColor(StatusColors::info));
-    l->setPalette(palette);
+    auto* l = new MutedLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(AppTheme::font(size));
     return l;
 }
 
