@@ -243,9 +243,11 @@ DetailDialog::DetailDialog(PlimoUserDetailViewModel* model, DeleteAction onDelet
     : QWidget(parent), model_(model), onDelete_(std::move(onDelete)), flow_(new DetailRefundFlow(model, this, this))
 {
     setObjectName(QStringLiteral("plimo-user-detail-dialog"));
-    setFixedWidth(900);
-    const int windowHeight = parent != nullptr && parent->window() != nullptr ? parent->window()->height() : 760;
-    setFixedHeight(std::clamp(windowHeight - 60, 360, 820));
+    window_ = parent != nullptr ? parent->window() : nullptr;
+    fitWindow();
+    if (window_ != nullptr) {
+        window_->installEventFilter(this);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
@@ -315,6 +317,21 @@ bool DetailDialog::refunding() const
 const QSet<DomainId>& DetailDialog::submittingOrderIds() const
 {
     return flow_->submittingOrderIds();
+}
+
+// 900 wide, or narrower in a small window, whose height it follows too.
+void DetailDialog::fitWindow()
+{
+    const QSize room = window_ != nullptr ? window_->size() : QSize(1280, 820);
+    setFixedSize(std::clamp(room.width() - 40, 360, 900), std::clamp(room.height() - 60, 360, 820));
+}
+
+bool DetailDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_ && event->type() == QEvent::Resize) {
+        fitWindow();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DetailDialog::resizeEvent(QResizeEvent* event)

@@ -70,8 +70,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitWindow();
     void sync();
     void syncPayments();
     QWidget* buildBody(const PlimoUserDetail& detail);
@@ -86,6 +88,7 @@ private:
     void relayout();
 
     QPointer<PlimoUserDetailViewModel> model_;
+    QPointer<QWidget> window_;
     DeleteAction onDelete_;
     DetailRefundFlow* flow_;
     bool deleting_ = false;

@@ -316,11 +316,8 @@ TEST_F(PlimoUsersViewTest, AStoppedRefundIsResumedAndFollowedToItsEnd)
                                                 << " pending " << dialog->model()->isRefundPending(now);
 }
 
-TEST_F(PlimoUsersViewTest, ScreensInBothLooksAndSizes)
+TEST_F(PlimoUsersViewTest, TheDarkLookAndANarrowDetailStackTheTimelineBelow)
 {
-    if (!qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
-        GTEST_SKIP() << "pictures only";
-    }
     open(true, true);
     grab(QStringLiteral("plimo-users-dark"));
     grab(QStringLiteral("plimo-users-balances-dark"), find(window.get(), QStringLiteral("plimo-ai-balance-panel")));
@@ -330,9 +327,13 @@ TEST_F(PlimoUsersViewTest, ScreensInBothLooksAndSizes)
     delete loading;
     click(find(window.get(), QStringLiteral("plimo-user-detail-30001")));
     ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("plimo-payment-table")) != nullptr; }));
+    EXPECT_TRUE(find(window.get(), QStringLiteral("plimo-detail-body"))->property("wide").toBool());
     grab(QStringLiteral("plimo-user-detail-dark"));
     window->resize(760, 900);
-    drainEvents();
+    ASSERT_TRUE(waitUntil([this] {
+        auto* body = find(window.get(), QStringLiteral("plimo-detail-body"));
+        return body != nullptr && !body->property("wide").toBool();
+    }));
     grab(QStringLiteral("plimo-user-detail-narrow-dark"));
 }
 
