@@ -258,6 +258,17 @@ TEST_F(PlimoUsersViewTest, TheDetailOpensTheInviterOverItAndDeletesTheUser)
     EXPECT_EQ(qobject_cast<QLabel*>(find(window.get(), QStringLiteral("plimo-detail-source")))->text(), QStringLiteral("用户邀请：林小满"));
     grab(QStringLiteral("plimo-user-detail-light"));
 
+    // The invitees and the AI details open above the detail and close again.
+    for (const auto& [button, dialogKey] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("plimo-detail-invitees"), QStringLiteral("invitees-dialog")},
+             {QStringLiteral("plimo-detail-ai"), QStringLiteral("ai-details-dialog")}}) {
+        click(find(window.get(), button));
+        ASSERT_TRUE(waitUntil([&] { return find(window.get(), dialogKey) != nullptr; })) << dialogKey.toStdString();
+        foundation::closeAppDialog(find(window.get(), dialogKey));
+        ASSERT_TRUE(waitUntil([&] { return find(window.get(), dialogKey) == nullptr; })) << dialogKey.toStdString();
+    }
+    EXPECT_EQ(dialogs().size(), 1U);
+
     // The inviter's own detail opens above, without a delete action; this dialog's checks stop meanwhile.
     click(find(window.get(), QStringLiteral("plimo-detail-inviter")));
     ASSERT_TRUE(waitUntil([this] { return dialogs().size() == 2U; }));
