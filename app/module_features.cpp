@@ -1,6 +1,7 @@
 #include "app/module_features.h"
 
 #include "analytics/dashboard/ui/plimo_dashboard_page.h"
+#include "analytics/ui/plimo_users_feature.h"
 #include "marketing/ui/marketing_feature.h"
 #include "projects/ui/plimo_configuration_feature.h"
 #include "tenancy/ui/management_page.h"
@@ -43,6 +44,7 @@ void registerModuleFeatures(workspace::ModuleRegistry& registry, const ModuleFea
     // `services` and registers its pages with their traits.
     registerFinanceModules(registry);
     analytics::registerDashboardFeature(registry, services);
+    analytics::registerPlimoUsersFeature(registry, services);
     marketing::registerMarketingFeature(registry, services);
     projects::registerPlimoConfigurationFeature(registry, services);
     tenancy::registerTenancyFeature(registry, services);

@@ -238,15 +238,22 @@ public:
 
     Answer paymentSkus()
     {
+        // Chinese names in no pinyin order, two items sharing a name, and one
+        // named like the menu's own "all" entry.
         return devOk(Json::array({Json{{"code", "MONTH"}, {"name", "会员月卡"}, {"status", "ENABLED"}},
                                   Json{{"code", "SEASON"}, {"name", "会员季卡"}, {"status", "ENABLED"}},
-                                  Json{{"code", "YEAR"}, {"name", "会员年卡"}, {"status", "DISABLED"}}}));
+                                  Json{{"code", "YEAR"}, {"name", "会员年卡"}, {"status", "DISABLED"}},
+                                  Json{{"code", "REPORT"}, {"name", "AI报告"}, {"status", "ENABLED"}},
+                                  Json{{"code", "REPORT_V2"}, {"name", "AI报告"}, {"status", "ENABLED"}},
+                                  Json{{"code", "ALL"}, {"name", "全部付费记录"}, {"status", "DISABLED"}},
+                                  Json{{"code", "AVATAR"}, {"name", "爱心头像包"}, {"status", "ENABLED"}}}));
     }
 
     Answer balances()
     {
         const std::string now = iso(std::chrono::system_clock::now());
-        return devOk({{"items", Json::array({Json{{"code", "openai"}, {"name", "OpenAI"}, {"balance_cent", 128000}, {"alert_threshold_cent", 20000}, {"status", "NORMAL"}, {"checked_at", now}},
+        std::lock_guard lock(mutex_);
+        return devOk({{"items", Json::array({Json{{"code", "openai"}, {"name", "OpenAI"}, {"balance_cent", openAiCent_}, {"alert_threshold_cent", 20000}, {"status", "NORMAL"}, {"checked_at", now}},
                                              Json{{"code", "doubao"}, {"name", "豆包"}, {"balance_cent", 9000}, {"alert_threshold_cent", 10000}, {"status", "LOW"}, {"checked_at", now}},
                                              Json{{"code", "qwen"}, {"name", "通义千问"}, {"balance_cent", nullptr}, {"alert_threshold_cent", 10000}, {"status", "FAILED"}, {"checked_at", nullptr}, {"failed_at", now}}})}});
     }
@@ -268,8 +275,12 @@ public:
             return devFailure(404, 404, "用户不存在");
         }
         if (parts.size() == 1) {
+            // A detail read counts as a read of the orders it carries.
+            for (auto& o : u->orders) {
+                advance(o);
+            }
             Json detail = {{"user", userJson(*u, 20)},
-                           {"source_type", u->inviterId ? Json("INVITE") : Json("ORGANIC")},
+                           {"source_type", u->inviterId ? Json("USER_INVITE") : Json("ORGANIC")},
                            {"inviter_id", u->inviterId ? Json(*u->inviterId) : Json(nullptr)},
                            {"inviter_nickname", u->inviterId ? Json(u->inviterName) : Json(nullptr)},
                            {"invite_visitors", u->invitees.size() * 2},
@@ -280,8 +291,9 @@ public:
                            {"output_tokens", 9400},
                            {"unpriced_calls", 0},
                            {"coupons", Json::array({Json{{"name", "新人立减券"}, {"available", 1}, {"used", 1}}})},
-                           {"milestones", Json::array({Json{{"label", "注册"}, {"occurred_at", u->registeredAt}},
-                                                      Json{{"label", "首次付费"}, {"occurred_at", u->orders.empty() ? Json(nullptr) : Json(u->orders.front().paidAt)}}})}};
+                           {"milestones", Json::array({Json{{"label", "首次登录"}, {"occurred_at", u->registeredAt}},
+                                                      Json{{"label", "上传高清头像"}, {"occurred_at", u->registeredAt}},
+                                                      Json{{"label", "提交性别信息"}, {"occurred_at", u->orders.empty() ? Json(nullptr) : Json(u->orders.front().paidAt)}}})}};
             return devOk(detail);
         }
         const long long page = number(request.queryValue("page_no"), 1);
@@ -542,6 +554,7 @@ private:
             }
             const std::string id = std::to_string(63001 + runs_++);
             t->reruns.push_back({id, "RUNNING", 2, iso(std::chrono::system_clock::now()), ""});
+            openAiCent_ -= 50;  // a rerun spends the provider's balance
             return devOk({{"task_id", id}, {"parent_id", attemptId}, {"status", "RUNNING"}});
         }
         return devFailure(404, 404, "任务不存在");
@@ -685,6 +698,7 @@ private:
     std::vector<DevPreview> previews_;
     int batches_ = 0;
     int runs_ = 0;
+    long long openAiCent_ = 128000;
 };
 
 } // namespace
@@ -707,7 +721,16 @@ void mountDevPlimoUsers(LoopbackServer& server, DevBackend& backend)
     server.on("GET", kRoot + "/users/ai-content-summary",
               guarded([](PlimoUsersData& d, const RecordedRequest&) { return d.missingSummary(); }));
     server.onPrefix("GET", kRoot + "/users/", guarded([](PlimoUsersData& d, const RecordedRequest& r) { return d.read(r); }));
-    server.onPrefix("POST", kRoot + "/users/", guarded([](PlimoUsersData& d, const RecordedRequest& r) { return d.act(r); }));
+    DevBackend* events = &backend;
+    server.onPrefix("POST", kRoot + "/users/", guarded([events](PlimoUsersData& d, const RecordedRequest& r) {
+        Answer answer = d.act(r);
+        const std::string rerun = "/rerun";
+        if (answer.status == 200 && r.path.size() > rerun.size() &&
+            r.path.compare(r.path.size() - rerun.size(), rerun.size(), rerun) == 0) {
+            events->publish("ai.balance.changed", Json::object());
+        }
+        return answer;
+    }));
 }
 
 } // namespace testsupport

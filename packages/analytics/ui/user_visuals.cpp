@@ -1,5 +1,7 @@
 #include "analytics/ui/user_visuals.h"
 
+#include <QIcon>
+
 #include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/media/retrying_network_image.h"
 #include "foundation/ui/theme/app_theme.h"
@@ -44,9 +46,11 @@ QString userAssetPath(const QString& name)
 
 QPixmap userAsset(const QString& name, int width)
 {
-    const QPixmap picture(userAssetPath(name));
+    QPixmap picture(userAssetPath(name));
     if (picture.isNull()) {
-        return picture;
+        // Line art ships as SVG; render it at the size asked for.
+        const QIcon drawn(QStringLiteral(":/images/users_") + name + QStringLiteral(".svg"));
+        return drawn.isNull() ? picture : drawn.pixmap(width, width);
     }
     return picture.scaled(width, width, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

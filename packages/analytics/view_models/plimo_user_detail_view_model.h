@@ -47,6 +47,7 @@ public:
     ~PlimoUserDetailViewModel() override;
 
     const DomainId& userId() const noexcept { return userId_; }
+    PlimoUsersRepository& repository() const noexcept { return repository_; }
     bool canRead() const noexcept { return canRead_; }
     bool canEdit() const noexcept { return canEdit_; }
 

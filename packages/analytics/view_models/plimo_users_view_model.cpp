@@ -1,0 +1,291 @@
+#include "analytics/view_models/plimo_users_view_model.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/translit.h>
+#include <unicode/uscript.h>
+
+#include <QPointer>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace analytics {
+
+namespace {
+
+icu::UnicodeString toIcu(const QString& text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+}
+
+QString fromIcu(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+bool isHan(UChar32 c)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return uscript_getScript(c, &status) == USCRIPT_HAN && U_SUCCESS(status);
+}
+
+// Reads one run of Chinese characters, with phrase readings; traditional
+// characters are read as their simplified forms.
+QString readRun(const icu::UnicodeString& run)
+{
+    static std::mutex mutex;
+    static std::unique_ptr<icu::Transliterator> reader = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
+            icu::UnicodeString::fromUTF8("Traditional-Simplified; Han-Latin"), UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(t) : nullptr;
+    }();
+    icu::UnicodeString text(run);
+    {
+        std::lock_guard lock(mutex);
+        if (reader) {
+            reader->transliterate(text);
+        }
+    }
+    // ü becomes v before the tone marks go, so lǘ stays lv.
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(text, status) : text;
+    QString out;
+    const int32_t n = decomposed.countChar32();
+    int32_t i = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const UChar32 c = decomposed.char32At(i);
+        i = decomposed.moveIndex32(i, 1);
+        if (c == U'u' || c == U'U') {
+            const UChar32 next = i < decomposed.length() ? decomposed.char32At(i) : 0;
+            if (next == 0x0308) {
+                out += c == U'u' ? QChar(u'v') : QChar(u'V');
+                continue;
+            }
+        }
+        if (c >= 0x0300 && c <= 0x036F) {
+            continue;
+        }
+        if (c == U' ') {
+            continue;  // syllables join without a separator
+        }
+        if (isHan(c)) {
+            out += QChar(u' ');  // no known reading
+            continue;
+        }
+        out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+    }
+    return out;
+}
+
+// A free coroutine, so no lambda capture has to outlive its call.
+QCoro::Task<PaymentMenu> loadPaymentMenu(PlimoUsersRepository* repository)
+{
+    co_return paymentItems(co_await repository->paymentSkus());
+}
+
+} // namespace
+
+QString pinyinKey(const QString& name)
+{
+    const icu::UnicodeString text = toIcu(name.trimmed());
+    QString key;
+    icu::UnicodeString run;
+    const auto flush = [&] {
+        if (!run.isEmpty()) {
+            key += readRun(run);
+            run.remove();
+        }
+    };
+    for (int32_t i = 0; i < text.length();) {
+        const UChar32 c = text.char32At(i);
+        const int32_t next = text.moveIndex32(i, 1);
+        if (isHan(c)) {
+            run.append(c);
+        } else {
+            flush();
+            key += fromIcu(text.tempSubStringBetween(i, next));
+        }
+        i = next;
+    }
+    flush();
+    return key.toLower();
+}
+
+PaymentMenu paymentItems(const std::vector<PaymentSku>& items)
+{
+    struct Keyed {
+        QString key;
+        const PaymentSku* item;
+    };
+    std::vector<Keyed> sorted;
+    sorted.reserve(items.size());
+    for (const auto& item : items) {
+        sorted.push_back({pinyinKey(item.name), &item});
+    }
+    // QString's operator< compares UTF-16 code units.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) {
+            return a.key < b.key;
+        }
+        if (a.item->name != b.item->name) {
+            return a.item->name < b.item->name;
+        }
+        return a.item->code < b.item->code;
+    });
+    std::set<QString> seen{kAllPaymentRecords};
+    std::set<QString> duplicates;
+    for (const auto& item : items) {
+        if (!seen.insert(item.name).second) {
+            duplicates.insert(item.name);
+        }
+    }
+    PaymentMenu menu{{std::nullopt, kAllPaymentRecords}};
+    for (const auto& entry : sorted) {
+        const PaymentSku& item = *entry.item;
+        const bool duplicate = duplicates.count(item.name) != 0 || item.name == kAllPaymentRecords;
+        const QString label = duplicate ? item.name + QStringLiteral("（") + item.code + QStringLiteral("）") : item.name;
+        const auto same = std::find_if(menu.begin(), menu.end(),
+                                       [&](const auto& e) { return e.first && *e.first == item.code; });
+        if (same != menu.end()) {
+            same->second = label;  // the place of the first, the label of the last
+        } else {
+            menu.emplace_back(item.code, label);
+        }
+    }
+    return menu;
+}
+
+PlimoUsersViewModel::PlimoUsersViewModel(PlimoUsersRepository& repository, bool canEdit, bool canRead,
+                                         std::function<void()> refreshAiBadge, PlimoClock now, QObject* parent)
+    : PagedResourceViewModel<UsersPage>(kPageSize, parent), repository_(repository), canEdit_(canEdit),
+      canRead_(canRead), refreshAiBadge_(std::move(refreshAiBadge))
+{
+    PlimoUsersRepository* repo = &repository_;
+    overview_ = std::make_unique<PlimoUsersResource<UsersOverview>>(
+        [repo]() { return repo->overview(); }, canRead, std::chrono::seconds(60), now);
+    paymentMenu_ = std::make_unique<PlimoUsersResource<PaymentMenu>>(
+        [repo]() { return loadPaymentMenu(repo); }, canRead,
+        std::chrono::seconds(300), now);
+}
+
+PlimoUsersViewModel::~PlimoUsersViewModel() = default;
+
+QCoro::Task<void> PlimoUsersViewModel::initialize()
+{
+    if (canRead_) {
+        co_await refresh();
+    }
+}
+
+QCoro::Task<void> PlimoUsersViewModel::search(QString text)
+{
+    searchText_ = text.trimmed();
+    setPage(1);
+    co_await refresh();
+}
+
+QCoro::Task<void> PlimoUsersViewModel::promotion(std::optional<bool> value)
+{
+    promotionFilter_ = value;
+    setPage(1);
+    co_await refresh();
+}
+
+QCoro::Task<void> PlimoUsersViewModel::payment(std::optional<QString> code)
+{
+    paymentCode_ = std::move(code);
+    setPage(1);
+    co_await refresh();
+}
+
+QCoro::Task<void> PlimoUsersViewModel::sort(std::optional<bool> ascending)
+{
+    sortAscending_ = ascending;
+    setPage(1);
+    co_await refresh();
+}
+
+QCoro::Task<UsersPage> PlimoUsersViewModel::fetch()
+{
+    if (!canRead_) {
+        throw foundation::ApiFailure(kNoPlimoUserReadRight);
+    }
+    overview_->ensureLoaded();
+    paymentMenu_->ensureLoaded();
+    UsersQuery query;
+    query.page = page();
+    query.pageSize = pageSize();
+    query.nickname = searchText_;
+    query.paymentSkuCode = paymentCode_;
+    query.isKol = promotionFilter_;
+    if (sortAscending_) {
+        query.sort = *sortAscending_ ? SortDirection::ascending : SortDirection::descending;
+    }
+    co_return co_await repository_.users(std::move(query));
+}
+
+std::unique_ptr<PlimoUserDetailViewModel> PlimoUsersViewModel::detail(const DomainId& userId)
+{
+    QPointer<PlimoUsersViewModel> self(this);
+    return std::make_unique<PlimoUserDetailViewModel>(
+        repository_, userId, canRead_, canEdit_,
+        [self] {
+            if (self) {
+                self->overview_->invalidate();
+            }
+        },
+        [self](const PlimoUser& user) {
+            if (self) {
+                self->checkAiIssues(user);
+            }
+        });
+}
+
+QCoro::Task<bool> PlimoUsersViewModel::deleteUser(DomainId userId, QString password)
+{
+    PlimoUsersRepository* repo = &repository_;
+    const bool allowed = canRead_ && canEdit_;
+    QPointer<PlimoUsersViewModel> self(this);
+    co_return co_await mutate([repo, allowed, self, userId, password]() -> QCoro::Task<void> {
+        if (!allowed) {
+            throw foundation::ApiFailure(kNoPlimoUserEditRight);
+        }
+        co_await repo->deleteUser(userId, password);
+        if (self) {
+            self->overview_->invalidate();
+        }
+    });
+}
+
+void PlimoUsersViewModel::checkAiIssues(const PlimoUser& user)
+{
+    if (disposed()) {
+        return;
+    }
+    const auto shown = data();
+    if (!shown) {
+        return;
+    }
+    const auto row = std::find_if(shown->data.begin(), shown->data.end(),
+                                  [&](const PlimoUser& u) { return u.id == user.id; });
+    if (row == shown->data.end() || row->hasMissingAiContent == user.hasMissingAiContent) {
+        return;
+    }
+    QCoro::connect(refresh(), this, [] {});
+    if (refreshAiBadge_) {
+        refreshAiBadge_();
+    }
+}
+
+void PlimoUsersViewModel::dispose()
+{
+    overview_->dispose();
+    paymentMenu_->dispose();
+    PagedResourceViewModel<UsersPage>::dispose();
+}
+
+} // namespace analytics
