@@ -5,6 +5,7 @@
 #include "fake_plimo_repository.h"
 #include "support/deferred.h"
 #include "support/event_loop.h"
+#include "support/virtual_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +78,8 @@ class PlimoAiBalanceTest : public ::testing::Test {
 protected:
     GatedRepository repository;
     EventSource source;
-    std::vector<std::chrono::milliseconds> delays;
-    std::vector<plimotest::ManualTimer*> timers;
+    std::unique_ptr<testsupport::VirtualTimers> clock = std::make_unique<testsupport::VirtualTimers>();
+    const std::vector<std::chrono::milliseconds>& delays() const { return clock->delays(); }
 
     std::unique_ptr<PlimoAiBalanceViewModel> model(bool canRead = true, bool connected = true)
     {
@@ -87,11 +88,7 @@ protected:
             [this](QObject* context, std::function<void(const foundation::SseEvent&)> listener) {
                 return QObject::connect(&source, &EventSource::serverEvent, context, std::move(listener));
             },
-            [this] {
-                auto made = std::make_unique<plimotest::ManualTimer>(&delays);
-                timers.push_back(made.get());
-                return made;
-            });
+            [this] { return clock->make(); });
     }
     void send(const char* name) { emit source.serverEvent(foundation::SseEvent{QString::fromLatin1(name), Json::object()}); }
 };
@@ -111,23 +108,22 @@ TEST_F(PlimoAiBalanceTest, EventsSetThePeriodAndTheRequests)
         {"marketing.withdraw.changed", true, std::nullopt, 0},
     };
     for (const auto& c : cases) {
-        delays.clear();
-        timers.clear();
+        clock = std::make_unique<testsupport::VirtualTimers>();
         repository.balanceCalls = 0;
         auto m = model(true, c.connectedBefore);
         m->start();
         const auto startPeriod = m->period();
         EXPECT_EQ(startPeriod, c.connectedBefore ? std::chrono::milliseconds(600'000) : std::chrono::milliseconds(60'000)) << c.event;
-        const std::size_t armed = delays.size();
+        const std::size_t armed = delays().size();
         send(c.event);
         EXPECT_EQ(repository.balanceCalls - 1, c.requests) << c.event;
         if (c.period) {
             EXPECT_EQ(m->period(), *c.period) << c.event;
-            ASSERT_GT(delays.size(), armed) << c.event;
-            EXPECT_EQ(delays.back(), *c.period) << c.event;
+            ASSERT_GT(delays().size(), armed) << c.event;
+            EXPECT_EQ(delays().back(), *c.period) << c.event;
         } else {
             EXPECT_EQ(m->period(), startPeriod) << c.event;
-            EXPECT_EQ(delays.size(), armed) << c.event;
+            EXPECT_EQ(delays().size(), armed) << c.event;
         }
         m->dispose();
     }
@@ -140,9 +136,9 @@ TEST_F(PlimoAiBalanceTest, TheTimerRefreshesAndOnlyTheLatestAnswerShows)
     QObject::connect(m.get(), &foundation::DisposeGuard::changed, [&changes] { ++changes; });
     m->start();
     ASSERT_EQ(repository.balanceCalls, 1);
-    ASSERT_TRUE(timers.back()->fire());
+    ASSERT_TRUE(clock->last()->fireIfRunning());
     ASSERT_EQ(repository.balanceCalls, 2);
-    EXPECT_EQ(delays.back(), std::chrono::milliseconds(600'000)) << "re-armed with the same period";
+    EXPECT_EQ(delays().back(), std::chrono::milliseconds(600'000)) << "re-armed with the same period";
 
     repository.balanceAnswers[1].resolve(balancesOf({"second"}));
     repository.balanceAnswers[0].resolve(balancesOf({"first"}));
@@ -159,7 +155,7 @@ TEST_F(PlimoAiBalanceTest, TheTimerRefreshesAndOnlyTheLatestAnswerShows)
     EXPECT_EQ(changes, 1);
 
     m->dispose();
-    EXPECT_FALSE(timers.back()->active());
+    EXPECT_FALSE(clock->last()->active());
     send("ready");
     EXPECT_EQ(repository.balanceCalls, 3) << "disposed: no request";
 }
@@ -170,23 +166,19 @@ TEST_F(PlimoAiBalanceTest, WithoutTheReadRightNothingHappens)
     m->start();
     send("ready");
     EXPECT_EQ(repository.balanceCalls, 0);
-    EXPECT_TRUE(delays.empty());
+    EXPECT_TRUE(delays().empty());
     m->dispose();
 }
 
 TEST_F(PlimoAiBalanceTest, TheBadgeNotifiesOnlyAChangedCountAndKeepsOneTimer)
 {
-    PlimoAiMissingBadge badge(repository, [this] {
-        auto made = std::make_unique<plimotest::ManualTimer>(&delays);
-        timers.push_back(made.get());
-        return made;
-    });
+    PlimoAiMissingBadge badge(repository, [this] { return clock->make(); });
     int changes = 0;
     QObject::connect(&badge, &foundation::DisposeGuard::changed, [&changes] { ++changes; });
     badge.start();
     badge.start();
-    EXPECT_EQ(timers.size(), 1U);
-    EXPECT_EQ(delays, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(300'000)});
+    EXPECT_EQ(clock->made(), 1);
+    EXPECT_EQ(delays(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(300'000)});
     ASSERT_EQ(repository.countCalls, 2);
     repository.countAnswers[1].resolve(4);
     repository.countAnswers[0].resolve(9);  // older: dropped
@@ -194,7 +186,7 @@ TEST_F(PlimoAiBalanceTest, TheBadgeNotifiesOnlyAChangedCountAndKeepsOneTimer)
     EXPECT_EQ(badge.count(), 4);
     EXPECT_EQ(changes, 1);
 
-    ASSERT_TRUE(timers[0]->fire());
+    ASSERT_TRUE(clock->last()->fireIfRunning());
     repository.countAnswers.back().resolve(4);
     testsupport::drainEvents();
     EXPECT_EQ(changes, 1) << "the same count notifies nobody";
@@ -204,7 +196,7 @@ TEST_F(PlimoAiBalanceTest, TheBadgeNotifiesOnlyAChangedCountAndKeepsOneTimer)
     testsupport::drainEvents();
     EXPECT_EQ(badge.count(), 4);
     badge.dispose();
-    EXPECT_FALSE(timers[0]->active());
+    EXPECT_FALSE(clock->last()->active());
 }
 
 TEST(RelativeCheckTime, ReadsWholeMinutesHoursAndDays)
