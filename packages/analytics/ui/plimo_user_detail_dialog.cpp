@@ -1,4 +1,6 @@
 #include "analytics/ui/plimo_user_detail_dialog.h"
+#include "foundation/core/detached_task.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
 
 #include "analytics/ui/ai_dialog.h"
 #include "analytics/ui/detail_refund_flow.h"
@@ -298,7 +300,7 @@ DetailDialog::DetailDialog(PlimoUserDetailViewModel* model, DeleteAction onDelet
     connect(flow_, &DetailRefundFlow::changed, this, &DetailDialog::syncPayments);
     // Opening starts the refund checks, then the first load.
     model->startRefundStatusChecks();
-    QCoro::connect(model->refresh(), this, [] {});
+    foundation::startDetachedWithToast(model->refresh(), this);
     sync();
 }
 
@@ -356,7 +358,7 @@ void DetailDialog::sync()
         if (deleting_) {
             deleteButton_->setOnPressed({});
         } else {
-            deleteButton_->setOnPressed([this] { QCoro::connect(remove(), this, [] {}); });
+            deleteButton_->setOnPressed([this] { foundation::startDetachedWithToast(remove(), this); });
         }
     }
     if (detail) {
@@ -463,7 +465,7 @@ QWidget* DetailDialog::buildBody(const PlimoUserDetail& detail)
         inviter->setObjectName(QStringLiteral("plimo-detail-inviter"));
         inviter->setType(QStringLiteral("primary"));
         const DomainId inviterId = *detail.inviterId;
-        inviter->setOnPressed([this, inviterId] { QCoro::connect(openInviter(inviterId), this, [] {}); });
+        inviter->setOnPressed([this, inviterId] { foundation::startDetachedWithToast(openInviter(inviterId), this); });
         source->addWidget(inviter);
     }
     source->addStretch(1);
@@ -500,7 +502,7 @@ QWidget* DetailDialog::buildBody(const PlimoUserDetail& detail)
     auto* aiButton = new AppButton(QStringLiteral("查看详情"));
     aiButton->setObjectName(QStringLiteral("plimo-detail-ai"));
     aiButton->setType(missing ? QStringLiteral("danger") : QStringLiteral("default"));
-    aiButton->setOnPressed([this] { QCoro::connect(openAi(), this, [] {}); });
+    aiButton->setOnPressed([this] { foundation::startDetachedWithToast(openAi(), this); });
     aiRow->addWidget(aiButton);
     column->addWidget(ai);
     auto [invite, inviteRow] = strip(QStringLiteral("plimo-detail-invite-strip"), QColor(StatusColors::primary));
@@ -513,7 +515,7 @@ QWidget* DetailDialog::buildBody(const PlimoUserDetail& detail)
     auto* inviteButton = new AppButton(QStringLiteral("查看详情"));
     inviteButton->setObjectName(QStringLiteral("plimo-detail-invitees"));
     inviteButton->setType(QStringLiteral("default"));
-    inviteButton->setOnPressed([this] { QCoro::connect(openInvitees(), this, [] {}); });
+    inviteButton->setOnPressed([this] { foundation::startDetachedWithToast(openInvitees(), this); });
     inviteRow->addWidget(inviteButton);
     column->addWidget(invite);
 
@@ -754,7 +756,7 @@ QWidget* DetailDialog::buildChannel(const UserOrder& order)
             QPointer<DetailRefundFlow> flow(flow_);
             action->setOnPressed([flow, order] {
                 if (flow) {
-                    QCoro::connect(flow->refund(order), flow.data(), [] {});
+                    foundation::startDetached(flow->refund(order), flow.data());
                 }
             });
         }

@@ -1,4 +1,5 @@
 #include "analytics/ui/plimo_users_feature.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
 
 #include "analytics/data/plimo_users_api_service.h"
 #include "analytics/data/plimo_users_repository.h"
@@ -36,7 +37,7 @@ public:
     }
     int count() const override { return static_cast<int>(badge_.count()); }
     void start() override { badge_.start(); }
-    void refresh() override { QCoro::connect(badge_.refresh(), this, [] {}); }
+    void refresh() override { foundation::startDetached(badge_.refresh(), this); }
     void dispose() override { badge_.dispose(); }
 
 private:
@@ -62,7 +63,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new PlimoUsersView(model_.get(), balances_.get(), headerSlot()));
-        QCoro::connect(model_->initialize(), this, [] {});
+        foundation::startDetachedWithToast(model_->initialize(), this);
     }
     ~PlimoUsersModulePage() override
     {

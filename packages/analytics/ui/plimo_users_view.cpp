@@ -1,4 +1,5 @@
 #include "analytics/ui/plimo_users_view.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
 
 #include "analytics/dashboard/ui/metric_tooltip.h"
 #include "analytics/ui/ai_parts.h"
@@ -239,7 +240,7 @@ private:
 template <typename Widget>
 void run(Widget* owner, QCoro::Task<void> task)
 {
-    QCoro::connect(std::move(task), owner, [] {});
+    foundation::startDetachedWithToast(std::move(task), owner);
 }
 
 std::optional<QString> boolKey(const std::optional<bool>& value)

@@ -1,4 +1,5 @@
 #include "analytics/view_models/plimo_ai_balance_view_model.h"
+#include "foundation/core/detached_task.h"
 
 #include <QPointer>
 
@@ -53,12 +54,12 @@ void PlimoAiBalanceViewModel::receive(const foundation::SseEvent& event)
     if (event.name == QStringLiteral("ready")) {
         connected_ = true;
         schedule();
-        QCoro::connect(refresh(), this, [] {});
+        foundation::startDetached(refresh(), this);
     } else if (event.name == QStringLiteral("disconnected")) {
         connected_ = false;
         schedule();
     } else if (event.name == QStringLiteral("ai.balance.changed")) {
-        QCoro::connect(refresh(), this, [] {});
+        foundation::startDetached(refresh(), this);
     }
 }
 
@@ -80,7 +81,7 @@ void PlimoAiBalanceViewModel::arm()
             return;
         }
         arm();
-        QCoro::connect(refresh(), this, [] {});
+        foundation::startDetached(refresh(), this);
     });
 }
 
@@ -90,7 +91,7 @@ void PlimoAiBalanceViewModel::start()
         return;
     }
     schedule();
-    QCoro::connect(refresh(), this, [] {});
+    foundation::startDetached(refresh(), this);
 }
 
 QCoro::Task<void> PlimoAiBalanceViewModel::refresh()
@@ -141,7 +142,7 @@ void PlimoAiMissingBadge::start()
         timer_ = timers_();
         arm();
     }
-    QCoro::connect(refresh(), this, [] {});
+    foundation::startDetached(refresh(), this);
 }
 
 void PlimoAiMissingBadge::arm()
@@ -151,7 +152,7 @@ void PlimoAiMissingBadge::arm()
             return;
         }
         arm();
-        QCoro::connect(refresh(), this, [] {});
+        foundation::startDetached(refresh(), this);
     });
 }
 

@@ -1,4 +1,5 @@
 #include "analytics/view_models/plimo_users_view_model.h"
+#include "foundation/core/detached_task.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
@@ -275,7 +276,7 @@ void PlimoUsersViewModel::checkAiIssues(const PlimoUser& user)
     if (row == shown->data.end() || row->hasMissingAiContent == user.hasMissingAiContent) {
         return;
     }
-    QCoro::connect(refresh(), this, [] {});
+    foundation::startDetached(refresh(), this);
     if (refreshAiBadge_) {
         refreshAiBadge_();
     }

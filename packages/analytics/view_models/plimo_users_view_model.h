@@ -5,6 +5,7 @@
 // screen (overview figures and the payment-item menu), each cached for a while.
 
 #include "analytics/data/plimo_users_repository.h"
+#include "foundation/core/detached_task.h"
 #include "analytics/view_models/plimo_user_detail_view_model.h"
 
 #include "foundation/core/paged_resource_view_model.h"
@@ -60,7 +61,7 @@ public:
                 return;
             }
         }
-        QCoro::connect(this->refresh(), this, [] {});
+        foundation::startDetached(this->refresh(), this);
     }
     void invalidate() { expiresAt_.reset(); }
 

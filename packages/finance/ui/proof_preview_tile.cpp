@@ -1,4 +1,5 @@
 #include "finance/ui/proof_preview_tile.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
 
 #include "foundation/core/api_failure.h"
 #include "foundation/core/validation.h"
@@ -308,8 +309,8 @@ void ProofPreviewTile::openPreview()
     preview.downloadTitle = options_.title ? std::optional<QString>(options_.title()) : std::nullopt;
     preview.initialDownloadStem = options_.stem;
     preview.key = QStringLiteral("finance-proof-viewer");
-    QCoro::connect(foundation::showFilePreview(this, options_.items, options_.index, options_.save, preview), this,
-                   [] {});
+    foundation::startDetachedWithToast(
+        foundation::showFilePreview(this, options_.items, options_.index, options_.save, preview), this);
 }
 
 } // namespace finance
