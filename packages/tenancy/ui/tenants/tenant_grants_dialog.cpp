@@ -456,7 +456,6 @@ QCoro::Task<std::optional<std::optional<WallTime>>> pickDate(QWidget* context, A
         params.config = config;
         params.confirmLabel = QStringLiteral("确定");
         auto* picker = new AppDateTimePickerDialog(params);
-        picker->setObjectName(QStringLiteral("grant-date-picker"));
         params.header = new AppDialogHeader(AppDialogHeader::titleText(title), nullptr, [picker] { closeAppDialog(picker); });
         params.onConfirm = [picker](std::optional<WallTime> value) { closeAppDialog(picker, value); };
         picker->setParams(params);

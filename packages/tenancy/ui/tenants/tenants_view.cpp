@@ -38,29 +38,25 @@ enum Column { kName, kCode, kModules, kStatus, kActions };
 
 QString orDash(const QString& text) { return text.isEmpty() ? QStringLiteral("—") : text; }
 
-// The 权限模块 cell: a text button with the summary in at most two lines, every
-// module in its tooltip.
+// The 权限模块 cell: a text button over the whole cell, with the summary in at
+// most two lines beneath it and every module in its tooltip.
 class ModulesCell : public QWidget {
 public:
     ModulesCell()
     {
-        button = AppButton::textButton(QString(), this);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        text_ = new QLabel(button);
+        text_ = new QLabel(this);
         text_->setWordWrap(true);
         text_->setTextFormat(Qt::PlainText);
         text_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* inner = new QHBoxLayout(button);
-        inner->setContentsMargins(4, 4, 4, 4);
-        inner->addWidget(text_);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 6, 0, 6);
-        layout->addWidget(button);
+        button = AppButton::textButton(QString(), this);
+        button->raise();
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
+    QSize sizeHint() const override { return QSize(200, 60); }
     void setSummary(const QString& summary)
     {
         summary_ = summary;
-        elide();
+        layoutParts();
     }
     AppButton* button;
 
@@ -68,16 +64,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        elide();
+        layoutParts();
     }
 
 private:
-    void elide()
+    void layoutParts()
     {
+        button->setGeometry(rect());
+        const QRect area = rect().adjusted(8, 4, -8, -4);
+        text_->setGeometry(area);
         // Two lines' worth of width, cut with an ellipsis.
         const QFontMetrics metrics(text_->font());
-        const int width = std::max(40, this->width() - 12);
-        text_->setText(metrics.elidedText(summary_, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 3));
+        const int width = std::max(40, area.width());
+        text_->setText(metrics.elidedText(summary_, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 4));
     }
     QLabel* text_;
     QString summary_;
