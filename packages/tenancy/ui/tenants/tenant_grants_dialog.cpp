@@ -196,6 +196,13 @@ void TenantGrantsDialog::toggle(const QString& key)
     sync();
 }
 
+void TenantGrantsDialog::setExpanded(QSet<QString> keys)
+{
+    expanded_ = std::move(keys);
+    body_->sync();
+    sync();
+}
+
 void TenantGrantsDialog::sync()
 {
     const auto data = model_->data();

@@ -28,6 +28,8 @@ public:
     foundation::ManagementTable* table() const { return table_; }
     const QSet<QString>& expanded() const noexcept { return expanded_; }
     void toggle(const QString& key);
+    // Replaces the expanded set at once (one rebuild).
+    void setExpanded(QSet<QString> keys);
 
 protected:
     void showEvent(QShowEvent* event) override;
