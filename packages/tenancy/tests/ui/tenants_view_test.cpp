@@ -217,12 +217,13 @@ TEST_F(CompaniesScreen, AddingACompanyShowsItsAdministrator)
 
 TEST_F(CompaniesScreen, GrantsAreOpenedRenewedSwitchedRenamedAndMoved)
 {
+    window->resize(1500, 1300);
     open();
     click(QStringLiteral("tenant-modules-20100"));
     ASSERT_NE(await(QStringLiteral("module-row-MENU:团队协作")), nullptr);
     TenantGrantsDialog* dialog = grants();
     ASSERT_NE(dialog, nullptr);
-    // Only the eight roots, then a menu's children right below it.
+    // Only the eight roots, then a menu's four children right below it.
     EXPECT_EQ(dialog->table()->params().rowCount, 8);
     drainEvents(std::chrono::milliseconds(100));
     const int closedHeight = dialog->height();
@@ -230,11 +231,16 @@ TEST_F(CompaniesScreen, GrantsAreOpenedRenewedSwitchedRenamedAndMoved)
     EXPECT_EQ(expand->toolTip(), QStringLiteral("展开团队协作"));
     click(QStringLiteral("module-expand-MENU:团队协作"));
     ASSERT_NE(await(QStringLiteral("module-row-MENU:团队协作:沟通")), nullptr);
-    EXPECT_EQ(dialog->table()->params().rowCount, 11);
-    EXPECT_TRUE(waitUntil([&] { return dialog->height() == closedHeight + 3 * 56; })) << dialog->height();
+    EXPECT_EQ(dialog->table()->params().rowCount, 12);
+    EXPECT_TRUE(waitUntil([&] { return dialog->height() == closedHeight + 4 * 56; })) << dialog->height();
     EXPECT_EQ(find(QStringLiteral("module-expand-MENU:团队协作"))->toolTip(), QStringLiteral("收起团队协作"));
     click(QStringLiteral("module-expand-MENU:团队协作:沟通"));
     ASSERT_NE(await(QStringLiteral("module-row-60001")), nullptr);
+    // Grown up to 80 % of the window's height, no further.
+    click(QStringLiteral("module-expand-MENU:工作任务"));
+    ASSERT_NE(await(QStringLiteral("module-row-MENU:工作任务:待办")), nullptr);
+    drainEvents(std::chrono::milliseconds(50));
+    EXPECT_LE(dialog->height(), window->height() * 8 / 10);
 
     // 企业邮箱 has no grant: open it for good.
     EXPECT_EQ(qobject_cast<AppButton*>(find(QStringLiteral("module-expiresAt-60001")))->toolTip(), QStringLiteral("未开通"));
