@@ -21,6 +21,7 @@
 #include "support/event_loop.h"
 #include "support/typing.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,7 +234,12 @@ TEST_F(CompaniesScreen, GrantsAreOpenedRenewedSwitchedRenamedAndMoved)
     ASSERT_NE(await(QStringLiteral("module-row-MENU:团队协作:沟通")), nullptr);
     EXPECT_EQ(dialog->table()->params().rowCount, 12);
     EXPECT_TRUE(waitUntil([&] { return dialog->height() == closedHeight + 4 * 56; })) << dialog->height();
-    EXPECT_EQ(find(QStringLiteral("module-expand-MENU:团队协作"))->toolTip(), QStringLiteral("收起团队协作"));
+    QWidget* expanded = find(QStringLiteral("module-expand-MENU:团队协作"));
+    EXPECT_EQ(expanded->toolTip(), QStringLiteral("收起团队协作"));
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(expanded);
+    ASSERT_NE(announced, nullptr);
+    EXPECT_EQ(announced->role(), QAccessible::Button);
+    EXPECT_TRUE(announced->state().expanded);
     click(QStringLiteral("module-expand-MENU:团队协作:沟通"));
     ASSERT_NE(await(QStringLiteral("module-row-60001")), nullptr);
     // Grown up to 80 % of the window's height, no further.

@@ -14,6 +14,7 @@
 #include "foundation/ui/theme/app_theme.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -39,12 +40,54 @@ QString timeFieldName(GrantTimeField field)
     return field == GrantTimeField::startsAt ? QStringLiteral("startsAt") : QStringLiteral("expiresAt");
 }
 
+constexpr const char* kTreeToggle = "corvaneTreeToggle";
+
+// A node with children reads as a button that says whether it is expanded.
+class TreeToggleAccessible final : public QAccessibleWidget {
+public:
+    explicit TreeToggleAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Button) {}
+    QAccessible::Role role() const override
+    {
+        return widget()->property("hasChildren").toBool() ? QAccessible::Button : QAccessible::StaticText;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (!widget()->property("hasChildren").toBool()) {
+            return s;
+        }
+        s.expandable = true;
+        s.expanded = widget()->property("expanded").toBool();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+};
+
+QAccessibleInterface* treeToggleFactory(const QString& /*className*/, QObject* object)
+{
+    if (object != nullptr && object->isWidgetType() && object->property(kTreeToggle).toBool()) {
+        return new TreeToggleAccessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
+void installTreeToggleAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&treeToggleFactory);
+        return true;
+    }();
+    static_cast<void>(installed);
+}
+
 // The 功能模块 cell: indent, chevron slot, label and code. A node with children
 // toggles its expansion when pressed anywhere in the cell.
 class NameCell : public QWidget {
 public:
     NameCell()
     {
+        installTreeToggleAccessibility();
+        setProperty(kTreeToggle, true);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
@@ -83,8 +126,9 @@ public:
         onToggle_ = hasChildren ? std::move(onToggle) : std::function<void()>();
         setCursor(onToggle_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setToolTip(hasChildren ? (expanded ? QStringLiteral("收起") : QStringLiteral("展开")) + label : QString());
-        setAccessibleName(toolTip());
-        setProperty("expanded", hasChildren ? QVariant(expanded) : QVariant());
+        setProperty("hasChildren", hasChildren);
+        setProperty("expanded", hasChildren && expanded);
+        setAccessibleName(hasChildren ? toolTip() : label);
     }
 
 protected:
