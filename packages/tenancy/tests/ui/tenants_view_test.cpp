@@ -327,3 +327,30 @@ TEST_F(CompaniesScreen, PicturesOfTheScreenAndTheGrantsInBothLooks)
         ASSERT_TRUE(waitUntil([&] { return grants() == nullptr; }));
     }
 }
+
+TEST_F(CompaniesScreen, ASaveThatEndsAfterTheDialogClosedStillShowsTheAccount)
+{
+    const auto create = demo.server.route("POST", "/api/platform/tenants");
+    demo.server.on("POST", "/api/platform/tenants", [create](const testsupport::RecordedRequest& request) {
+        testsupport::Answer answer = create(request);
+        answer.delay = std::chrono::milliseconds(300);
+        return answer;
+    });
+    open();
+    await(QStringLiteral("tenant-row-20100"));
+    QTest::mouseClick(view->findChild<ManagementToolbar*>()->createButton(), Qt::LeftButton);
+    auto* name = qobject_cast<AppTextField*>(await(QStringLiteral("edit-name")));
+    ASSERT_NE(name, nullptr);
+    name->lineEdit()->setFocus();
+    testsupport::typeText(name->lineEdit(), QStringLiteral("慢速公司 "));
+    auto* nickname = qobject_cast<AppTextField*>(find(QStringLiteral("edit-nickname")));
+    nickname->lineEdit()->setFocus();
+    testsupport::typeText(nickname->lineEdit(), QStringLiteral("周敏"));
+    click(QStringLiteral("editor-save"));
+    ASSERT_TRUE(waitUntil([&] { return demo.server.requestsTo("/api/platform/tenants").size() == 2; }));
+    click(QStringLiteral("app-dialog-close"));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("editor-dialog")) == nullptr; }));
+    ASSERT_NE(await(QStringLiteral("created-account-dialog")), nullptr);
+    const auto labels = find(QStringLiteral("created-account-dialog"))->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == QStringLiteral("慢速公司"); }));
+}
