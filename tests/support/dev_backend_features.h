@@ -23,6 +23,8 @@ inline constexpr const char* kDevPlimoAdminPassword = "246810";
 void mountDevPlimoUsers(LoopbackServer& server, DevBackend& backend);
 // Staff accounts with their roles, departments and positions.
 void mountDevTenancy(LoopbackServer& server, DevBackend& backend);
+// The platform's companies, the module catalogue and the module grants.
+void mountDevCompanies(LoopbackServer& server, DevBackend& backend);
 
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);

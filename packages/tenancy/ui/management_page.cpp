@@ -1,6 +1,8 @@
 #include "tenancy/ui/management_page.h"
 
+#include "tenancy/ui/tenants/tenants_view.h"
 #include "tenancy/ui/users/users_view.h"
+#include "tenancy/view_models/tenants/tenants_view_model.h"
 #include "tenancy/view_models/users/users_view_model.h"
 
 #include "workspace/workspace_session.h"
@@ -31,12 +33,21 @@ ManagementPage::ManagementPage(const TenancyRepositories& repositories, const wo
         layout->addWidget(usersView_);
         users_->initialize();
     }
+    if (context.resourceCode == kTenants) {
+        tenants_ = new TenantsViewModel(repositories.tenants, context.snapshot, this);
+        tenantsView_ = new TenantsView(tenants_, headerSlot());
+        layout->addWidget(tenantsView_);
+        tenants_->initialize();
+    }
 }
 
 ManagementPage::~ManagementPage()
 {
     if (users_) {
         users_->dispose();
+    }
+    if (tenants_) {
+        tenants_->dispose();
     }
 }
 
@@ -46,7 +57,7 @@ void registerTenancyFeature(workspace::ModuleRegistry& registry, const workspace
         return;
     }
     const TenancyRepositories repositories = TenancyRepositories::remote(*services.api);
-    registry.registerPage({ManagementPage::kUsers},
+    registry.registerPage({ManagementPage::kUsers, ManagementPage::kTenants},
                           [repositories](const workspace::ModulePageContext& context) -> workspace::ModuleHostPage* {
                               return new ManagementPage(repositories, context);
                           });

@@ -10,6 +10,8 @@
 
 namespace tenancy {
 
+class TenantsView;
+class TenantsViewModel;
 class UsersView;
 class UsersViewModel;
 
@@ -19,6 +21,7 @@ class ManagementPage : public workspace::ModuleHostPage {
     Q_OBJECT
 public:
     static inline const QString kUsers = QStringLiteral("SYSTEM_USER_MANAGEMENT");
+    static inline const QString kTenants = QStringLiteral("SYSTEM_TENANT_MANAGEMENT");
 
     ManagementPage(const TenancyRepositories& repositories, const workspace::ModulePageContext& context,
                    QWidget* parent = nullptr);
@@ -26,10 +29,14 @@ public:
 
     UsersViewModel* usersViewModel() const noexcept { return users_; }
     UsersView* usersView() const noexcept { return usersView_; }
+    TenantsViewModel* tenantsViewModel() const noexcept { return tenants_; }
+    TenantsView* tenantsView() const noexcept { return tenantsView_; }
 
 private:
     UsersViewModel* users_ = nullptr;
     UsersView* usersView_ = nullptr;
+    TenantsViewModel* tenants_ = nullptr;
+    TenantsView* tenantsView_ = nullptr;
 };
 
 // Makes the tenancy repositories once over services.api and registers the
