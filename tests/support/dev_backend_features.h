@@ -23,6 +23,7 @@ inline constexpr const char* kDevPlimoAdminPassword = "246810";
 void mountDevPlimoUsers(LoopbackServer& server, DevBackend& backend);
 // Staff accounts with their roles, departments and positions.
 void mountDevTenancy(LoopbackServer& server, DevBackend& backend);
+void mountDevTenancyRoles(LoopbackServer& server, DevBackend& backend);
 
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);

@@ -1,6 +1,8 @@
 #include "tenancy/ui/management_page.h"
 
+#include "tenancy/ui/roles/roles_view.h"
 #include "tenancy/ui/users/users_view.h"
+#include "tenancy/view_models/roles/roles_view_model.h"
 #include "tenancy/view_models/users/users_view_model.h"
 
 #include "workspace/workspace_session.h"
@@ -31,12 +33,29 @@ ManagementPage::ManagementPage(const TenancyRepositories& repositories, const wo
         layout->addWidget(usersView_);
         users_->initialize();
     }
+    if (context.resourceCode == kRoles) {
+        QPointer<workspace::WorkspaceSession> session(context.session);
+        roles_ = new RolesViewModel(
+            repositories.roles, context.snapshot,
+            [session]() -> QCoro::Task<void> {
+                if (session) {
+                    co_await session->refreshAccess(true);
+                }
+            },
+            QString(), this);
+        rolesView_ = new RolesView(roles_, headerSlot());
+        layout->addWidget(rolesView_);
+        roles_->initialize();
+    }
 }
 
 ManagementPage::~ManagementPage()
 {
     if (users_) {
         users_->dispose();
+    }
+    if (roles_) {
+        roles_->dispose();
     }
 }
 
@@ -46,7 +65,7 @@ void registerTenancyFeature(workspace::ModuleRegistry& registry, const workspace
         return;
     }
     const TenancyRepositories repositories = TenancyRepositories::remote(*services.api);
-    registry.registerPage({ManagementPage::kUsers},
+    registry.registerPage({ManagementPage::kUsers, ManagementPage::kRoles},
                           [repositories](const workspace::ModulePageContext& context) -> workspace::ModuleHostPage* {
                               return new ManagementPage(repositories, context);
                           });

@@ -10,6 +10,8 @@
 
 namespace tenancy {
 
+class RolesView;
+class RolesViewModel;
 class UsersView;
 class UsersViewModel;
 
@@ -19,6 +21,7 @@ class ManagementPage : public workspace::ModuleHostPage {
     Q_OBJECT
 public:
     static inline const QString kUsers = QStringLiteral("SYSTEM_USER_MANAGEMENT");
+    static inline const QString kRoles = QStringLiteral("SYSTEM_ROLE_PERMISSION");
 
     ManagementPage(const TenancyRepositories& repositories, const workspace::ModulePageContext& context,
                    QWidget* parent = nullptr);
@@ -26,10 +29,14 @@ public:
 
     UsersViewModel* usersViewModel() const noexcept { return users_; }
     UsersView* usersView() const noexcept { return usersView_; }
+    RolesViewModel* rolesViewModel() const noexcept { return roles_; }
+    RolesView* rolesView() const noexcept { return rolesView_; }
 
 private:
     UsersViewModel* users_ = nullptr;
     UsersView* usersView_ = nullptr;
+    RolesViewModel* roles_ = nullptr;
+    RolesView* rolesView_ = nullptr;
 };
 
 // Makes the tenancy repositories once over services.api and registers the
