@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -27,7 +28,6 @@ constexpr int kCheckWidth = 96;
 constexpr int kMinimumTableWidth = 720;
 constexpr int kCellHeight = 52;
 
-const QString kGrid = QStringLiteral("rgba(128, 128, 128, 70)");
 
 // A cell that answers a tap (a module's name and summary, a permission's label).
 class TapCell : public QWidget {
@@ -44,16 +44,39 @@ protected:
     }
 };
 
-QWidget* cellBox(QWidget* cell, int width, bool lastColumn)
+QWidget* cellBox(QWidget* cell, int width)
 {
     cell->setMinimumHeight(kCellHeight);
     if (width > 0) {
         cell->setFixedWidth(width);
     }
-    cell->setAttribute(Qt::WA_StyledBackground, true);
-    cell->setProperty("permissionCell", lastColumn ? QStringLiteral("last") : QStringLiteral("inner"));
     return cell;
 }
+
+// A row of the table: fixed height, its own grid lines and, at the top
+// level, a tinted background.
+class GridRow : public QWidget {
+public:
+    explicit GridRow(bool tinted) : tinted_(tinted) { setFixedHeight(kCellHeight); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (tinted_) {
+            painter.fillRect(rect(), palette().color(QPalette::AlternateBase));
+        }
+        QColor grid = palette().color(QPalette::WindowText);
+        grid.setAlphaF(0.12f);
+        painter.setPen(grid);
+        painter.drawLine(0, height() - 1, width(), height() - 1);
+        painter.drawLine(kNameWidth, 0, kNameWidth, height());
+        painter.drawLine(width() - kCheckWidth - 1, 0, width() - kCheckWidth - 1, height());
+    }
+
+private:
+    bool tinted_;
+};
 
 QHBoxLayout* rowLayout(QWidget* row)
 {
@@ -62,6 +85,20 @@ QHBoxLayout* rowLayout(QWidget* row)
     layout->setSpacing(0);
     return layout;
 }
+
+// The table's 1-pixel rounded frame, drawn over its rows.
+class TableFrame : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor grid = palette().color(QPalette::WindowText);
+        grid.setAlphaF(0.2f);
+        painter.setPen(grid);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
 
 QHBoxLayout* padded(QWidget* cell)
 {
@@ -82,10 +119,6 @@ public:
         : QWidget(parent), model_(model), data_(std::move(data))
     {
         setObjectName(QStringLiteral("permission-table"));
-        setStyleSheet(QStringLiteral("QWidget[permissionCell=\"inner\"] { border-right: 1px solid %1; border-bottom: 1px solid %1; }"
-                                     "QWidget[permissionCell=\"last\"] { border-bottom: 1px solid %1; }"
-                                     "#permission-table-frame { border: 1px solid %1; border-radius: 8px; }")
-                          .arg(kGrid));
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         sideways_ = new QScrollArea;
@@ -98,17 +131,23 @@ public:
 
         auto* frame = new QWidget;
         frame->setObjectName(QStringLiteral("permission-table-frame"));
-        frame->setAttribute(Qt::WA_StyledBackground, true);
+        frame->setAttribute(Qt::WA_StyledBackground);
         frame->setMinimumWidth(kMinimumTableWidth);
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(1, 1, 1, 1);
         column->setSpacing(0);
-        column->addWidget(header());
-
         down_ = new QScrollArea;
         down_->setObjectName(QStringLiteral("permission-vertical-scroll"));
         down_->setWidgetResizable(true);
         down_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Always there, so the header can keep its columns over the body's.
+        down_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        auto* top = new QHBoxLayout;
+        top->setContentsMargins(0, 0, 0, 0);
+        top->setSpacing(0);
+        top->addWidget(header(), 1);
+        top->addSpacing(down_->verticalScrollBar()->sizeHint().width());
+        column->addLayout(top);
         down_->setFrameShape(QFrame::NoFrame);
         auto* rows = new QWidget;
         rows_ = new QVBoxLayout(rows);
@@ -202,23 +241,19 @@ private:
 
     QWidget* header()
     {
-        auto* row = new QWidget;
+        auto* row = new GridRow(true);
         row->setObjectName(QStringLiteral("permission-header"));
-        row->setAutoFillBackground(true);
-        QPalette tint = row->palette();
-        tint.setColor(QPalette::Window, tint.color(QPalette::AlternateBase));
-        row->setPalette(tint);
         auto* layout = rowLayout(row);
-        const auto title = [](const QString& text, int width, bool last) {
+        const auto title = [](const QString& text, int width) {
             auto* cell = new QWidget;
             auto* label = new QLabel(text);
             label->setFont(AppTheme::font(14, 700));
             padded(cell)->addWidget(label);
-            return cellBox(cell, width, last);
+            return cellBox(cell, width);
         };
-        layout->addWidget(title(QStringLiteral("模块名称"), kNameWidth, false));
-        layout->addWidget(title(QStringLiteral("具体权限"), 0, false), 1);
-        layout->addWidget(title(QStringLiteral("操作"), kCheckWidth, true));
+        layout->addWidget(title(QStringLiteral("模块名称"), kNameWidth));
+        layout->addWidget(title(QStringLiteral("具体权限"), 0), 1);
+        layout->addWidget(title(QStringLiteral("操作"), kCheckWidth));
         return row;
     }
 
@@ -237,14 +272,8 @@ private:
         for (const SelectionItem& item : under) {
             node.items.append(item.id);
         }
-        node.row = new QWidget;
+        node.row = new GridRow(depth == 0);
         node.row->setObjectName(QStringLiteral("permission-row-") + key);
-        if (depth == 0) {
-            node.row->setAutoFillBackground(true);
-            QPalette tint = node.row->palette();
-            tint.setColor(QPalette::Window, tint.color(QPalette::AlternateBase));
-            node.row->setPalette(tint);
-        }
         auto* layout = rowLayout(node.row);
 
         node.name = new TapCell;
@@ -265,7 +294,7 @@ private:
         text->setFullText(label);
         text->setFont(AppTheme::font(14, depth == 0 ? 600 : 400));
         name->addWidget(text, 1);
-        layout->addWidget(cellBox(node.name, kNameWidth, false));
+        layout->addWidget(cellBox(node.name, kNameWidth));
 
         node.summary = new TapCell;
         auto* summaryText = new ElidedLabel;
@@ -297,7 +326,7 @@ private:
             node.summary->setCursor(Qt::PointingHandCursor);
         }
         padded(node.summary)->addWidget(summaryText, 1);
-        layout->addWidget(cellBox(node.summary, 0, false), 1);
+        layout->addWidget(cellBox(node.summary, 0), 1);
 
         auto* check = new QWidget;
         auto* checkLayout = padded(check);
@@ -316,7 +345,7 @@ private:
             checkLayout->addWidget(node.box);
         }
         checkLayout->addStretch(1);
-        layout->addWidget(cellBox(check, kCheckWidth, true));
+        layout->addWidget(cellBox(check, kCheckWidth));
         rows_->addWidget(node.row);
         nodes_.push_back(node);
 
@@ -338,9 +367,9 @@ private:
         Item entry;
         entry.id = item.id;
         entry.visibility = Visibility{this, ancestors_};
-        entry.row = new QWidget;
+        entry.row = new GridRow(false);
         auto* layout = rowLayout(entry.row);
-        layout->addWidget(cellBox(new QWidget, kNameWidth, false));
+        layout->addWidget(cellBox(new QWidget, kNameWidth));
         entry.label = new TapCell;
         entry.label->setObjectName(QStringLiteral("permission-label-") + item.id);
         entry.label->setCursor(Qt::PointingHandCursor);
@@ -354,7 +383,7 @@ private:
             }
             sync();
         };
-        layout->addWidget(cellBox(entry.label, 0, false), 1);
+        layout->addWidget(cellBox(entry.label, 0), 1);
         auto* check = new QWidget;
         entry.box = new QCheckBox;
         entry.box->setObjectName(QStringLiteral("permission-selection-") + item.id);
@@ -368,7 +397,7 @@ private:
         auto* checkLayout = padded(check);
         checkLayout->addWidget(entry.box);
         checkLayout->addStretch(1);
-        layout->addWidget(cellBox(check, kCheckWidth, true));
+        layout->addWidget(cellBox(check, kCheckWidth));
         rows_->addWidget(entry.row);
         items_.push_back(entry);
     }
@@ -393,7 +422,7 @@ SelectionDialog::SelectionDialog(SelectionViewModel* viewModel, QString successM
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
-    auto* header = new AppDialogHeader(nullptr, nullptr, [this] { closeAppDialog(this, false); });
+    auto* header = new AppDialogHeader(nullptr, nullptr, [this] { closeAppDialog(this); });
     header->closeButton()->setToolTip(QStringLiteral("关闭"));
     column->addWidget(header);
 
@@ -491,7 +520,7 @@ QCoro::Task<void> SelectionDialog::save()
         AppToast::success(host, successMessage_, successDuration_);
     }
     if (self) {
-        closeAppDialog(self, true);
+        closeAppDialog(self);
     }
 }
 
