@@ -14,6 +14,7 @@
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "support/deferred.h"
 #include "support/event_loop.h"
 #include "support/typing.h"
 
@@ -354,4 +355,39 @@ TEST_F(RolesScreen, PicturesOfTheScreenInBothLooks)
         drainEvents(std::chrono::milliseconds(100));
         grab(light ? QStringLiteral("corvane-roles-light.png") : QStringLiteral("corvane-roles-dark.png"));
     }
+}
+
+TEST_F(RolesScreen, WhileSavingTheDialogIsInertAndSaysSo)
+{
+    testsupport::Deferred<void> saving;
+    const SelectionData data = SelectionData::permissions(
+        {SelectionItem{QStringLiteral("A.READ"), QStringLiteral("查看"), QStringLiteral("A")}}, {QStringLiteral("A.READ")},
+        {{QStringLiteral("A"), QStringLiteral("系统管理:员工账号")}});
+    auto* picker = new SelectionViewModel([data]() -> QCoro::Task<SelectionData> { co_return data; },
+                                          [saving](OrderedSet<QString>) -> QCoro::Task<void> {
+                                              testsupport::Deferred<void> pending = saving;
+                                              co_await pending;
+                                          });
+    std::optional<std::optional<bool>> result;
+    auto shown = [](QWidget* context, SelectionViewModel* vm, std::optional<std::optional<bool>>* out) -> QCoro::Task<void> {
+        *out = co_await showSelectionDialog(context, vm, QStringLiteral("授权保存成功"), std::chrono::milliseconds(800));
+    }(page, picker, &result);
+    auto* save = await<AppButton>(QStringLiteral("selection-save"));
+    ASSERT_NE(save, nullptr);
+    // Everything offered is held: no acknowledgement, saving allowed at once.
+    EXPECT_EQ(find(QStringLiteral("selection-acknowledgement")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+    click(QStringLiteral("permission-module-MENU:系统管理"));
+    ASSERT_NE(await(QStringLiteral("permission-module-A")), nullptr);
+    click(QStringLiteral("selection-save"));
+    ASSERT_TRUE(waitUntil([&] { return save->text() == QStringLiteral("正在保存…"); }));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(find<QCheckBox>(QStringLiteral("permission-group-selection-MENU:系统管理"))->isEnabled());
+    click(QStringLiteral("permission-module-MENU:系统管理"));
+    EXPECT_NE(find(QStringLiteral("permission-module-A")), nullptr);  // still expanded
+    ASSERT_FALSE(result.has_value());
+    saving.resolve();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, std::optional<bool>(true));
+    EXPECT_EQ(toast(), QStringLiteral("授权保存成功"));
 }

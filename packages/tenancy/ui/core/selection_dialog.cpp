@@ -131,7 +131,6 @@ public:
 
         auto* frame = new QWidget;
         frame->setObjectName(QStringLiteral("permission-table-frame"));
-        frame->setAttribute(Qt::WA_StyledBackground);
         frame->setMinimumWidth(kMinimumTableWidth);
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(1, 1, 1, 1);
@@ -319,7 +318,12 @@ private:
             summaryText->setFullText(summary);
             node.summary->setToolTip(summary);
             node.summary->setAccessibleName(summary);
-            const auto tap = [this, key] { toggleExpanded(key); };
+            const auto tap = [this, key] {
+                // Inert while a save runs, like every other control of the table.
+                if (model_ && !model_->mutating()) {
+                    toggleExpanded(key);
+                }
+            };
             node.name->onTap = tap;
             node.summary->onTap = tap;
             node.name->setCursor(Qt::PointingHandCursor);
@@ -422,7 +426,7 @@ SelectionDialog::SelectionDialog(SelectionViewModel* viewModel, QString successM
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
-    auto* header = new AppDialogHeader(nullptr, nullptr, [this] { closeAppDialog(this); });
+    auto* header = new AppDialogHeader(nullptr, nullptr, [this] { closeAppDialog(this, false); });
     header->closeButton()->setToolTip(QStringLiteral("关闭"));
     column->addWidget(header);
 
@@ -512,15 +516,17 @@ QCoro::Task<void> SelectionDialog::save()
 {
     const QPointer<AppToastHost> host(AppToastHost::above(this));
     const QPointer<SelectionDialog> self(this);
+    const QString message = successMessage_;
+    const auto duration = successDuration_;
     const bool saved = co_await model_->saveSelection();
     if (!saved) {
         co_return;
     }
     if (host) {
-        AppToast::success(host, successMessage_, successDuration_);
+        AppToast::success(host, message, duration);
     }
     if (self) {
-        closeAppDialog(self);
+        closeAppDialog(self, true);
     }
 }
 
