@@ -177,7 +177,8 @@ TEST_F(RolesFixture, CreatesTrimmedAndSwitchesStatusWithTheRolesOwnDescription)
     EXPECT_EQ(session.server.requestCount(), before);
 
     EXPECT_TRUE(runTask(vm.remove(created)));
-    EXPECT_FALSE(std::any_of(vm.data()->begin(), vm.data()->end(), [](const RoleEntry& r) { return r.name == QStringLiteral("审计员"); }));
+    const QList<RoleEntry> after = *vm.data();
+    EXPECT_FALSE(std::any_of(after.begin(), after.end(), [](const RoleEntry& r) { return r.name == QStringLiteral("审计员"); }));
 }
 
 TEST_F(RolesFixture, CreateWithoutTheRightFailsInTheEditorAndWithoutReadDoesNotReload)
@@ -243,9 +244,10 @@ TEST_F(RolesFixture, BindingTheOwnAccountReloadsAccessBeforeThePage)
                                  snapshotOf(true, true, kFour), refreshAccess);
     runTask(vm.initialize());
     ASSERT_TRUE(vm.data());
-    const auto own = std::find_if(vm.data()->items.begin(), vm.data()->items.end(),
+    const QList<RoleUserEntry> rows = vm.data()->items;
+    const auto own = std::find_if(rows.begin(), rows.end(),
                                   [](const RoleUserEntry& r) { return r.user.id.value() == QStringLiteral("10001"); });
-    ASSERT_NE(own, vm.data()->items.end());
+    ASSERT_NE(own, rows.end());
     EXPECT_FALSE(own->binding.assigned);
     const std::size_t from = session.server.requestCount();
     EXPECT_TRUE(runTask(vm.toggle(*own)));
@@ -255,8 +257,10 @@ TEST_F(RolesFixture, BindingTheOwnAccountReloadsAccessBeforeThePage)
     EXPECT_EQ(calls, QStringList{QStringLiteral("access")});
 
     // Another account's binding needs no access reload; a blank search lists everyone from page 1.
-    const auto other = std::find_if(vm.data()->items.begin(), vm.data()->items.end(),
+    const QList<RoleUserEntry> reloaded = vm.data()->items;
+    const auto other = std::find_if(reloaded.begin(), reloaded.end(),
                                     [](const RoleUserEntry& r) { return r.user.id.value() == QStringLiteral("10003"); });
+    ASSERT_NE(other, reloaded.end());
     EXPECT_TRUE(runTask(vm.toggle(*other)));
     EXPECT_EQ(calls.size(), 1);
     runTask(vm.search(QStringLiteral("   ")));
@@ -338,7 +342,8 @@ TEST(PermissionModulesTest, AModuleThatComesTwiceKeepsItsFirstPlaceAndTakesTheLa
     EXPECT_EQ(vm->data()->roots, (QList<QString>{"A", "B"}));
     EXPECT_EQ(vm->data()->labelOf("A"), QStringLiteral("新名"));
     QStringList order;
-    for (const SelectionItem& i : vm->data()->items) {
+    const SelectionData loaded = *vm->data();
+    for (const SelectionItem& i : loaded.items) {
         order.append(i.id);
     }
     EXPECT_EQ(order, (QStringList{"A.READ", "A.WRITE", "B.READ"}));

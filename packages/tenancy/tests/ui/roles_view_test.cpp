@@ -214,8 +214,11 @@ TEST_F(RolesScreen, StatusAndDeleteAskFirstAndTheSidebarSwitchDoesNot)
     click(QStringLiteral("role-delete-30003"));
     EXPECT_EQ(await<QLabel>(QStringLiteral("confirm-action-message"))->text(), QStringLiteral("确认要删除角色“运营专员”？"));
     click(QStringLiteral("dialog-confirm"));
-    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("role-status-30003")) == nullptr && !model->loading(); }));
-    EXPECT_NE(find(QStringLiteral("role-status-30002")), nullptr);
+    // The reloaded list no longer shows the role.
+    ASSERT_TRUE(waitUntil([&] {
+        return find(QStringLiteral("role-status-30003")) == nullptr && find(QStringLiteral("role-status-30002")) != nullptr;
+    }));
+    EXPECT_EQ(demo.server.requestsTo("/api/roles/30003").back().method, "DELETE");
 }
 
 TEST_F(RolesScreen, AddingARoleTrimsItsName)
@@ -266,7 +269,10 @@ TEST_F(RolesScreen, ThePermissionDialogTicksCollapsesAndSavesAfterTheAcknowledge
     EXPECT_EQ(find(QStringLiteral("permission-label-FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT.READ")), nullptr);
     click(QStringLiteral("permission-module-FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT"));
     click(QStringLiteral("permission-label-FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT.READ"));
-    ASSERT_TRUE(waitUntil([&] { return find<QCheckBox>(QStringLiteral("permission-selection-FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT.READ"))->isChecked(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* box = find<QCheckBox>(QStringLiteral("permission-selection-FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT.READ"));
+        return box != nullptr && box->isChecked();
+    }));
 
     // Collapsing the menu hides everything below it; opening it again restores the sub-rows as left.
     click(QStringLiteral("permission-summary-MENU:财务收支"));
@@ -323,7 +329,11 @@ TEST_F(RolesScreen, TheRoleUsersDialogSwitchesBindingsAndSaysWhyOthersAreLocked)
 
     click(QStringLiteral("role-user-10100"));
     ASSERT_TRUE(waitUntil([&] { return toast() == QStringLiteral("取消分配角色成功"); }));
-    ASSERT_TRUE(waitUntil([&] { return !find<AppSwitch>(QStringLiteral("role-user-10100"))->value(); }));
+    // The page reloads behind the spinner, then shows the row unbound.
+    ASSERT_TRUE(waitUntil([&] {
+        auto* unbound = find<AppSwitch>(QStringLiteral("role-user-10100"));
+        return unbound != nullptr && !unbound->value();
+    }));
     EXPECT_EQ(demo.server.requestsTo("/api/roles/30002/users/10100").back().body, R"({"bound":false})");
 
     // A disabled account carries the server's reason.
@@ -363,8 +373,12 @@ TEST_F(RolesScreen, WhileSavingTheDialogIsInertAndSaysSo)
     const SelectionData data = SelectionData::permissions(
         {SelectionItem{QStringLiteral("A.READ"), QStringLiteral("查看"), QStringLiteral("A")}}, {QStringLiteral("A.READ")},
         {{QStringLiteral("A"), QStringLiteral("系统管理:员工账号")}});
+    auto saves = std::make_shared<int>(0);
     auto* picker = new SelectionViewModel([data]() -> QCoro::Task<SelectionData> { co_return data; },
-                                          [saving](OrderedSet<QString>) -> QCoro::Task<void> {
+                                          [saving, saves](OrderedSet<QString>) -> QCoro::Task<void> {
+                                              if (++*saves == 1) {
+                                                  throw ApiFailure(QStringLiteral("无权为该角色配置权限"));
+                                              }
                                               testsupport::Deferred<void> pending = saving;
                                               co_await pending;
                                           });
@@ -379,6 +393,11 @@ TEST_F(RolesScreen, WhileSavingTheDialogIsInertAndSaysSo)
     ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
     click(QStringLiteral("permission-module-MENU:系统管理"));
     ASSERT_NE(await(QStringLiteral("permission-module-A")), nullptr);
+    // A refused save is toasted and leaves the dialog open, ready to try again.
+    click(QStringLiteral("selection-save"));
+    ASSERT_TRUE(waitUntil([&] { return host->current() != nullptr && host->current()->message() == QStringLiteral("无权为该角色配置权限"); }));
+    EXPECT_NE(find(QStringLiteral("selection-dialog")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return save->isEnabled() && save->text() == QStringLiteral("保存授权"); }));
     click(QStringLiteral("selection-save"));
     ASSERT_TRUE(waitUntil([&] { return save->text() == QStringLiteral("正在保存…"); }));
     EXPECT_FALSE(save->isEnabled());
@@ -390,4 +409,20 @@ TEST_F(RolesScreen, WhileSavingTheDialogIsInertAndSaysSo)
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, std::optional<bool>(true));
     EXPECT_EQ(toast(), QStringLiteral("授权保存成功"));
+}
+
+TEST_F(RolesScreen, ClosingThePermissionDialogSavesNothing)
+{
+    open(snapshotOf(true, false, kRoleRights));
+    const auto puts = [&] { return demo.server.requestsTo("/api/roles/30002/permissions").size(); };
+    click(QStringLiteral("role-permissions-30002"));
+    ASSERT_NE(await(QStringLiteral("permission-group-selection-MENU:数据分析")), nullptr);
+    const std::size_t before = puts();
+    tick(QStringLiteral("permission-group-selection-MENU:数据分析"));
+    click(QStringLiteral("app-dialog-close"));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("selection-dialog")) == nullptr; }));
+    drainEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(puts(), before);  // only the load's GET
+    const auto requests = demo.server.requestsTo("/api/roles/30002/permissions");
+    EXPECT_TRUE(std::all_of(requests.begin(), requests.end(), [](const auto& r) { return r.method == "GET"; }));
 }
