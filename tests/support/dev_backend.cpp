@@ -198,6 +198,10 @@ Answer DevBackend::context(const RecordedRequest& request)
     if (account == nullptr) {
         return devUnauthorised();
     }
+    Json sidebar = Json::array();
+    for (const auto& [id, name] : sidebarRoles_) {
+        sidebar.push_back({{"id", id}, {"role_name", name}});
+    }
     return devOk({{"user_id", account->userId},
                {"tenant_id", account->tenantId},
                {"nickname", account->nickname},
@@ -208,7 +212,7 @@ Answer DevBackend::context(const RecordedRequest& request)
                {"gender", nullptr},
                {"tenant_logo_url", nullptr},
                {"assignments", Json::array({{{"department_name", "运营部"}, {"position_name", "主管"}}})},
-               {"sidebar_roles", Json::array({{{"id", "30001"}, {"role_name", "管理员"}}})},
+               {"sidebar_roles", sidebar},
                {"administrator", true},
                {"super_administrator", false},
                {"permissions", permissions()},
@@ -297,6 +301,13 @@ void DevBackend::setModuleGranted(const std::string& moduleCode, const std::stri
     } else if (!granted && it != modules_.end()) {
         modules_.erase(it);
     }
+    broadcast("event: access.changed\ndata: {}\n\n");
+}
+
+void DevBackend::setSidebarRoles(std::vector<std::pair<std::string, std::string>> roles)
+{
+    std::lock_guard lock(mutex_);
+    sidebarRoles_ = std::move(roles);
     broadcast("event: access.changed\ndata: {}\n\n");
 }
 

@@ -16,6 +16,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -47,6 +49,8 @@ public:
     void endSessions(const std::string& reason);
     // Adds or removes a module of the demo snapshot and announces it.
     void setModuleGranted(const std::string& moduleCode, const std::string& moduleName, bool granted);
+    // Replaces the demo snapshot's sidebar roles (id, name) and announces it.
+    void setSidebarRoles(std::vector<std::pair<std::string, std::string>> roles);
 
     // The signed-in account of a request's bearer token, or none.
     std::optional<DevAccount> accountOf(const RecordedRequest& request) const;
@@ -89,6 +93,7 @@ private:
     std::vector<std::weak_ptr<Stream>> streams_;
     unsigned nextToken_ = 1;
     unsigned nextModuleId_ = 50001;
+    std::vector<std::pair<std::string, std::string>> sidebarRoles_{{"30001", "管理员"}};
 };
 
 } // namespace testsupport

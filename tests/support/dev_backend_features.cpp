@@ -42,6 +42,7 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevProjects(server, backend);
     mountDevTenancy(server, backend);
     mountDevCompanies(server, backend);
+    mountDevTenancyRoles(server, backend);
 }
 
 } // namespace testsupport

@@ -54,7 +54,7 @@ struct TenantDraft {
 
 struct RoleDraft {
     QString name;
-    QString description;
+    std::optional<QString> description;  // none only for an update of a role that has none
     std::optional<QString> status;  // the edited role's; none for a new role
 
     friend bool operator==(const RoleDraft&, const RoleDraft&) = default;

@@ -1,7 +1,9 @@
 #include "tenancy/ui/management_page.h"
 
+#include "tenancy/ui/roles/roles_view.h"
 #include "tenancy/ui/tenants/tenants_view.h"
 #include "tenancy/ui/users/users_view.h"
+#include "tenancy/view_models/roles/roles_view_model.h"
 #include "tenancy/view_models/tenants/tenants_view_model.h"
 #include "tenancy/view_models/users/users_view_model.h"
 
@@ -11,6 +13,19 @@
 #include <QVBoxLayout>
 
 namespace tenancy {
+
+namespace {
+
+// A coroutine of its own rather than a capturing lambda: the lambda may be
+// gone while the refresh still runs.
+QCoro::Task<void> refreshAccessOf(QPointer<workspace::WorkspaceSession> session)
+{
+    if (session) {
+        co_await session->refreshAccess(true);
+    }
+}
+
+} // namespace
 
 ManagementPage::ManagementPage(const TenancyRepositories& repositories, const workspace::ModulePageContext& context,
                                QWidget* parent)
@@ -23,11 +38,7 @@ ManagementPage::ManagementPage(const TenancyRepositories& repositories, const wo
         QPointer<workspace::WorkspaceSession> session(context.session);
         users_ = new UsersViewModel(
             repositories.users, context.snapshot, repositories.directory,
-            [session]() -> QCoro::Task<void> {
-                if (session) {
-                    co_await session->refreshAccess(true);
-                }
-            },
+            [session] { return refreshAccessOf(session); },
             {}, this);
         usersView_ = new UsersView(users_, headerSlot());
         layout->addWidget(usersView_);
@@ -39,6 +50,16 @@ ManagementPage::ManagementPage(const TenancyRepositories& repositories, const wo
         layout->addWidget(tenantsView_);
         tenants_->initialize();
     }
+    if (context.resourceCode == kRoles) {
+        QPointer<workspace::WorkspaceSession> session(context.session);
+        roles_ = new RolesViewModel(
+            repositories.roles, context.snapshot,
+            [session] { return refreshAccessOf(session); },
+            QString(), this);
+        rolesView_ = new RolesView(roles_, headerSlot());
+        layout->addWidget(rolesView_);
+        roles_->initialize();
+    }
 }
 
 ManagementPage::~ManagementPage()
@@ -49,6 +70,9 @@ ManagementPage::~ManagementPage()
     if (tenants_) {
         tenants_->dispose();
     }
+    if (roles_) {
+        roles_->dispose();
+    }
 }
 
 void registerTenancyFeature(workspace::ModuleRegistry& registry, const workspace::ModuleFeatureServices& services)
@@ -57,7 +81,7 @@ void registerTenancyFeature(workspace::ModuleRegistry& registry, const workspace
         return;
     }
     const TenancyRepositories repositories = TenancyRepositories::remote(*services.api);
-    registry.registerPage({ManagementPage::kUsers, ManagementPage::kTenants},
+    registry.registerPage({ManagementPage::kUsers, ManagementPage::kTenants, ManagementPage::kRoles},
                           [repositories](const workspace::ModulePageContext& context) -> workspace::ModuleHostPage* {
                               return new ManagementPage(repositories, context);
                           });

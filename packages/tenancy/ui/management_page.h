@@ -12,6 +12,8 @@ namespace tenancy {
 
 class TenantsView;
 class TenantsViewModel;
+class RolesView;
+class RolesViewModel;
 class UsersView;
 class UsersViewModel;
 
@@ -22,6 +24,7 @@ class ManagementPage : public workspace::ModuleHostPage {
 public:
     static inline const QString kUsers = QStringLiteral("SYSTEM_USER_MANAGEMENT");
     static inline const QString kTenants = QStringLiteral("SYSTEM_TENANT_MANAGEMENT");
+    static inline const QString kRoles = QStringLiteral("SYSTEM_ROLE_PERMISSION");
 
     ManagementPage(const TenancyRepositories& repositories, const workspace::ModulePageContext& context,
                    QWidget* parent = nullptr);
@@ -31,12 +34,16 @@ public:
     UsersView* usersView() const noexcept { return usersView_; }
     TenantsViewModel* tenantsViewModel() const noexcept { return tenants_; }
     TenantsView* tenantsView() const noexcept { return tenantsView_; }
+    RolesViewModel* rolesViewModel() const noexcept { return roles_; }
+    RolesView* rolesView() const noexcept { return rolesView_; }
 
 private:
     UsersViewModel* users_ = nullptr;
     UsersView* usersView_ = nullptr;
     TenantsViewModel* tenants_ = nullptr;
     TenantsView* tenantsView_ = nullptr;
+    RolesViewModel* roles_ = nullptr;
+    RolesView* rolesView_ = nullptr;
 };
 
 // Makes the tenancy repositories once over services.api and registers the

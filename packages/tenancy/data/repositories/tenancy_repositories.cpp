@@ -133,14 +133,14 @@ public:
     {
         Json body = Json::object();
         body["name"] = text(draft.name);
-        body["description"] = text(draft.description);
+        body["description"] = text(draft.description.value_or(QString()));
         return service_->createRole(std::move(body));
     }
     QCoro::Task<void> update(DomainId id, RoleDraft draft) override
     {
         Json body = Json::object();
         body["name"] = text(draft.name);
-        body["description"] = text(draft.description);
+        body["description"] = textOrNull(draft.description);
         body["status"] = textOrNull(draft.status);
         return service_->editRole(std::move(id), std::move(body));
     }
