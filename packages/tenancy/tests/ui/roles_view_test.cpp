@@ -14,6 +14,7 @@
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "support/virtual_timers.h"
 #include "support/deferred.h"
 #include "support/event_loop.h"
 #include "support/typing.h"
@@ -39,13 +40,6 @@ namespace {
 const QStringList kRoleRights = {QStringLiteral("SYSTEM_USER_MANAGEMENT.READ"), QStringLiteral("SYSTEM_USER_MANAGEMENT.WRITE"),
                                  QStringLiteral("SYSTEM_ROLE_PERMISSION.READ"), QStringLiteral("SYSTEM_ROLE_PERMISSION.WRITE")};
 
-struct ManualTimer : ToastTimer {
-    std::chrono::milliseconds* duration;
-    explicit ManualTimer(std::chrono::milliseconds* d) : duration(d) {}
-    void start(std::chrono::milliseconds d, std::function<void()>) override { *duration = d; }
-    void cancel() override {}
-};
-
 class RolesScreen : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,7 +53,7 @@ protected:
         page = new QWidget;
         new QVBoxLayout(page);
         host->setChild(page);
-        host->setTimerFactory([this] { return std::make_unique<ManualTimer>(&toastDuration); });
+        host->setTimerFactory([this] { return toastTimers.make(); });
         window->show();
         drainEvents();
     }
@@ -134,7 +128,7 @@ protected:
     RolesViewModel* model = nullptr;
     RolesView* view = nullptr;
     int accessReloads = 0;
-    std::chrono::milliseconds toastDuration{0};
+    testsupport::VirtualTimers toastTimers;  // never advanced: a toast stays
 };
 
 } // namespace
@@ -201,7 +195,7 @@ TEST_F(RolesScreen, StatusAndDeleteAskFirstAndTheSidebarSwitchDoesNot)
               QStringLiteral("该角色提供的功能权限将不可访问，确认要禁用角色“财务专员”？"));
     click(QStringLiteral("dialog-confirm"));
     ASSERT_TRUE(waitUntil([&] { return toast() == QStringLiteral("禁用成功"); }));
-    EXPECT_EQ(toastDuration, std::chrono::milliseconds(800));
+    EXPECT_EQ(toastTimers.lastDelay(), std::chrono::milliseconds(800));
 
     click(QStringLiteral("role-sidebar-30002"));
     ASSERT_TRUE(waitUntil([&] { return toast() == QStringLiteral("侧栏角色已显示"); }));
@@ -300,7 +294,7 @@ TEST_F(RolesScreen, ThePermissionDialogTicksCollapsesAndSavesAfterTheAcknowledge
     click(QStringLiteral("selection-save"));
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("selection-dialog")) == nullptr; }));
     EXPECT_EQ(toast(), QStringLiteral("授权保存成功"));
-    EXPECT_EQ(toastDuration, std::chrono::milliseconds(800));
+    EXPECT_EQ(toastTimers.lastDelay(), std::chrono::milliseconds(800));
     EXPECT_EQ(demo.server.requestsTo("/api/roles/30002/permissions").back().body,
               R"({"permission_codes":["FINANCE_MANAGEMENT-BUSINESS_FLOW.READ","FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT.READ"]})");
 }
