@@ -30,6 +30,10 @@ protected:
                          [this] { progress.push_back(app::NativeClientUpdateService::progress().value()); });
     }
 
+    // Progress calls still on their way are answered before the messengers go,
+    // so no sending coroutine is left waiting for ever.
+    ~ClientUpdateChannelTest() override { testsupport::drainEvents(); }
+
     CodecValue call(const QString& method, const CodecValue& argument = {})
     {
         return runTask(appChannel.invokeMethod(method, argument));

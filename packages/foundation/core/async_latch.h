@@ -23,6 +23,11 @@ void resumeQueued(QObject* context, std::coroutine_handle<> waiter);
 // Throws std::invalid_argument for a null context.
 QObject* requireContext(QObject* context);
 
+// Keeps a waiter that will never resume (its owner went away) for the rest of
+// the process instead of dropping it: its frame stays valid, nothing runs in
+// it, and leak checkers see it as kept rather than lost.
+void park(std::coroutine_handle<> waiter);
+
 template <typename T>
 struct LatchValue {
     std::optional<T> value;
@@ -47,6 +52,12 @@ class AsyncLatch {
         detail::LatchValue<T> result;
         std::exception_ptr failure;
         std::vector<std::coroutine_handle<>> waiters;
+        ~State()
+        {
+            for (auto waiter : waiters) {
+                detail::park(waiter);
+            }
+        }
     };
 
 public:

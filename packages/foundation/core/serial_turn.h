@@ -24,6 +24,12 @@ class SerialTurn {
         QPointer<QObject> context;
         int free = 1;
         std::deque<std::coroutine_handle<>> waiting;
+        ~State()
+        {
+            for (auto waiter : waiting) {
+                detail::park(waiter);
+            }
+        }
     };
 
 public:
