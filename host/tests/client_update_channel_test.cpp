@@ -98,7 +98,9 @@ TEST_F(ClientUpdateChannelTest, ASecondCheckWhileOneRunsAnswersNone)
     library.holdDownloads();
     library.holdChecksToo = true;
     std::optional<std::optional<QString>> first;
-    auto checking = [&]() -> QCoro::Task<void> { first = co_await service.checkForUpdates(); }();
+    // A named closure: the coroutine reads its captures after the first suspension.
+    auto check = [&]() -> QCoro::Task<void> { first = co_await service.checkForUpdates(); };
+    auto checking = check();
     ASSERT_TRUE(testsupport::waitUntil([&] { return library.isChecking(); }));
     EXPECT_EQ(runTask(service.checkForUpdates()), std::nullopt) << "the second quick check";
     library.release();
@@ -108,7 +110,8 @@ TEST_F(ClientUpdateChannelTest, ASecondCheckWhileOneRunsAnswersNone)
 
     library.holdDownloads();
     std::optional<bool> installed;
-    auto installing = [&]() -> QCoro::Task<void> { installed = co_await service.installUpdate(QStringLiteral("2.9.20")); }();
+    auto install = [&]() -> QCoro::Task<void> { installed = co_await service.installUpdate(QStringLiteral("2.9.20")); };
+    auto installing = install();
     ASSERT_TRUE(testsupport::waitUntil([&] { return library.isDownloading(); }));
     EXPECT_EQ(runTask(service.checkForUpdates()), std::nullopt);
     library.release();
@@ -147,9 +150,10 @@ TEST_F(ClientUpdateChannelTest, ClosingTheWindowDuringADownloadRegistersNothing)
     runTask(service.initialize());
     library.holdDownloads();
     std::optional<CodecValue> answer;
-    auto installing = [&]() -> QCoro::Task<void> {
+    auto install = [&]() -> QCoro::Task<void> {
         answer = co_await appChannel.invokeMethod(QStringLiteral("installUpdate"), QStringLiteral("2.9.20"));
-    }();
+    };
+    auto installing = install();
     ASSERT_TRUE(testsupport::waitUntil([&] { return library.isDownloading(); }));
     host.reset();
     library.release();

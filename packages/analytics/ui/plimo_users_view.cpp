@@ -69,8 +69,10 @@ public:
 protected:
     bool event(QEvent* e) override
     {
+        // Decided before the base handles it: a deferred delete ends this object there.
+        const bool restyle = e->type() == QEvent::Polish || e->type() == QEvent::PaletteChange;
         const bool handled = QLabel::event(e);
-        if (!recolouring_ && (e->type() == QEvent::Polish || e->type() == QEvent::PaletteChange)) {
+        if (restyle && !recolouring_) {
             recolour();
         }
         return handled;

@@ -29,7 +29,8 @@ struct EditorFixture : ::testing::Test {
     }
     UserEntry row(const char* id) const
     {
-        for (const UserEntry& user : users->data()->items) {
+        const auto page = users->data();  // a copy: iterating a temporary's member would dangle
+        for (const UserEntry& user : page->items) {
             if (user.id.value() == QLatin1String(id)) {
                 return user;
             }

@@ -9,6 +9,7 @@
 #include "foundation/ui/button/labeled_switch.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/media/retrying_network_image.h"
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/table/management_table.h"
 #include "foundation/ui/table/management_toolbar.h"
@@ -290,6 +291,11 @@ TEST_F(MarketingViewTest, ARejectionNeedsAReasonAndSendsItTrimmed)
     EXPECT_TRUE(shows(record, QStringLiteral("2026120122001400001234567890")));
     EXPECT_TRUE(shows(record, QStringLiteral("¥120.00")));
     EXPECT_NE(find(window.get(), QStringLiteral("withdrawal-screenshot-2")), nullptr);
+    // The screenshots come from the development backend; the test ends once both have arrived.
+    EXPECT_TRUE(waitUntil([this] {
+        const auto images = window->findChildren<foundation::RetryingNetworkImage*>();
+        return images.size() == 2 && std::all_of(images.begin(), images.end(), [](auto* i) { return i->hasImage(); });
+    }));
     grab(QStringLiteral("marketing-payout-record"));
 }
 
