@@ -1,4 +1,5 @@
 #include "tenancy/ui/roles/role_users_dialog.h"
+#include "foundation/ui/table/paged_table.h"
 
 #include "tenancy/ui/core/management_status.h"
 
@@ -80,15 +81,10 @@ QWidget* RoleUsersDialog::buildTable(const PageResult<RoleUserEntry>& page, QWid
 {
     QWidget* holder = previous;
     if (holder == nullptr) {
-        holder = new QWidget;
-        auto* column = new QVBoxLayout(holder);
-        column->setContentsMargins(0, 0, 0, 0);
-        table_ = new ManagementTable;
-        table_->setObjectName(QStringLiteral("role-users-table"));
-        pagination_ = new TablePagination(TablePaginationParams{});
-        pagination_->setObjectName(QStringLiteral("role-users-pagination"));
-        column->addWidget(table_, 1);
-        column->addWidget(pagination_);
+        auto* paged = new foundation::PagedTable(QStringLiteral("role-users"));
+        table_ = paged->table();
+        pagination_ = paged->pagination();
+        holder = paged;
     }
     RoleUsersViewModel* vm = model_;
     const QList<RoleUserEntry> rows = page.items;

@@ -1,4 +1,5 @@
 #include "tenancy/ui/tenants/tenants_view.h"
+#include "foundation/ui/table/paged_table.h"
 
 #include "tenancy/ui/core/editor_dialog.h"
 #include "tenancy/ui/core/management_status.h"
@@ -177,15 +178,10 @@ QWidget* TenantsView::buildTable(const PageResult<TenantEntry>& page, QWidget* p
 {
     QWidget* holder = previous;
     if (holder == nullptr) {
-        holder = new QWidget;
-        auto* column = new QVBoxLayout(holder);
-        column->setContentsMargins(0, 0, 0, 0);
-        table_ = new ManagementTable;
-        table_->setObjectName(QStringLiteral("tenants-table"));
-        pagination_ = new TablePagination(TablePaginationParams{});
-        pagination_->setObjectName(QStringLiteral("tenants-pagination"));
-        column->addWidget(table_, 1);
-        column->addWidget(pagination_);
+        auto* paged = new foundation::PagedTable(QStringLiteral("tenants"));
+        table_ = paged->table();
+        pagination_ = paged->pagination();
+        holder = paged;
     }
     TenantsViewModel* vm = model_;
     const QList<TenantEntry> rows = page.items;

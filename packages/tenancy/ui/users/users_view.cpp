@@ -1,4 +1,5 @@
 #include "tenancy/ui/users/users_view.h"
+#include "foundation/ui/table/paged_table.h"
 
 #include "tenancy/ui/core/editor_dialog.h"
 #include "tenancy/ui/core/management_status.h"
@@ -178,15 +179,10 @@ QWidget* UsersView::buildTable(const PageResult<UserEntry>& page, QWidget* previ
     // re-synced from a loaded page.
     QWidget* holder = previous;
     if (holder == nullptr) {
-        holder = new QWidget;
-        auto* column = new QVBoxLayout(holder);
-        column->setContentsMargins(0, 0, 0, 0);
-        table_ = new ManagementTable;
-        table_->setObjectName(QStringLiteral("users-table"));
-        pagination_ = new TablePagination(TablePaginationParams{});
-        pagination_->setObjectName(QStringLiteral("users-pagination"));
-        column->addWidget(table_, 1);
-        column->addWidget(pagination_);
+        auto* paged = new foundation::PagedTable(QStringLiteral("users"));
+        table_ = paged->table();
+        pagination_ = paged->pagination();
+        holder = paged;
     }
     UsersViewModel* vm = model_;
     const QList<UserEntry> rows = page.items;
