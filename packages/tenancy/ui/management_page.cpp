@@ -1,5 +1,6 @@
 #include "tenancy/ui/management_page.h"
 
+#include "tenancy/ui/organization/organization_view.h"
 #include "tenancy/ui/users/users_view.h"
 #include "tenancy/view_models/users/users_view_model.h"
 
@@ -31,12 +32,28 @@ ManagementPage::ManagementPage(const TenancyRepositories& repositories, const wo
         layout->addWidget(usersView_);
         users_->initialize();
     }
+    if (context.resourceCode == kOrganization) {
+        QPointer<workspace::WorkspaceSession> session(context.session);
+        organization_ = new OrganizationViewModel(
+            repositories.directory, context.snapshot,
+            [session]() -> QCoro::Task<void> {
+                if (session) {
+                    co_await session->refreshAccess(true);
+                }
+            },
+            {}, this);
+        layout->addWidget(new OrganizationView(organization_, headerSlot()));
+        organization_->initialize();
+    }
 }
 
 ManagementPage::~ManagementPage()
 {
     if (users_) {
         users_->dispose();
+    }
+    if (organization_) {
+        organization_->dispose();
     }
 }
 
@@ -46,6 +63,10 @@ void registerTenancyFeature(workspace::ModuleRegistry& registry, const workspace
         return;
     }
     const TenancyRepositories repositories = TenancyRepositories::remote(*services.api);
+    registry.registerPage({ManagementPage::kOrganization},
+                          [repositories](const workspace::ModulePageContext& context) -> workspace::ModuleHostPage* {
+                              return new ManagementPage(repositories, context);
+                          });
     registry.registerPage({ManagementPage::kUsers},
                           [repositories](const workspace::ModulePageContext& context) -> workspace::ModuleHostPage* {
                               return new ManagementPage(repositories, context);

@@ -10,6 +10,8 @@
 
 namespace tenancy {
 
+class OrganizationView;
+class OrganizationViewModel;
 class UsersView;
 class UsersViewModel;
 
@@ -19,6 +21,7 @@ class ManagementPage : public workspace::ModuleHostPage {
     Q_OBJECT
 public:
     static inline const QString kUsers = QStringLiteral("SYSTEM_USER_MANAGEMENT");
+    static inline const QString kOrganization = QStringLiteral("SYSTEM_DEPARTMENT_POSITION");
 
     ManagementPage(const TenancyRepositories& repositories, const workspace::ModulePageContext& context,
                    QWidget* parent = nullptr);
@@ -26,10 +29,12 @@ public:
 
     UsersViewModel* usersViewModel() const noexcept { return users_; }
     UsersView* usersView() const noexcept { return usersView_; }
+    OrganizationViewModel* organizationViewModel() const noexcept { return organization_; }
 
 private:
     UsersViewModel* users_ = nullptr;
     UsersView* usersView_ = nullptr;
+    OrganizationViewModel* organization_ = nullptr;
 };
 
 // Makes the tenancy repositories once over services.api and registers the
