@@ -1,6 +1,7 @@
 #include "tenancy/ui/management_page.h"
 
 #include "tenancy/ui/organization/organization_view.h"
+#include "tenancy/ui/profile/profile_page.h"
 #include "tenancy/ui/users/users_view.h"
 #include "tenancy/view_models/users/users_view_model.h"
 
@@ -63,6 +64,13 @@ void registerTenancyFeature(workspace::ModuleRegistry& registry, const workspace
         return;
     }
     const TenancyRepositories repositories = TenancyRepositories::remote(*services.api);
+    const std::shared_ptr<ProfileRepository> profile = ProfileRepository::remote(*services.api);
+    registry.registerPage({workspace::kSettingsPage},
+                          [profile](const workspace::ModulePageContext& context) -> workspace::ModuleHostPage* {
+                              return new ProfileSettingsPage(profile, context);
+                          });
+    registry.registerUpload(workspace::kTenantLogoUpload,
+                            [profile](foundation::PickedFile file) { return profile->uploadTenantLogo(std::move(file)); });
     registry.registerPage({ManagementPage::kOrganization},
                           [repositories](const workspace::ModulePageContext& context) -> workspace::ModuleHostPage* {
                               return new ManagementPage(repositories, context);
