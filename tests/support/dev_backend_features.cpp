@@ -41,6 +41,7 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevPlimoUsers(server, backend);
     mountDevProjects(server, backend);
     mountDevTenancy(server, backend);
+    mountDevProfile(server, backend);
 }
 
 } // namespace testsupport

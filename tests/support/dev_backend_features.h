@@ -23,6 +23,8 @@ inline constexpr const char* kDevPlimoAdminPassword = "246810";
 void mountDevPlimoUsers(LoopbackServer& server, DevBackend& backend);
 // Staff accounts with their roles, departments and positions.
 void mountDevTenancy(LoopbackServer& server, DevBackend& backend);
+// The own profile, the avatar and the company logo, with the pictures served back.
+void mountDevProfile(LoopbackServer& server, DevBackend& backend);
 
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);
