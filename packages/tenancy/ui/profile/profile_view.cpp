@@ -78,7 +78,7 @@ ProfileView::ProfileView(ProfileViewModel* viewModel, std::function<void()> onCh
     auto* bar = new QHBoxLayout(buttons);
     bar->setContentsMargins(0, 12, 0, 0);
     changePassword_ = new ActionButton(QStringLiteral("修改密码"), nullptr, ActionButton::Options{.icon = lockIcon()});
-    changePassword_->setObjectName(QStringLiteral("profile-change-password"));
+    changePassword_->setObjectName(QStringLiteral("settings-change-password"));
     save_ = new ActionButton(QStringLiteral("保存"), nullptr,
                              ActionButton::Options{.type = QStringLiteral("primary"), .solid = true});
     save_->setObjectName(QStringLiteral("profile-save"));
