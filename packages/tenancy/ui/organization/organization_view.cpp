@@ -12,6 +12,7 @@
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/feedback/resource_body.h"
 #include "foundation/ui/field/app_dropdown_field.h"
+#include "foundation/ui/field/app_search_field.h"
 #include "foundation/ui/layout/work_panel.h"
 #include "foundation/ui/table/management_table.h"
 #include "foundation/ui/table/management_toolbar.h"
@@ -157,9 +158,17 @@ OrganizationView::OrganizationView(OrganizationViewModel* viewModel, QWidget* he
     titleRow->addWidget(tabs_);
     titleRow->addStretch(1);
 
-    toolbarSlot_ = new QWidget;
-    auto* toolbarRow = new QHBoxLayout(toolbarSlot_);
-    toolbarRow->setContentsMargins(0, 0, 0, 0);
+    departmentFilter_ = new AppDropdownField<QString>;
+    AppDropdownFieldParams<QString> filter;
+    filter.decoration.width = 220;
+    filter.decoration.minHeight = 40;
+    departmentFilter_->setParams(filter);
+    departmentFilter_->setFixedHeight(40);
+    ManagementToolbarParams toolbar;
+    toolbar.searchKey = QStringLiteral("management-search");
+    toolbar.leading = {departmentFilter_};
+    toolbar_ = new ManagementToolbar(toolbar);
+    toolbar_->createButton()->setObjectName(QStringLiteral("organization-add"));
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -174,7 +183,7 @@ OrganizationView::OrganizationView(OrganizationViewModel* viewModel, QWidget* he
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new WorkPanel(content, title, {toolbarSlot_}));
+    layout->addWidget(new WorkPanel(content, title, {toolbar_}));
     connect(viewModel, &OrganizationViewModel::changed, this, &OrganizationView::sync);
     sync();
 }
@@ -200,27 +209,17 @@ void OrganizationView::syncToolbar()
     OrganizationViewModel* vm = model_;
     const DirectoryKind kind = vm->kind();
     if (toolbarKind_ != kind) {
-        // Made afresh for each kind, so a tab switch also empties the search field.
-        delete toolbar_;
-        departmentFilter_ = nullptr;
+        // Each kind starts with an empty search field; the filter, always
+        // there, shows only for positions.
         toolbarKind_ = kind;
-        ManagementToolbarParams params;
-        params.searchKey = QStringLiteral("management-search");
+        toolbar_->searchField()->setText(QString());
+        ManagementToolbarParams params = toolbar_->params();
         params.placeholder = QStringLiteral("搜索") + directoryLabel(kind) + QStringLiteral("名称");
-        if (kind == DirectoryKind::positions) {
-            departmentFilter_ = new AppDropdownField<QString>;
-            AppDropdownFieldParams<QString> filter;
-            filter.decoration.width = 220;
-            filter.decoration.minHeight = 40;
-            departmentFilter_->setParams(filter);
-            departmentFilter_->setFixedHeight(40);
-            params.leading = {departmentFilter_};
-        }
-        toolbar_ = new ManagementToolbar(params);
-        toolbarSlot_->layout()->addWidget(toolbar_);
+        toolbar_->setParams(params);
+        departmentFilter_->setVisible(kind == DirectoryKind::positions);
     }
     const bool busy = vm->busy();
-    if (departmentFilter_ != nullptr) {
+    if (kind == DirectoryKind::positions) {
         const std::optional<OrganizationData> data = vm->data();
         AppDropdownFieldParams<QString> filter = departmentFilter_->params();
         const std::optional<DomainId>& chosen = vm->departmentFilter();
@@ -253,9 +252,7 @@ void OrganizationView::syncToolbar()
     params.createLabel = QStringLiteral("添加");
     params.onCreate = vm->canManage() && !busy ? std::function<void()>([this] { edit(std::nullopt); }) : nullptr;
     toolbar_->setParams(params);
-    if (toolbar_->createButton() != nullptr) {
-        toolbar_->createButton()->setObjectName(QStringLiteral("organization-add"));
-    }
+    departmentFilter_->setVisible(kind == DirectoryKind::positions);
 }
 
 QWidget* OrganizationView::buildTable(const OrganizationData& data, QWidget* previous)

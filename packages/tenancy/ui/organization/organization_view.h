@@ -47,7 +47,6 @@ private:
 
     QPointer<OrganizationViewModel> model_;
     foundation::AppSegmentedTabs<DirectoryKind>* tabs_ = nullptr;
-    QWidget* toolbarSlot_ = nullptr;
     foundation::ManagementToolbar* toolbar_ = nullptr;
     std::optional<DirectoryKind> toolbarKind_;
     foundation::AppDropdownField<QString>* departmentFilter_ = nullptr;

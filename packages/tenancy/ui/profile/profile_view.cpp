@@ -123,7 +123,11 @@ void ProfileView::syncField(Field& field, const QString& key, const std::optiona
     if (field.widget == nullptr || field.saved != saved) {
         // A new saved value makes the field afresh, so it shows the accepted text.
         const bool focused = field.widget != nullptr && field.widget->isAncestorOf(QApplication::focusWidget());
-        auto* made = new AppTextField;
+        AppTextFieldParams first;
+        first.initialValue = key == QLatin1String("nickname") ? vm->nickname()
+                             : key == QLatin1String("phone")  ? vm->phone()
+                                                              : vm->email();
+        auto* made = new AppTextField(first);
         made->setObjectName(QStringLiteral("profile-") + key);
         QLayoutItem* old = form_->takeAt(index);
         form_->insertWidget(index, made);
@@ -133,11 +137,6 @@ void ProfileView::syncField(Field& field, const QString& key, const std::optiona
         }
         field.widget = made;
         field.saved = saved;
-        AppTextFieldParams first;
-        first.initialValue = key == QLatin1String("nickname") ? vm->nickname()
-                             : key == QLatin1String("phone")  ? vm->phone()
-                                                              : vm->email();
-        made->setParams(first);
         if (focused) {
             made->lineEdit()->setFocus();
         }
