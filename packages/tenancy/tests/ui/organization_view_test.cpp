@@ -174,7 +174,7 @@ TEST_F(OrganizationScreen, BothStatusDirectionsAskFirstAndAReaderGetsNoControls)
     delete view;
     open({QStringLiteral("SYSTEM_DEPARTMENT_POSITION.READ")});
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("organization-row-40001")) != nullptr; }));
-    EXPECT_EQ(find(QStringLiteral("organization-row-40007")), nullptr);  // inactive ones are not loaded
+    EXPECT_EQ(find(QStringLiteral("organization-row-40008")), nullptr);  // inactive ones are not loaded
     EXPECT_EQ(find(QStringLiteral("organization-add")), nullptr);
     EXPECT_EQ(find(QStringLiteral("organization-edit-40001")), nullptr);
     auto* status = qobject_cast<AppSwitch*>(find(QStringLiteral("organization-status-40001")));
