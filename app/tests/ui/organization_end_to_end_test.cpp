@@ -59,8 +59,10 @@ protected:
 
     std::size_t contextLoads() const { return server.requestsTo("/api/me/context").size(); }
 
+    // Waits for the screen to finish its change first: its controls are inert meanwhile.
     static void click(const QString& name)
     {
+        waitUntil([] { return view() == nullptr || !view()->viewModel()->busy(); });
         ASSERT_TRUE(waitUntil([&] { return shownWidget(name) != nullptr; })) << name.toStdString();
         QWidget* widget = shownWidget(name);
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());

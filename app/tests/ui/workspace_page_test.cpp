@@ -121,6 +121,7 @@ TEST_F(WorkspacePageTest, WithoutAnyVisibleMenuTheSettingsPageIsShown)
     // Its change-password action opens the dialog over the workspace.
     auto* change = settings->findChild<QAbstractButton*>(QStringLiteral("settings-change-password"));
     ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(waitUntil([change] { return change->isEnabled(); }));  // once the profile has loaded
     QTest::mouseClick(change, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([this] { return navigator().hasOpenDialog(); }));
 }

@@ -260,11 +260,15 @@ QWidget* OrganizationView::buildTable(const OrganizationData& data, QWidget* pre
     OrganizationViewModel* vm = model_;
     const DirectoryKind kind = vm->kind();
     if (previous == nullptr || tableKind_ != kind) {
-        // Another kind has other columns: a new table.
+        // Another kind has other columns: a new table, kept at the top of the body.
+        previous = new QWidget;
+        auto* column = new QVBoxLayout(previous);
+        column->setContentsMargins(0, 0, 0, 0);
         table_ = new ManagementTable;
         table_->setObjectName(QStringLiteral("organization-table"));
+        column->addWidget(table_, 0, Qt::AlignTop);
+        column->addStretch(1);
         tableKind_ = kind;
-        previous = table_;
     }
     const QList<DirectoryEntry> rows = data.entries;
     const QList<Cell> cells = columnsOf(kind);

@@ -90,7 +90,12 @@ ProfileView::ProfileView(ProfileViewModel* viewModel, std::function<void()> onCh
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->addWidget(form, 0, Qt::AlignLeft | Qt::AlignTop);
+    // The form takes up to its 320 pixels at the top left; the rest stays empty.
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(form, 1);
+    row->addStretch(0);
+    pageLayout->addLayout(row);
     pageLayout->addStretch(1);
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
