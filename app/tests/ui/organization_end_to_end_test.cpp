@@ -63,7 +63,11 @@ protected:
     static void click(const QString& name)
     {
         waitUntil([] { return view() == nullptr || !view()->viewModel()->busy(); });
-        ASSERT_TRUE(waitUntil([&] { return shownWidget(name) != nullptr; })) << name.toStdString();
+        if (name.startsWith(QLatin1String("organization-"))) {
+            waitUntil([] { return shownWidget(QStringLiteral("editor-dialog")) == nullptr; });
+        }
+        ASSERT_TRUE(waitUntil([&] { return shownWidget(name) != nullptr && shownWidget(name)->isEnabled(); }))
+            << name.toStdString();
         QWidget* widget = shownWidget(name);
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     }
