@@ -76,6 +76,7 @@ protected:
     {
         auto* field = dynamic_cast<foundation::AppDropdownField<QString>*>(shownWidget(fieldName));
         ASSERT_NE(field, nullptr) << fieldName.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return field->isFieldEnabled(); })) << fieldName.toStdString();
         field->openMenu();
         ASSERT_TRUE(waitUntil([&] { return field->isMenuOpen(); }));
         QTest::mouseClick(field->menu()->item(entry), Qt::LeftButton);

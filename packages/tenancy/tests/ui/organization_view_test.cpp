@@ -131,6 +131,7 @@ TEST_F(OrganizationScreen, SwitchingTabsEmptiesTheSearchAndAFilteredAddPreselect
     ASSERT_EQ(filter->params().entries.size(), 9);
     EXPECT_EQ(filter->params().entries[5].label, QStringLiteral("总部 / 运营部 / 内容组"));
     EXPECT_EQ(filter->width(), 220);
+    ASSERT_TRUE(waitUntil([&] { return filter->isFieldEnabled(); }));  // inert until the screen re-syncs
     filter->openMenu();
     ASSERT_TRUE(waitUntil([&] { return filter->isMenuOpen(); }));
     QTest::mouseClick(filter->menu()->item(5), Qt::LeftButton);
