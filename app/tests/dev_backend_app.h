@@ -68,6 +68,8 @@ protected:
 
     void TearDown() override { stop(); }
 
+    // The file dialogs behind the app's pickers; none: the platform's own.
+    std::shared_ptr<foundation::FileDialogs> fileDialogs;
     // The features the app registers; none: the app's own registerModuleFeatures.
     std::function<void(workspace::ModuleRegistry&, const workspace::ModuleFeatureServices&)> registerFeatures;
 
@@ -81,7 +83,8 @@ protected:
                foundation::BinaryMessenger* hostMessenger = nullptr)
     {
         auto store = std::make_shared<authentication::SecureSessionStore>(configuration(), secrets, preferences);
-        app::CorvaneAppEnvironment environment{configuration(), preferences, hostMessenger, nullptr, registerFeatures};
+        app::CorvaneAppEnvironment environment{configuration(), preferences, hostMessenger, fileDialogs,
+                                               registerFeatures};
         window = std::make_unique<QMainWindow>();
         root = new app::CorvaneApp(store, std::move(windowController), environment);
         window->setCentralWidget(root);

@@ -34,10 +34,11 @@ std::string randomTokenPart()
 
 DevBackend::DevBackend(std::string demoPassword)
 {
-    accounts_[kDemoAccount] = {kDemoAccount, std::move(demoPassword), "13800138000", "10001", "20001", "演示用户"};
-    accounts_[kNewcomerAccount] = {kNewcomerAccount, "", "", "10002", "20001", "新同事"};
+    accounts_[kDemoAccount] = {kDemoAccount, std::move(demoPassword), "13800138000", "10001", "20001", "演示用户",
+                               "demo@corvane.example", std::nullopt};
+    accounts_[kNewcomerAccount] = {kNewcomerAccount, "", "", "10002", "20001", "新同事", "", std::nullopt};
     accounts_[kColleagueAccount] = {kColleagueAccount, accounts_[kDemoAccount].password, "13800138001", "10003",
-                                    "20001", "同事"};
+                                    "20001", "同事", "", std::nullopt};
     // One module of every group the workspace knows, plus one it does not.
     const std::vector<std::pair<std::string, std::string>> modules = {
         {"SYSTEM_MANAGEMENT-TENANT_MANAGEMENT", "系统管理:公司管理"},
@@ -208,9 +209,10 @@ Answer DevBackend::context(const RecordedRequest& request)
                {"phone", account->phone},
                {"tenant_name", "Tellwick 演示公司"},
                {"staff_no", "D" + account->userId},
-               {"avatar_url", nullptr},
+               {"avatar_url", account->avatarUrl ? Json(*account->avatarUrl) : Json(nullptr)},
                {"gender", nullptr},
-               {"tenant_logo_url", nullptr},
+               {"tenant_logo_url", tenantLogos_.count(account->tenantId) != 0 ? Json(tenantLogos_.at(account->tenantId))
+                                                                               : Json(nullptr)},
                {"assignments", Json::array({{{"department_name", "运营部"}, {"position_name", "主管"}}})},
                {"sidebar_roles", sidebar},
                {"administrator", true},
@@ -309,6 +311,25 @@ void DevBackend::setSidebarRoles(std::vector<std::pair<std::string, std::string>
     std::lock_guard lock(mutex_);
     sidebarRoles_ = std::move(roles);
     broadcast("event: access.changed\ndata: {}\n\n");
+}
+
+std::optional<DevAccount> DevBackend::updateAccount(const RecordedRequest& request,
+                                                   const std::function<void(DevAccount&)>& change)
+{
+    std::lock_guard lock(mutex_);
+    const DevAccount* account = authorised(request);
+    if (account == nullptr) {
+        return std::nullopt;
+    }
+    DevAccount& stored = accounts_[account->account];
+    change(stored);
+    return stored;
+}
+
+void DevBackend::setTenantLogo(const std::string& tenantId, const std::string& logoUrl)
+{
+    std::lock_guard lock(mutex_);
+    tenantLogos_[tenantId] = logoUrl;
 }
 
 std::size_t DevBackend::openStreams() const

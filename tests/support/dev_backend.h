@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,8 @@ struct DevAccount {
     std::string userId;
     std::string tenantId;
     std::string nickname;
+    std::string email;
+    std::optional<std::string> avatarUrl;
 };
 
 class DevBackend {
@@ -54,6 +57,12 @@ public:
 
     // The signed-in account of a request's bearer token, or none.
     std::optional<DevAccount> accountOf(const RecordedRequest& request) const;
+
+    // Changes the signed-in account of a request under the backend's lock
+    // and answers it as changed; none without a session.
+    std::optional<DevAccount> updateAccount(const RecordedRequest& request,
+                                            const std::function<void(DevAccount&)>& change);
+    void setTenantLogo(const std::string& tenantId, const std::string& logoUrl);
 
     std::size_t openStreams() const;
     std::size_t activeSessions() const;
@@ -89,6 +98,7 @@ private:
     std::map<std::string, DevAccount> accounts_;
     std::map<std::string, std::string> tokens_;  // token to account
     std::vector<Module> modules_;
+    std::map<std::string, std::string> tenantLogos_;  // tenant to logo URL
     // Streams live as long as their connection's body source holds them.
     std::vector<std::weak_ptr<Stream>> streams_;
     unsigned nextToken_ = 1;

@@ -43,6 +43,7 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevTenancy(server, backend);
     mountDevCompanies(server, backend);
     mountDevTenancyRoles(server, backend);
+    mountDevProfile(server, backend);
 }
 
 } // namespace testsupport

@@ -26,6 +26,8 @@ void mountDevTenancy(LoopbackServer& server, DevBackend& backend);
 // The platform's companies, the module catalogue and the module grants.
 void mountDevCompanies(LoopbackServer& server, DevBackend& backend);
 void mountDevTenancyRoles(LoopbackServer& server, DevBackend& backend);
+// The own profile, the avatar and the company logo, with the pictures served back.
+void mountDevProfile(LoopbackServer& server, DevBackend& backend);
 
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);

@@ -38,6 +38,7 @@ struct Entry {
     std::string name;
     std::string status;
     std::optional<std::string> parent;  // parent department, or a position's department
+    std::optional<std::string> description = std::nullopt;
 };
 
 struct Role {
@@ -234,6 +235,8 @@ public:
     Answer directory(const std::vector<Entry>& entries, bool positions, const RecordedRequest& request)
     {
         const bool inactive = request.queryValue("include_inactive") == "true";
+        const auto name = request.queryValue("name");
+        const auto department = request.queryValue("department_id");
         Json list = Json::array();
         int sort = 0;
         for (const Entry& entry : entries) {
@@ -241,7 +244,14 @@ public:
             if (!inactive && entry.status != "ENABLED") {
                 continue;
             }
-            Json item = {{"id", entry.id}, {"name", entry.name}, {"status", entry.status}, {"description", nullptr}};
+            if (name && !name->empty() && entry.name.find(*name) == std::string::npos) {
+                continue;
+            }
+            if (department && entry.parent != *department) {
+                continue;
+            }
+            Json item = {{"id", entry.id}, {"name", entry.name}, {"status", entry.status},
+                         {"description", entry.description ? Json(*entry.description) : Json(nullptr)}};
             item[positions ? "department_id" : "parent_id"] = entry.parent ? Json(*entry.parent) : Json(nullptr);
             item["sort"] = sort;
             list.push_back(item);
@@ -251,6 +261,119 @@ public:
 
     const std::vector<Entry>& departments() const { return departments_; }
     const std::vector<Entry>& positions() const { return positions_; }
+    std::vector<Entry>& entries(bool positions) { return positions ? positions_ : departments_; }
+
+    // Creates (no id) or updates a department or a position.
+    Answer saveDirectory(bool positions, const std::optional<std::string>& id, const std::optional<Json>& body)
+    {
+        if (!body || !body->contains("name") || !(*body)["name"].is_string() ||
+            (*body)["name"].get<std::string>().empty()) {
+            return devFailure(400, 40005, "请填写名称");
+        }
+        const char* parentKey = positions ? "department_id" : "parent_id";
+        if (!body->contains(parentKey)) {
+            return devFailure(400, 40006, "请求体格式不正确");
+        }
+        std::optional<std::string> parent;
+        if (const Json& value = (*body)[parentKey]; value.is_string()) {
+            parent = value.get<std::string>();
+            if (entry(departments_, *parent) == nullptr) {
+                return devFailure(400, 40004, "部门不存在");
+            }
+        } else if (positions) {
+            return devFailure(400, 40007, "请选择部门");
+        }
+        std::vector<Entry>& list = entries(positions);
+        Entry* target = nullptr;
+        if (id) {
+            auto it = std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.id == *id; });
+            if (it == list.end()) {
+                return devFailure(404, 404, positions ? "职位不存在" : "部门不存在");
+            }
+            target = &*it;
+            // A department can't move below itself.
+            for (const Entry* up = parent ? entry(departments_, *parent) : nullptr; !positions && up;
+                 up = up->parent ? entry(departments_, *up->parent) : nullptr) {
+                if (up->id == *id) {
+                    return devFailure(400, 40008, "上级部门不能是自身或下级部门");
+                }
+            }
+        } else {
+            list.push_back({std::to_string(positions ? nextPositionId_++ : nextDepartmentId_++), "", "ENABLED",
+                            std::nullopt, std::nullopt});
+            target = &list.back();
+        }
+        target->name = (*body)["name"].get<std::string>();
+        target->parent = parent;
+        const Json& description = body->value("description", Json(nullptr));
+        target->description = description.is_string() && !description.get<std::string>().empty()
+                                  ? std::optional<std::string>(description.get<std::string>())
+                                  : std::nullopt;
+        if (id && body->contains("status") && (*body)["status"].is_string()) {
+            target->status = (*body)["status"].get<std::string>();
+        }
+        return devOk(nullptr);
+    }
+
+    // Removes an entry and the assignments that name it.
+    Answer deleteDirectory(bool positions, const std::string& id)
+    {
+        std::vector<Entry>& list = entries(positions);
+        auto it = std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.id == id; });
+        if (it == list.end()) {
+            return devFailure(404, 404, positions ? "职位不存在" : "部门不存在");
+        }
+        if (!positions) {
+            const auto below = [&](const Entry& e) { return e.parent == id; };
+            if (std::any_of(departments_.begin(), departments_.end(), below) ||
+                std::any_of(positions_.begin(), positions_.end(), below)) {
+                return devFailure(409, 40905, "请先删除下级部门和职位");
+            }
+        }
+        list.erase(it);
+        for (User& user : users_) {
+            if (positions) {
+                for (Assignment& a : user.assignments) {
+                    if (a.positionId == id) {
+                        a.positionId.reset();
+                    }
+                }
+            } else {
+                std::erase_if(user.assignments, [&](const Assignment& a) { return a.departmentId == id; });
+            }
+        }
+        return devOk(nullptr);
+    }
+
+    // The shown entries keep their places in the whole list, in the new order.
+    Answer reorderDirectory(bool positions, const std::optional<Json>& body)
+    {
+        if (!body) {
+            return devFailure(400, 40006, "请求体格式不正确");
+        }
+        std::vector<std::string> previous, ordered;
+        for (const Json& id : body->value("previous_ids", Json::array())) previous.push_back(id.get<std::string>());
+        for (const Json& id : body->value("ordered_ids", Json::array())) ordered.push_back(id.get<std::string>());
+        std::vector<Entry>& list = entries(positions);
+        std::vector<std::size_t> places;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (std::find(previous.begin(), previous.end(), list[i].id) != previous.end()) {
+                places.push_back(i);
+            }
+        }
+        std::multiset<std::string> a(previous.begin(), previous.end()), b(ordered.begin(), ordered.end());
+        if (a != b || places.size() != ordered.size()) {
+            return devFailure(409, 40904, "列表已变化，请刷新后重试");
+        }
+        std::vector<Entry> moved;
+        for (const std::string& id : ordered) {
+            moved.push_back(*entry(list, id));
+        }
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            list[places[i]] = moved[i];
+        }
+        return devOk(nullptr);
+    }
 
 private:
     static bool contains(const User& user, const std::string& text)
@@ -419,7 +542,29 @@ private:
     std::vector<Entry> positions_;
     std::vector<Role> roles_;
     int nextUserId_ = 10200;
+    int nextDepartmentId_ = 40100;
+    int nextPositionId_ = 41100;
 };
+
+// Adding, changing, deleting and ordering departments and positions.
+template <typename Guarded>
+void mountDevDirectoryChanges(LoopbackServer& server, const Guarded& guarded)
+{
+    for (const bool positions : {false, true}) {
+        const std::string base = positions ? "/api/positions" : "/api/departments";
+        server.on("POST", base, guarded([positions](TenancyData& d, const RecordedRequest& r) {
+                      return d.saveDirectory(positions, std::nullopt, devBody(r));
+                  }));
+        server.onPrefix("PUT", base + "/", guarded([positions, base](TenancyData& d, const RecordedRequest& r) {
+                            const std::string id = r.path.substr(base.size() + 1);
+                            return id == "order" ? d.reorderDirectory(positions, devBody(r))
+                                                 : d.saveDirectory(positions, id, devBody(r));
+                        }));
+        server.onPrefix("DELETE", base + "/", guarded([positions, base](TenancyData& d, const RecordedRequest& r) {
+                            return d.deleteDirectory(positions, r.path.substr(base.size() + 1));
+                        }));
+    }
+}
 
 } // namespace
 
@@ -457,6 +602,7 @@ void mountDevTenancy(LoopbackServer& server, DevBackend& backend)
     server.on("GET", "/api/positions", guarded([](TenancyData& d, const RecordedRequest& r) {
                   return d.directory(d.positions(), true, r);
               }));
+    mountDevDirectoryChanges(server, guarded);
 }
 
 } // namespace testsupport

@@ -114,12 +114,14 @@ TEST_F(WorkspacePageTest, WithoutAnyVisibleMenuTheSettingsPageIsShown)
     ASSERT_TRUE(waitUntil([this] { return workspace() != nullptr && menuCodes().isEmpty(); }));
     EXPECT_TRUE(session().signedIn());
     EXPECT_EQ(workspace()->state().selectedMenu(), std::nullopt);
-    auto* settings = qobject_cast<workspace::SettingsPlaceholderPage*>(workspace()->currentContent());
+    auto* settings = qobject_cast<workspace::ModuleHostPage*>(workspace()->currentContent());
     ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->objectName(), QStringLiteral("profile-settings-page"));
 
     // Its change-password action opens the dialog over the workspace.
     auto* change = settings->findChild<QAbstractButton*>(QStringLiteral("settings-change-password"));
     ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(waitUntil([change] { return change->isEnabled(); }));  // once the profile has loaded
     QTest::mouseClick(change, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([this] { return navigator().hasOpenDialog(); }));
 }

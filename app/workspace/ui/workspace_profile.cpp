@@ -1,5 +1,7 @@
 #include "app/workspace/ui/workspace_profile.h"
 
+#include "workspace/account_avatar.h"
+
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/layout/flow_layout.h"
 
@@ -25,14 +27,12 @@ QFont withFamilyFirst(QFont font, const QString& family)
 
 QString accountAvatarAsset(const std::optional<QString>& gender)
 {
-    return gender == QStringLiteral("MALE") ? QStringLiteral("assets/images/avatar-male.png")
-                                            : QStringLiteral("assets/images/avatar-female.png");
+    return workspace::accountAvatarAsset(gender);
 }
 
 QString assetResource(const QString& asset)
 {
-    static const QString packaged = QStringLiteral("assets/");
-    return asset.startsWith(packaged) ? QStringLiteral(":/") + asset.mid(packaged.size()) : asset;
+    return workspace::assetResource(asset);
 }
 
 SidebarText::SidebarText(QWidget* parent) : QWidget(parent), font_(foundation::AppTheme::font(14))

@@ -1,5 +1,7 @@
 #include "tenancy/ui/management_page.h"
 
+#include "tenancy/ui/organization/organization_view.h"
+#include "tenancy/ui/profile/profile_page.h"
 #include "tenancy/ui/roles/roles_view.h"
 #include "tenancy/ui/tenants/tenants_view.h"
 #include "tenancy/ui/users/users_view.h"
@@ -60,6 +62,13 @@ ManagementPage::ManagementPage(const TenancyRepositories& repositories, const wo
         layout->addWidget(rolesView_);
         roles_->initialize();
     }
+    if (context.resourceCode == kOrganization) {
+        QPointer<workspace::WorkspaceSession> session(context.session);
+        organization_ = new OrganizationViewModel(
+            repositories.directory, context.snapshot, [session] { return refreshAccessOf(session); }, {}, this);
+        layout->addWidget(new OrganizationView(organization_, headerSlot()));
+        organization_->initialize();
+    }
 }
 
 ManagementPage::~ManagementPage()
@@ -73,6 +82,9 @@ ManagementPage::~ManagementPage()
     if (roles_) {
         roles_->dispose();
     }
+    if (organization_) {
+        organization_->dispose();
+    }
 }
 
 void registerTenancyFeature(workspace::ModuleRegistry& registry, const workspace::ModuleFeatureServices& services)
@@ -81,7 +93,15 @@ void registerTenancyFeature(workspace::ModuleRegistry& registry, const workspace
         return;
     }
     const TenancyRepositories repositories = TenancyRepositories::remote(*services.api);
-    registry.registerPage({ManagementPage::kUsers, ManagementPage::kTenants, ManagementPage::kRoles},
+    const std::shared_ptr<ProfileRepository> profile = ProfileRepository::remote(*services.api);
+    registry.registerPage({workspace::kSettingsPage},
+                          [profile](const workspace::ModulePageContext& context) -> workspace::ModuleHostPage* {
+                              return new ProfileSettingsPage(profile, context);
+                          });
+    registry.registerUpload(workspace::kTenantLogoUpload,
+                            [profile](foundation::PickedFile file) { return profile->uploadTenantLogo(std::move(file)); });
+    registry.registerPage({ManagementPage::kUsers, ManagementPage::kTenants, ManagementPage::kRoles,
+                           ManagementPage::kOrganization},
                           [repositories](const workspace::ModulePageContext& context) -> workspace::ModuleHostPage* {
                               return new ManagementPage(repositories, context);
                           });

@@ -14,6 +14,8 @@ class TenantsView;
 class TenantsViewModel;
 class RolesView;
 class RolesViewModel;
+class OrganizationView;
+class OrganizationViewModel;
 class UsersView;
 class UsersViewModel;
 
@@ -25,6 +27,7 @@ public:
     static inline const QString kUsers = QStringLiteral("SYSTEM_USER_MANAGEMENT");
     static inline const QString kTenants = QStringLiteral("SYSTEM_TENANT_MANAGEMENT");
     static inline const QString kRoles = QStringLiteral("SYSTEM_ROLE_PERMISSION");
+    static inline const QString kOrganization = QStringLiteral("SYSTEM_DEPARTMENT_POSITION");
 
     ManagementPage(const TenancyRepositories& repositories, const workspace::ModulePageContext& context,
                    QWidget* parent = nullptr);
@@ -36,6 +39,7 @@ public:
     TenantsView* tenantsView() const noexcept { return tenantsView_; }
     RolesViewModel* rolesViewModel() const noexcept { return roles_; }
     RolesView* rolesView() const noexcept { return rolesView_; }
+    OrganizationViewModel* organizationViewModel() const noexcept { return organization_; }
 
 private:
     UsersViewModel* users_ = nullptr;
@@ -44,6 +48,7 @@ private:
     TenantsView* tenantsView_ = nullptr;
     RolesViewModel* roles_ = nullptr;
     RolesView* rolesView_ = nullptr;
+    OrganizationViewModel* organization_ = nullptr;
 };
 
 // Makes the tenancy repositories once over services.api and registers the

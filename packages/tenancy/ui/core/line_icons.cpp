@@ -1,0 +1,85 @@
+#include "tenancy/ui/core/line_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <functional>
+
+namespace tenancy {
+
+namespace {
+
+// Drawn in a 24-unit box at a few sizes.
+QIcon painted(const std::function<void(QPainter&)>& draw)
+{
+    QIcon icon;
+    for (int side : {16, 20, 24, 32, 48}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(side / 24.0, side / 24.0);
+        painter.setPen(QPen(Qt::black, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        draw(painter);
+        icon.addPixmap(pixmap);
+    }
+    icon.setIsMask(true);
+    return icon;
+}
+
+} // namespace
+
+QIcon editIcon()
+{
+    static const QIcon icon = painted([](QPainter& p) {
+        QPainterPath pen;
+        pen.moveTo(5, 19);
+        pen.lineTo(6, 15);
+        pen.lineTo(16, 5);
+        pen.lineTo(19, 8);
+        pen.lineTo(9, 18);
+        pen.closeSubpath();
+        p.drawPath(pen);
+        p.drawLine(QPointF(14, 7), QPointF(17, 10));
+        p.drawLine(QPointF(12, 20), QPointF(20, 20));
+    });
+    return icon;
+}
+
+QIcon deleteIcon()
+{
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawLine(QPointF(4, 7), QPointF(20, 7));
+        p.drawLine(QPointF(9, 7), QPointF(10, 4));
+        p.drawLine(QPointF(10, 4), QPointF(14, 4));
+        p.drawLine(QPointF(14, 4), QPointF(15, 7));
+        QPainterPath can;
+        can.moveTo(6, 7);
+        can.lineTo(7, 20);
+        can.lineTo(17, 20);
+        can.lineTo(18, 7);
+        p.drawPath(can);
+        p.drawLine(QPointF(10, 10), QPointF(10, 17));
+        p.drawLine(QPointF(14, 10), QPointF(14, 17));
+    });
+    return icon;
+}
+
+QIcon lockIcon()
+{
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawRoundedRect(QRectF(5, 10, 14, 10), 2, 2);
+        QPainterPath shackle;
+        shackle.moveTo(8, 10);
+        shackle.lineTo(8, 7.5);
+        shackle.arcTo(QRectF(8, 3, 8, 9), 180, -180);
+        shackle.lineTo(16, 10);
+        p.drawPath(shackle);
+        p.drawLine(QPointF(12, 14), QPointF(12, 16));
+    });
+    return icon;
+}
+
+} // namespace tenancy
