@@ -62,6 +62,10 @@ protected:
     QWidget* page = new QWidget;
     std::optional<QCoro::Task<bool>> shown;
 
+    // Pictures still loading when a test ends get their answers first, so no
+    // request is left in flight when the window goes.
+    ~AiDialogTest() override { testsupport::drainEvents(std::chrono::milliseconds(300)); }
+
     AiDialogTest()
     {
         new QVBoxLayout(page);
