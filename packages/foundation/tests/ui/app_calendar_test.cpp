@@ -7,6 +7,8 @@
 #include "support/event_loop.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -345,3 +347,27 @@ TEST(AppCalendar, LooksInLightAndDark)
 }
 
 } // namespace
+
+TEST(AppCalendar, TheNavigationCentreShrinksAsAWholeWhenItDoesNotFit)
+{
+    CalendarOwner owner(QDate(2025, 3, 5), QDate(2025, 3, 20), QDate(2025, 3, 7), QDate(2025, 3, 10));
+    auto* year = owner.calendar->findChild<CalendarDropdown*>();
+    ASSERT_NE(year, nullptr);
+    owner.calendar->resize(360, owner.calendar->height());
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(year->triggerScale(), 1.0);
+    const int fullWidth = year->width();
+
+    owner.calendar->setMinimumWidth(0);
+    owner.calendar->resize(200, owner.calendar->height());
+    QCoreApplication::processEvents();
+    EXPECT_LT(year->triggerScale(), 1.0);
+    EXPECT_LT(year->width(), fullWidth) << "text, padding and height shrink together";
+    auto* separator = owner.calendar->findChild<QLabel*>(QStringLiteral("app-date-separator"));
+    ASSERT_NE(separator, nullptr);
+    EXPECT_LT(QFontInfo(separator->font()).pixelSize(), 16);
+
+    owner.calendar->resize(360, owner.calendar->height());
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(year->triggerScale(), 1.0) << "full size again when there is room";
+}

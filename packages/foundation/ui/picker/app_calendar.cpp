@@ -103,6 +103,7 @@ AppCalendar::AppCalendar(Params params, QWidget* parent) : QWidget(parent)
     column->setSpacing(4);
 
     auto* navigation = new QWidget(this);
+    navigation_ = navigation;
     navigation->setFixedHeight(32);
     auto* row = new QHBoxLayout(navigation);
     row->setContentsMargins(0, 0, 0, 0);
@@ -129,6 +130,7 @@ AppCalendar::AppCalendar(Params params, QWidget* parent) : QWidget(parent)
     centreRow->setSpacing(0);
     yearDropdown_ = new CalendarDropdown(centre);
     auto* dash = new QLabel(QStringLiteral(" - "), centre);
+    dash_ = dash;
     dash->setObjectName(QStringLiteral("app-date-separator"));
     dash->setFont(AppTheme::font(16, 500));
     monthDropdown_ = new CalendarDropdown(centre);
@@ -249,6 +251,30 @@ void AppCalendar::changeEvent(QEvent* event)
         sync();
     }
     QWidget::changeEvent(event);
+}
+
+void AppCalendar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitNavigationCentre();
+}
+
+void AppCalendar::fitNavigationCentre()
+{
+    // The width the centre needs at full size, measured at full size.
+    const qreal before = yearDropdown_->triggerScale();
+    yearDropdown_->setScale(1);
+    monthDropdown_->setScale(1);
+    dash_->setFont(AppTheme::font(16, 500));
+    const int natural = yearDropdown_->sizeHint().width() + dash_->sizeHint().width() + monthDropdown_->sizeHint().width();
+    const int steps = previousYear_->sizeHint().width() + previousMonth_->sizeHint().width() +
+                      nextMonth_->sizeHint().width() + nextYear_->sizeHint().width();
+    const int room = width() - steps - 4;
+    const qreal scale = natural > 0 && room < natural ? std::max<qreal>(0.4, qreal(room) / natural) : 1.0;
+    yearDropdown_->setScale(scale);
+    monthDropdown_->setScale(scale);
+    dash_->setFont(AppTheme::font(std::max(8, qRound(16 * scale)), 500));
+    static_cast<void>(before);
 }
 
 } // namespace foundation

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace foundation {
 
 class AppButton;
@@ -70,9 +72,13 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void sync();
+    // The year and month drop-downs with their dash shrink as a whole when
+    // the navigation row is too narrow for them.
+    void fitNavigationCentre();
     bool stepEnabled(int months) const;
     void step(int months);
 
@@ -83,6 +89,8 @@ private:
     AppButton* nextYear_;
     CalendarDropdown* yearDropdown_;
     CalendarDropdown* monthDropdown_;
+    QLabel* dash_ = nullptr;
+    QWidget* navigation_ = nullptr;
     CalendarDayGrid* grid_;
 };
 

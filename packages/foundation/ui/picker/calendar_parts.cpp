@@ -268,14 +268,24 @@ void CalendarDropdown::syncTrigger()
     trigger_->setToolTip(params_.year ? QStringLiteral("选择年份") : QStringLiteral("选择月份"));
     trigger_->setText(textOf(params_.current));
     ButtonStyle style;
-    const QFont title = AppTheme::font(16, 500);
+    const QFont title = AppTheme::font(std::max(8, qRound(16 * scale_)), 500);
     style.textStyle = [title](InteractionStates) { return title; };
-    style.minimumSize = QSize(28, 32);
-    style.padding = QMargins(4, 0, 4, 0);
+    style.minimumSize = QSize(qRound(28 * scale_), qRound(32 * scale_));
+    const int pad = qRound(4 * scale_);
+    style.padding = QMargins(pad, 0, pad, 0);
     trigger_->setStyleOverride(style);
     const bool usable = params_.onChosen && params_.smallest <= params_.largest;
     trigger_->setOnPressed(usable ? std::function<void()>([this] { isOpen() ? close() : open(); }) : nullptr);
     setFixedSize(trigger_->sizeHint());
+}
+
+void CalendarDropdown::setScale(qreal scale)
+{
+    if (qFuzzyCompare(scale, scale_)) {
+        return;
+    }
+    scale_ = scale;
+    syncTrigger();
 }
 
 bool CalendarDropdown::isOpen() const { return menu_ && menu_->isVisible(); }

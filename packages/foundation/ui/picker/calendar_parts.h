@@ -84,6 +84,9 @@ public:
     ~CalendarDropdown() override;
 
     void setParams(Params params);
+    // Below 1 the trigger shrinks as a whole (text, padding and height).
+    void setScale(qreal scale);
+    qreal triggerScale() const { return scale_; }
     const Params& params() const { return params_; }
     AppButton* trigger() const { return trigger_; }
     bool isOpen() const;
@@ -106,6 +109,7 @@ private:
     void bindRow(AppButton* row, int index);
 
     Params params_;
+    qreal scale_ = 1;
     AppButton* trigger_;
     QPointer<QWidget> menu_;
     LazyButtonList* list_ = nullptr;
