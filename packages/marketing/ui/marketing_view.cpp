@@ -1,7 +1,7 @@
 #include "marketing/ui/marketing_view.h"
 
 #include "marketing/ui/marketing_dialogs.h"
-#include "marketing/ui/marketing_icons.h"
+#include "foundation/ui/theme/line_icons.h"
 #include "marketing/ui/marketing_widgets.h"
 #include "marketing/ui/marketing_texts.h"
 

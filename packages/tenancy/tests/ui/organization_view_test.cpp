@@ -14,6 +14,7 @@
 #include "foundation/ui/table/management_toolbar.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "ui/screen_fixture.h"
 #include "support/event_loop.h"
 #include "support/typing.h"
 
@@ -33,22 +34,9 @@ using testsupport::waitUntil;
 
 namespace {
 
-class OrganizationScreen : public ::testing::Test {
+class OrganizationScreen : public tenancy::testing::ScreenFixture {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<QWidget>();
-        window->resize(1400, 800);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        host = new AppToastHost(window.get());
-        layout->addWidget(host);
-        page = new QWidget;
-        new QVBoxLayout(page);
-        host->setChild(page);
-        window->show();
-        drainEvents();
-    }
+    void SetUp() override { openWindow(QSize(1400, 800), false); }
     void TearDown() override
     {
         if (model) {
@@ -63,15 +51,6 @@ protected:
         view = new OrganizationView(model, new QLabel(QStringLiteral("部门职位")));
         page->layout()->addWidget(view);
         model->initialize();
-    }
-    QWidget* find(const QString& name) const
-    {
-        for (QWidget* w : window->findChildren<QWidget*>(name)) {
-            if (w->isVisible()) {
-                return w;
-            }
-        }
-        return nullptr;
     }
     void click(const QString& name)
     {
@@ -95,9 +74,6 @@ protected:
     }
 
     DemoSession demo;
-    std::unique_ptr<QWidget> window;
-    AppToastHost* host = nullptr;
-    QWidget* page = nullptr;
     OrganizationViewModel* model = nullptr;
     OrganizationView* view = nullptr;
 };

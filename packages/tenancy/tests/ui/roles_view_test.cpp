@@ -14,6 +14,7 @@
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "ui/screen_fixture.h"
 #include "support/virtual_timers.h"
 #include "support/deferred.h"
 #include "support/event_loop.h"
@@ -40,23 +41,9 @@ namespace {
 const QStringList kRoleRights = {QStringLiteral("SYSTEM_USER_MANAGEMENT.READ"), QStringLiteral("SYSTEM_USER_MANAGEMENT.WRITE"),
                                  QStringLiteral("SYSTEM_ROLE_PERMISSION.READ"), QStringLiteral("SYSTEM_ROLE_PERMISSION.WRITE")};
 
-class RolesScreen : public ::testing::Test {
+class RolesScreen : public tenancy::testing::ScreenFixture {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<QWidget>();
-        window->resize(1500, 900);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        host = new AppToastHost(window.get());
-        layout->addWidget(host);
-        page = new QWidget;
-        new QVBoxLayout(page);
-        host->setChild(page);
-        host->setTimerFactory([this] { return toastTimers.make(); });
-        window->show();
-        drainEvents();
-    }
+    void SetUp() override { openWindow(QSize(1500, 900), true); }
     void TearDown() override
     {
         if (model) {
@@ -122,13 +109,9 @@ protected:
     }
 
     DemoSession demo;
-    std::unique_ptr<QWidget> window;
-    AppToastHost* host = nullptr;
-    QWidget* page = nullptr;
     RolesViewModel* model = nullptr;
     RolesView* view = nullptr;
     int accessReloads = 0;
-    testsupport::VirtualTimers toastTimers;  // never advanced: a toast stays
 };
 
 } // namespace

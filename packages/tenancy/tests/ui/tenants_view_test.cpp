@@ -18,6 +18,7 @@
 #include "foundation/ui/table/management_toolbar.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "ui/screen_fixture.h"
 #include "support/event_loop.h"
 #include "support/typing.h"
 
@@ -46,22 +47,9 @@ using OJson = nlohmann::ordered_json;
 const QStringList kCompanyRights = {QStringLiteral("SYSTEM_TENANT_MANAGEMENT.READ"),
                                     QStringLiteral("SYSTEM_TENANT_MANAGEMENT.WRITE")};
 
-class CompaniesScreen : public ::testing::Test {
+class CompaniesScreen : public tenancy::testing::ScreenFixture {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<QWidget>();
-        window->resize(1500, 1000);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        host = new AppToastHost(window.get());
-        layout->addWidget(host);
-        page = new QWidget;
-        new QVBoxLayout(page);
-        host->setChild(page);
-        window->show();
-        drainEvents();
-    }
+    void SetUp() override { openWindow(QSize(1500, 1000), false); }
     void TearDown() override
     {
         if (model) {
@@ -75,15 +63,6 @@ protected:
         view = new TenantsView(model, new QLabel(QStringLiteral("公司管理")));
         page->layout()->addWidget(view);
         model->initialize();
-    }
-    QWidget* find(const QString& name) const
-    {
-        for (QWidget* w : window->findChildren<QWidget*>(name)) {
-            if (w->isVisible()) {
-                return w;
-            }
-        }
-        return nullptr;
     }
     QWidget* await(const QString& name) const
     {
@@ -136,9 +115,6 @@ protected:
     }
 
     DemoSession demo;
-    std::unique_ptr<QWidget> window;
-    AppToastHost* host = nullptr;
-    QWidget* page = nullptr;
     TenantsViewModel* model = nullptr;
     TenantsView* view = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "foundation/ui/table/management_toolbar.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "ui/screen_fixture.h"
 #include "support/event_loop.h"
 #include "support/typing.h"
 #include "support/virtual_timers.h"
@@ -40,23 +41,9 @@ using testsupport::waitUntil;
 
 namespace {
 
-class UsersScreen : public ::testing::Test {
+class UsersScreen : public tenancy::testing::ScreenFixture {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<QWidget>();
-        window->resize(1500, 900);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        host = new AppToastHost(window.get());
-        layout->addWidget(host);
-        page = new QWidget;
-        new QVBoxLayout(page);
-        host->setChild(page);
-        host->setTimerFactory([this] { return toastTimers.make(); });
-        window->show();
-        drainEvents();
-    }
+    void SetUp() override { openWindow(QSize(1500, 900), true); }
     void TearDown() override
     {
         if (model) {
@@ -72,15 +59,6 @@ protected:
         page->layout()->addWidget(view);
         model->initialize();
     }
-    QWidget* find(const QString& name) const
-    {
-        for (QWidget* w : window->findChildren<QWidget*>(name)) {
-            if (w->isVisible()) {
-                return w;
-            }
-        }
-        return nullptr;
-    }
     void click(const QString& name)
     {
         QWidget* w = nullptr;
@@ -90,12 +68,8 @@ protected:
     void grab(const QString& name) { window->grab().save(QDir::temp().filePath(name)); }
 
     DemoSession demo;
-    std::unique_ptr<QWidget> window;
-    AppToastHost* host = nullptr;
-    QWidget* page = nullptr;
     UsersViewModel* model = nullptr;
     UsersView* view = nullptr;
-    testsupport::VirtualTimers toastTimers;  // never advanced: a toast stays
 };
 
 } // namespace

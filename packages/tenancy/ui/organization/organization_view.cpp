@@ -1,7 +1,7 @@
 #include "tenancy/ui/organization/organization_view.h"
 
 #include "tenancy/ui/core/editor_dialog.h"
-#include "tenancy/ui/core/line_icons.h"
+#include "foundation/ui/theme/line_icons.h"
 #include "tenancy/ui/core/management_status.h"
 
 #include "foundation/core/validation.h"

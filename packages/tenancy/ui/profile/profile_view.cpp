@@ -1,6 +1,6 @@
 #include "tenancy/ui/profile/profile_view.h"
 
-#include "tenancy/ui/core/line_icons.h"
+#include "foundation/ui/theme/line_icons.h"
 
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/feedback/app_toast.h"

@@ -1,4 +1,4 @@
-#include "tenancy/ui/core/line_icons.h"
+#include "foundation/ui/theme/line_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -6,11 +6,12 @@
 
 #include <functional>
 
-namespace tenancy {
+namespace foundation {
 
 namespace {
 
-// Drawn in a 24-unit box at a few sizes.
+// Drawn in a 24-unit box at a few sizes, as masks that buttons tint; each
+// icon is painted once and shared.
 QIcon painted(const std::function<void(QPainter&)>& draw)
 {
     QIcon icon;
@@ -50,6 +51,7 @@ QIcon editIcon()
 
 QIcon deleteIcon()
 {
+    // Painted once; every row shares it.
     static const QIcon icon = painted([](QPainter& p) {
         p.drawLine(QPointF(4, 7), QPointF(20, 7));
         p.drawLine(QPointF(9, 7), QPointF(10, 4));
@@ -82,4 +84,38 @@ QIcon lockIcon()
     return icon;
 }
 
-} // namespace tenancy
+QIcon paymentsIcon()
+{
+    // Painted once; every row shares it.
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawRoundedRect(QRectF(3, 6, 18, 12), 2, 2);
+        p.drawLine(QPointF(3, 10), QPointF(21, 10));
+        p.drawLine(QPointF(6, 15), QPointF(10, 15));
+    });
+    return icon;
+}
+
+QIcon walletIcon()
+{
+    // Painted once; every row shares it.
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawRoundedRect(QRectF(3, 6, 18, 14), 2, 2);
+        p.drawLine(QPointF(5, 6), QPointF(16, 3));
+        p.drawRoundedRect(QRectF(14, 11, 7, 4), 1, 1);
+    });
+    return icon;
+}
+
+QIcon zoomInIcon()
+{
+    // Painted once; every row shares it.
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawEllipse(QRectF(4, 4, 12, 12));
+        p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        p.drawLine(QPointF(7, 10), QPointF(13, 10));
+        p.drawLine(QPointF(10, 7), QPointF(10, 13));
+    });
+    return icon;
+}
+
+} // namespace foundation
