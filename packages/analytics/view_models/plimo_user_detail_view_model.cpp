@@ -326,37 +326,33 @@ bool PlimoUserDetailViewModel::isRefundPending(const UserOrder& order) const
     return rowOf(order).refundPending || isUnderWay(status);
 }
 
-std::optional<QString> PlimoUserDetailViewModel::refundAttemptStatus(const UserOrder& order) const
+std::optional<QString> PlimoUserDetailViewModel::refundField(const UserOrder& order,
+                                                             std::optional<QString> PlimoOrderRefund::*fromReceipt,
+                                                             std::optional<QString> UserOrder::*fromRow) const
 {
+    // A recovered refund has none; a receipt of this dialog beats the loaded row.
     if (recoveryOutcomes_.contains(order.id)) {
         return std::nullopt;
     }
     if (const auto it = refundReceipts_.find(order.id); it != refundReceipts_.end()) {
-        return it->second.attemptStatus;
+        return it->second.*fromReceipt;
     }
-    return rowOf(order).refundAttemptStatus;
+    return rowOf(order).*fromRow;
+}
+
+std::optional<QString> PlimoUserDetailViewModel::refundAttemptStatus(const UserOrder& order) const
+{
+    return refundField(order, &PlimoOrderRefund::attemptStatus, &UserOrder::refundAttemptStatus);
 }
 
 std::optional<QString> PlimoUserDetailViewModel::refundFailureCode(const UserOrder& order) const
 {
-    if (recoveryOutcomes_.contains(order.id)) {
-        return std::nullopt;
-    }
-    if (const auto it = refundReceipts_.find(order.id); it != refundReceipts_.end()) {
-        return it->second.failureCode;
-    }
-    return rowOf(order).refundFailureCode;
+    return refundField(order, &PlimoOrderRefund::failureCode, &UserOrder::refundFailureCode);
 }
 
 std::optional<QString> PlimoUserDetailViewModel::refundFailureMessage(const UserOrder& order) const
 {
-    if (recoveryOutcomes_.contains(order.id)) {
-        return std::nullopt;
-    }
-    if (const auto it = refundReceipts_.find(order.id); it != refundReceipts_.end()) {
-        return it->second.failureMessage;
-    }
-    return rowOf(order).refundFailureMessage;
+    return refundField(order, &PlimoOrderRefund::failureMessage, &UserOrder::refundFailureMessage);
 }
 
 std::optional<QString> PlimoUserDetailViewModel::refundNumber(const UserOrder& order) const

@@ -102,6 +102,8 @@ private:
 
     const UserOrder* currentOrder(const UserOrder& order) const;
     const UserOrder& rowOf(const UserOrder& order) const;
+    std::optional<QString> refundField(const UserOrder& order, std::optional<QString> PlimoOrderRefund::*fromReceipt,
+                                       std::optional<QString> UserOrder::*fromRow) const;
     bool actionGate() const;
 
     QCoro::Task<std::optional<std::vector<UserOrder>>> loadPaymentOrders(IsCurrent isCurrent,
