@@ -397,6 +397,52 @@ QIcon channelLogo(const QString& channel)
     return icon;
 }
 
+QIcon financeGlyph(FinanceGlyph glyph, int side)
+{
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap(qCeil(side * ratio), qCeil(side * ratio));
+        pixmap.fill(Qt::transparent);
+        pixmap.setDevicePixelRatio(ratio);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(side / 24.0, side / 24.0);
+        painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        switch (glyph) {
+        case FinanceGlyph::Add:
+            painter.drawLine(QPointF(12, 5), QPointF(12, 19));
+            painter.drawLine(QPointF(5, 12), QPointF(19, 12));
+            break;
+        case FinanceGlyph::Edit:
+            painter.drawPolygon(QPolygonF({QPointF(5, 19), QPointF(5.5, 15.5), QPointF(15.5, 5.5), QPointF(18.5, 8.5),
+                                           QPointF(8.5, 18.5)}));
+            break;
+        case FinanceGlyph::Delete:
+            painter.drawLine(QPointF(5, 7), QPointF(19, 7));
+            painter.drawPolyline(QPolygonF({QPointF(10, 7), QPointF(10, 4.5), QPointF(14, 4.5), QPointF(14, 7)}));
+            painter.drawPolyline(QPolygonF({QPointF(7, 7), QPointF(8, 20), QPointF(16, 20), QPointF(17, 7)}));
+            break;
+        case FinanceGlyph::ExpandMore:
+            painter.drawPolyline(QPolygonF({QPointF(7, 10), QPointF(12, 15), QPointF(17, 10)}));
+            break;
+        case FinanceGlyph::ChevronRight:
+            painter.drawPolyline(QPolygonF({QPointF(10, 7), QPointF(15, 12), QPointF(10, 17)}));
+            break;
+        case FinanceGlyph::AccountTree:
+            painter.drawRect(QRectF(3, 4, 6, 5));
+            painter.drawRect(QRectF(15, 4, 6, 5));
+            painter.drawRect(QRectF(15, 15, 6, 5));
+            painter.drawLine(QPointF(9, 6.5), QPointF(15, 6.5));
+            painter.drawPolyline(QPolygonF({QPointF(12, 6.5), QPointF(12, 17.5), QPointF(15, 17.5)}));
+            break;
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 } // namespace finance
 
 #include "finance_widgets.moc"

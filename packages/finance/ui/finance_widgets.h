@@ -93,4 +93,8 @@ QWidget* _channelIcon(const QString& channel, const QString& key = {});
 // The same logo as an icon (for menu entries and field prefixes); null without one.
 QIcon channelLogo(const QString& channel);
 
+// The line glyphs of the finance screens, as masks that buttons tint.
+enum class FinanceGlyph { Add, Edit, Delete, ExpandMore, ChevronRight, AccountTree };
+QIcon financeGlyph(FinanceGlyph glyph, int side = 18);
+
 } // namespace finance
