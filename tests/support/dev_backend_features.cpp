@@ -36,6 +36,7 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     // One line per feature.
     mountDevDashboard(server, backend);
     mountDevMarketing(server, backend);
+    mountDevFinance(server, backend);
 }
 
 } // namespace testsupport

@@ -18,6 +18,7 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend);
 // The features' own endpoints, one function per dev_backend_<feature>.cpp.
 void mountDevDashboard(LoopbackServer& server, DevBackend& backend);
 void mountDevMarketing(LoopbackServer& server, DevBackend& backend);
+void mountDevFinance(LoopbackServer& server, DevBackend& backend);
 
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);
