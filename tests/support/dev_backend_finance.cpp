@@ -147,6 +147,7 @@ std::shared_ptr<Finance> seed()
     add(office, "OFFICE_TRAVEL", "差旅交通", 4);
     add(office, "OFFICE_MEAL", "团建餐饮", 5);
     add(office, "OFFICE_TAX", "税费", 6);
+    add(office, "OFFICE_TRAINING", "培训学习", 7);
     add("", "INTEREST", "利息收入", 4);
     add("", "OTHER", "其他", 5);
     return data;
