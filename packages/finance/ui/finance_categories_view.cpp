@@ -50,6 +50,34 @@ bool hasChildren(const FinanceCategoryTree& tree, const DomainId& id)
     return false;
 }
 
+// One line cut with an ellipsis; it takes no pointer, so a press on it
+// starts the row's drag.
+class ElidedLine : public QLabel {
+public:
+    explicit ElidedLine(QWidget* parent) : QLabel(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString& text)
+    {
+        full_ = text;
+        refit();
+    }
+    const QString& fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+
+private:
+    void refit() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()))); }
+    QString full_;
+};
+
 // Indent, expand button (or its room) and the label.
 class TitleCell : public QWidget {
 public:
@@ -71,6 +99,9 @@ public:
         layout->addWidget(room_);
         label_ = new foundation::TableValue(QString(), std::nullopt, this);
         layout->addWidget(label_, 1);
+        line_ = new ElidedLine(this);
+        line_->setObjectName(QStringLiteral("category-title"));
+        layout->addWidget(line_, 1);
     }
 
     void sync(const FinanceCategory& category, int depth, bool children, bool expanded, bool canEdit)
@@ -89,11 +120,18 @@ public:
             const auto toggle = onToggle_;
             expand_->setOnPressed([toggle, id] { toggle(id); });
         }
-        label_->set(category.label(), std::nullopt);
-        setToolTip(canEdit ? category.label() + QStringLiteral(" · 拖动调整同级顺序") : QString());
+        // With the write right the title is the drag handle: a plain line
+        // that leaves the press to the row; otherwise a selectable value.
+        label_->setVisible(!canEdit);
+        line_->setVisible(canEdit);
+        if (canEdit) {
+            line_->setFullText(category.label());
+            setToolTip(category.label() + QStringLiteral(" · 拖动调整同级顺序"));
+        } else {
+            label_->set(category.label(), std::nullopt);
+            setToolTip(QString());
+        }
     }
-
-    foundation::TableValue* label() const { return label_; }
 
 private:
     std::function<void(const DomainId&)> onToggle_;
@@ -101,6 +139,7 @@ private:
     foundation::AppButton* expand_;
     QWidget* room_;
     foundation::TableValue* label_;
+    ElidedLine* line_;
 };
 
 class ActionsCell : public QWidget {
@@ -214,7 +253,7 @@ CategoryDrawer::CategoryDrawer(FinanceCategoryTree tree, std::optional<FinanceCa
     setObjectName(QStringLiteral("finance-category-drawer"));
     const QString title = category_ ? QStringLiteral("编辑收支分类") : QStringLiteral("新增收支分类");
     setAccessibleName(title);
-    setFixedWidth(width);
+    setFixedWidth(drawerWidth);
     icon_ = model->iconSelection(category_ ? category_->iconAssetId : std::nullopt);
     if (category_ && category_->parentId) {
         parentId_ = category_->parentId->value();
@@ -635,7 +674,7 @@ void FinanceCategoriesView::openEditor(std::optional<FinanceCategory> category)
         self->drawer_ = drawer;
         return drawer;
     };
-    QCoro::connect(foundation::showSideDrawer(this, builder, {.width = CategoryDrawer::width}), this, [](std::any) {});
+    QCoro::connect(foundation::showSideDrawer(this, builder, {.width = CategoryDrawer::drawerWidth}), this, [](std::any) {});
 }
 
 void FinanceCategoriesView::remove(QWidget* anchor, FinanceCategory category)

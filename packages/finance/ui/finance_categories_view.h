@@ -55,7 +55,7 @@ private:
 class CategoryDrawer : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 420;
+    static constexpr int drawerWidth = 420;
 
     CategoryDrawer(FinanceCategoryTree tree, std::optional<FinanceCategory> category, FinanceCategoriesViewModel* model,
                    std::function<void()> onClose, QWidget* parent = nullptr);

@@ -227,7 +227,7 @@ Choice::Choice(Params params, QWidget* parent) : QWidget(parent), params_(std::m
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    setFixedWidth(width);
+    setFixedWidth(fieldWidth);
     build();
 }
 
@@ -285,7 +285,7 @@ void Choice::build()
     if (params_.iconOf && params_.value) {
         fieldParams.decoration.prefixIcon = params_.iconOf(*params_.value);
     }
-    fieldParams.decoration.width = width;
+    fieldParams.decoration.width = fieldWidth;
     fieldParams.iconSize = 16;
     auto* fresh = new foundation::AppDropdownField<QString>(fieldParams, this);
     fresh->setObjectName(key_);

@@ -71,7 +71,7 @@ public:
         IconOf iconOf;
     };
 
-    static constexpr int width = 155;
+    static constexpr int fieldWidth = 155;
 
     explicit Choice(Params params, QWidget* parent = nullptr);
     void sync(Params params);
