@@ -93,8 +93,9 @@ TEST_F(CatalogTest, OverlappingLoadsShareOneRequestAndALoadedCatalogueAsksNoMore
     EXPECT_EQ(catalog.url(id("2")), QStringLiteral("u2"));
     EXPECT_EQ(catalog.url(id("9")), std::nullopt);
 
-    runTask(catalog.load());
+    EXPECT_EQ(ids(runTask(catalog.load())), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(loads(), 1u);
+    EXPECT_EQ(ids(catalog.icons()), (QStringList{"1", "2", "3"}));  // answering keeps the list
     runTask(catalog.load(true));
     EXPECT_EQ(loads(), 2u);
 }

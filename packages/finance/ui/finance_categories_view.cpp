@@ -57,11 +57,19 @@ public:
     explicit ElidedLine(QWidget* parent) : QLabel(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
+    // Asks for the whole text and accepts less, eliding the rest.
+    QSize sizeHint() const override
+    {
+        return QSize(fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height());
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
     void setFullText(const QString& text)
     {
-        full_ = text;
+        if (full_ != text) {
+            full_ = text;
+            updateGeometry();
+        }
         refit();
     }
     const QString& fullText() const { return full_; }

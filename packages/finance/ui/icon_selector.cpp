@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -89,7 +90,11 @@ DeleteIconMask::DeleteIconMask(FinanceIconSelection* selection, DomainId id, QWi
     confirm_->setObjectName(QStringLiteral("finance-icon-delete-confirm"));
     confirm_->setToolTip(QStringLiteral("删除图标"));
     confirm_->setAccessibleName(QStringLiteral("删除图标"));
-    confirm_->setStyleOverride(foundation::ButtonStyle{});
+    foundation::ButtonStyle white;
+    white.foreground = foundation::ButtonStyle::all(Qt::white);
+    white.iconColor = foundation::ButtonStyle::all(Qt::white);
+    white.iconSize = 22;
+    confirm_->setStyleOverride(white);
     spinner_ = new foundation::AppSpinner(this);
     spinner_->setColor(Qt::white);
     spinner_->setStrokeWidth(2);
@@ -382,7 +387,16 @@ void IconSelector::openMenu()
         menu_ = new IconMenu(this);
     }
     syncMenu();
-    menu_->move(trigger_->mapToGlobal(QPoint(0, trigger_->height() + 4)));
+    // Below the trigger, kept on the screen.
+    QPoint at = trigger_->mapToGlobal(QPoint(0, trigger_->height() + 4));
+    if (const QScreen* screen = trigger_->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - menu_->width())));
+        if (at.y() + menu_->height() > room.bottom() + 1) {
+            at.setY(std::max(room.top(), trigger_->mapToGlobal(QPoint(0, 0)).y() - 4 - menu_->height()));
+        }
+    }
+    menu_->move(at);
     menu_->show();
     FinanceIconSelection* s = params_.selection;
     if (!s->reordering()) {

@@ -65,7 +65,8 @@ FinanceIconCatalog::~FinanceIconCatalog() = default;
 QCoro::Task<QList<FinanceIconEntry>> FinanceIconCatalog::load(bool refresh)
 {
     if (!refresh && loaded_) {
-        co_return icons_;
+        // A copy on purpose: QCoro's return_value moves from any lvalue it is handed.
+        co_return QList<FinanceIconEntry>(icons_);
     }
     std::shared_ptr<SharedLoad> shared = inFlight_;
     if (!shared) {

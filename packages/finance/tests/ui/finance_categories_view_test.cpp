@@ -17,6 +17,7 @@
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
+using testsupport::runTask;
 
 #include <QApplication>
 #include <QBuffer>
@@ -532,3 +533,4 @@ TEST(ChoiceTest, ShowsChannelLogosAndStartsAfreshWhenItsValueChanges)
     choice.sync(params);
     EXPECT_TRUE(choice.field()->params().onSelected == nullptr);
 }
+
