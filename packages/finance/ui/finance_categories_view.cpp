@@ -659,6 +659,14 @@ void FinanceCategoriesView::toggle(const DomainId& id)
     }
 }
 
+void FinanceCategoriesView::setExpanded(QSet<DomainId> expanded)
+{
+    expanded_ = std::move(expanded);
+    if (tree_) {
+        syncTable(*tree_);
+    }
+}
+
 void FinanceCategoriesView::openEditor(std::optional<FinanceCategory> category)
 {
     if (!ready() || !tree_ || drawer_) {

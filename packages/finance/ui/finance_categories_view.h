@@ -104,6 +104,8 @@ public:
     const QList<Row>& rows() const noexcept { return rows_; }
     const QSet<DomainId>& expanded() const noexcept { return expanded_; }
     CategoryDrawer* drawer() const noexcept { return drawer_; }
+    // Opens exactly these branches, as a restored screen would.
+    void setExpanded(QSet<DomainId> expanded);
 
     // Depth first from childrenByParent, the children of expanded categories below them.
     static QList<Row> shownRows(const FinanceCategoryTree& tree, const FinanceCategoryTree::SortOrders& sortOrders,
