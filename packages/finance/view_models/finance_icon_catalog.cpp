@@ -199,7 +199,9 @@ void FinanceIconCatalog::dispose()
 FinanceIconSelection::FinanceIconSelection(FinanceIconCatalog* catalog, Options options, QObject* parent)
     : DisposeGuard(parent), catalog_(catalog), options_(std::move(options)), selectedId_(options_.selectedId)
 {
-    connect(catalog, &foundation::DisposeGuard::changed, this, &DisposeGuard::notifyListeners);
+    if (catalog != nullptr) {  // none once the workspace let its catalogue go
+        connect(catalog, &foundation::DisposeGuard::changed, this, &DisposeGuard::notifyListeners);
+    }
 }
 
 FinanceIconSelection::~FinanceIconSelection() = default;
