@@ -271,7 +271,7 @@ CategoryDrawer::CategoryDrawer(FinanceCategoryTree tree, std::optional<FinanceCa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* leading = new QLabel(this);
-    leading->setPixmap(financeGlyph(FinanceGlyph::AccountTree, 22).pixmap(22, 22));
+    leading_ = leading;
     auto* header = new foundation::AppDialogHeader(foundation::AppDialogHeader::titleText(title), leading,
                                                    [this] { onClose_(); }, this);
     header->setContentsMargins(20, 12, 12, 12);
@@ -372,6 +372,18 @@ CategoryDrawer::~CategoryDrawer()
 bool CategoryDrawer::busy() const
 {
     return (model_ && model_->mutating()) || icon_->uploading();
+}
+
+void CategoryDrawer::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The glyph is a mask: tint it in the text colour of the look it shows in.
+    QPixmap glyph = financeGlyph(FinanceGlyph::AccountTree, 22).pixmap(22, 22);
+    QPainter tint(&glyph);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(glyph.rect(), foundation::AppTheme::forWidget(this).text());
+    tint.end();
+    leading_->setPixmap(glyph);
 }
 
 void CategoryDrawer::paintEvent(QPaintEvent*)

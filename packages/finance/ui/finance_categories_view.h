@@ -65,6 +65,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool busy() const;
@@ -80,6 +81,7 @@ private:
     bool submitted_ = false;
 
     foundation::AppButton* close_ = nullptr;
+    QLabel* leading_ = nullptr;
     IconSelector* selector_ = nullptr;
     QLabel* iconText_ = nullptr;
     foundation::AppButton* clear_ = nullptr;

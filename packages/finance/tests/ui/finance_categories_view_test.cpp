@@ -259,6 +259,11 @@ TEST_F(CategoriesViewTest, ADarkScreenWithTheDrawerOpen)
     expand("PLIMO");
     expand("DEVELOP");
     grab(window.get(), QStringLiteral("finance-categories-dark"));
+    IconSelector* selector = openIconMenu(QStringLiteral("category-icon-picker-") + rowId("OTHER"));
+    ASSERT_NE(selector, nullptr);
+    grabWithMenu(selector, QStringLiteral("finance-icon-menu-dark"));
+    selector->closeMenu();
+    drainEvents();
     QTest::mouseClick(findAs<QAbstractButton>(window.get(), QStringLiteral("category-edit-") + rowId("PLIMO_USER_REFUND")),
                       Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("finance-category-drawer")) != nullptr; }));
