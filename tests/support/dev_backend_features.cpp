@@ -44,6 +44,7 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevCompanies(server, backend);
     mountDevTenancyRoles(server, backend);
     mountDevProfile(server, backend);
+    mountDevFinance(server, backend);
 }
 
 } // namespace testsupport
