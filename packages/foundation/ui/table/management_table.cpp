@@ -304,15 +304,6 @@ int preferredHeight(const QWidget* cell)
     return std::max(0, cell->sizeHint().expandedTo(cell->minimumSize()).boundedTo(cell->maximumSize()).height());
 }
 
-void discard(QWidget* w)
-{
-    if (w != nullptr) {
-        // Cells may be the sender of the signal that led to this sync.
-        w->hide();
-        w->setParent(nullptr);
-        w->deleteLater();
-    }
-}
 
 // The frame is drawn over the content, so the clipped corners get a clean edge.
 class TableBorder : public QWidget {
@@ -357,6 +348,7 @@ ManagementTable::ManagementTable(QWidget* parent) : QWidget(parent)
         if (fixedMode()) {
             // Scrolling moves the canvas, not its rows: only new ones need placing.
             realizeRows(false);
+            releaseDiscarded();
         } else if (lazilyShown()) {
             revealRows();
         }
@@ -451,6 +443,7 @@ void ManagementTable::sync(ManagementTableParams params)
     syncHeader();
     ++generation_;
     relayout();
+    releaseDiscarded();
     updateGeometry();
 }
 
@@ -778,11 +771,39 @@ void ManagementTable::revealRows()
     }
 }
 
+void ManagementTable::discard(QWidget* w)
+{
+    if (w == nullptr) {
+        return;
+    }
+    // Taking a widget out of its window walks the window's whole focus chain,
+    // so a page change doing it row by row cost more than building the page.
+    // Discarded widgets gather under one hidden holder in this window and
+    // leave it together; the holder is deleted later, as cells may be the
+    // sender of the signal that led to this sync.
+    if (discarded_ == nullptr) {
+        discarded_ = new QWidget(this);
+        discarded_->setObjectName(QStringLiteral("management-table-discarded"));
+        discarded_->hide();
+    }
+    w->setParent(discarded_);  // hides it
+}
+
+void ManagementTable::releaseDiscarded()
+{
+    if (discarded_ != nullptr) {
+        discarded_->setParent(nullptr);
+        discarded_->deleteLater();
+        discarded_ = nullptr;
+    }
+}
+
 void ManagementTable::dropRow(const QString& key)
 {
     TableRow* row = rows_.take(key);
     if (row != nullptr) {
         discard(row);
+        releaseDiscarded();
     }
 }
 
@@ -930,6 +951,7 @@ void ManagementTable::relayout()
         setMask(QRegion(clip.toFillPolygon().toPolygon()));
     }
     laying_ = false;
+    releaseDiscarded();
     canvas_->update();
 }
 

@@ -142,6 +142,8 @@ private:
     bool nearView(int index) const;
     void revealRows();
     void dropRow(const QString& key);
+    void discard(QWidget* w);
+    void releaseDiscarded();
 
     ManagementTableParams params_;
     std::vector<double> natural_;
@@ -159,6 +161,7 @@ private:
     quint64 generation_ = 0;
     int viewportSpan_ = 0;
     bool laying_ = false;
+    QWidget* discarded_ = nullptr;  // discarded widgets until they leave together
 };
 
 } // namespace foundation
