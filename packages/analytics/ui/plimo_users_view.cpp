@@ -641,6 +641,7 @@ QWidget* PlimoUsersView::build(const UsersPage& page, QWidget* previous)
                       TableColumn::fixed(134),        TableColumn::fixed(54)};
     params.rowCount = static_cast<int>(rows_.size());
     params.autoRowHeight = true;
+    params.buildInSlices = true;  // a page of 100 users is too much for one frame
     params.rowHeight = 68;
     params.headerHeight = 44;
     params.cellPadding = QMargins(14, 15, 14, 15);

@@ -271,6 +271,11 @@ TableCanvas::TableCanvas(ManagementTable* table, QWidget* parent) : QWidget(pare
 
 void TableCanvas::paintEvent(QPaintEvent* event)
 {
+    // Sliced building goes on after each painted frame, so the frame a
+    // change asked for is never held up by rows out of view.
+    if (table_->slicing() && (table_->pendingRows_ > 0 || table_->discarded_ != nullptr) && !table_->sliceTimer_.isActive()) {
+        table_->sliceTimer_.start();
+    }
     QPainter p(this);
     p.fillRect(event->rect(), kitColors(this).surface);
     const QColor tint = QColor::fromRgbF(0, 0, 0, 0.12);
@@ -290,6 +295,8 @@ using table_detail::TableRow;
 namespace {
 
 constexpr int kOverscanRows = 4;
+// What one turn of sliced building may spend, leaving room for the frame's painting.
+constexpr int kSliceMs = 6;
 
 QMargins bodyPadding(const ManagementTableParams& p, int business)
 {
@@ -349,10 +356,17 @@ ManagementTable::ManagementTable(QWidget* parent) : QWidget(parent)
             // Scrolling moves the canvas, not its rows: only new ones need placing.
             realizeRows(false);
             releaseDiscarded();
+        } else if (slicing() && pendingRows_ > 0 && !laying_) {
+            keepHeights_ = true;
+            relayout();  // rows scrolled to may not be built yet
+            keepHeights_ = false;
         } else if (lazilyShown()) {
             revealRows();
         }
     });
+    sliceTimer_.setSingleShot(true);
+    sliceTimer_.setInterval(0);
+    connect(&sliceTimer_, &QTimer::timeout, this, &ManagementTable::buildSlice);
     QFont f = font();
     f.setPixelSize(12);
     setFont(f);
@@ -368,6 +382,9 @@ ManagementTable::ManagementTable(ManagementTableParams params, QWidget* parent) 
 ManagementTable::~ManagementTable()
 {
     drag_->stop();
+    if (discarded_ != nullptr && discarded_->parent() != this) {
+        discarded_->deleteLater();
+    }
 }
 
 QWidget* ManagementTable::header() const noexcept
@@ -443,7 +460,10 @@ void ManagementTable::sync(ManagementTableParams params)
     syncHeader();
     ++generation_;
     relayout();
-    releaseDiscarded();
+    if (!slicing()) {
+        releaseDiscarded();
+    }
+    // Sliced building lets the discarded rows go after the frame (see buildSlice).
     updateGeometry();
 }
 
@@ -602,6 +622,7 @@ void ManagementTable::updateRow(TableRow* row, int index)
 {
     row->index = index;
     row->generation = generation_;
+    row->measuredHeight = -1;
     // A screen's own row keys double as the rows' test keys.
     if (params_.rowKey) {
         row->setObjectName(keyOf(index));
@@ -688,6 +709,17 @@ void ManagementTable::layoutRowCells(TableRow* row, int height)
 }
 
 int ManagementTable::autoHeightOf(TableRow* row) const
+{
+    // Measured once per layout pass: a pass asks for each row's height several times.
+    if (row->measuredStamp == heightStamp_ && row->measuredHeight >= 0) {
+        return row->measuredHeight;
+    }
+    row->measuredStamp = heightStamp_;
+    row->measuredHeight = measureRowHeight(row);
+    return row->measuredHeight;
+}
+
+int ManagementTable::measureRowHeight(TableRow* row) const
 {
     int height = static_cast<int>(std::ceil(params_.rowHeight));
     for (size_t v = 0; v < row->cells.size() && v + 1 < edges_.size(); ++v) {
@@ -782,7 +814,9 @@ void ManagementTable::discard(QWidget* w)
     // leave it together; the holder is deleted later, as cells may be the
     // sender of the signal that led to this sync.
     if (discarded_ == nullptr) {
-        discarded_ = new QWidget(this);
+        // Beside the table rather than in it, so nothing done to the table
+        // (a grab, say) walks through the widgets waiting to go.
+        discarded_ = new QWidget(window());
         discarded_->setObjectName(QStringLiteral("management-table-discarded"));
         discarded_->hide();
     }
@@ -824,13 +858,42 @@ void ManagementTable::realizeRows(bool placeAll)
         last = std::min(params_.rowCount - 1, static_cast<int>((top + span) / params_.rowHeight) + kOverscanRows);
     }
     const QString dragged = drag_->draggedKey();
+    // Sliced building: only rows near the view are built or updated now; the
+    // others follow in later turns (see buildSlice), and until then a row
+    // not built takes the estimated height and an existing one keeps its content.
+    const bool sliced = slicing();
+    const int top = body_->verticalScrollBar()->value();
+    const int reach = top + std::max(body_->viewport()->height(), viewportSpan_) + aheadMargin();
+    int y = 0;
+    QSet<QString> seen;
+    pendingRows_ = 0;
     for (int index = first; index <= last; ++index) {
         QString key = keyOf(index);
-        if (kept.contains(key)) {
+        if (sliced ? seen.contains(key) : kept.contains(key)) {
             key += QStringLiteral("#%1").arg(index);  // a duplicate key must not share widgets
         }
         TableRow* row = rows_.take(key);
+        if (sliced) {
+            seen.insert(key);
+            const bool current = row != nullptr && row->generation == generation_ && row->index == index;
+            const int height = row != nullptr ? autoHeightOf(row) : estimatedHeight();
+            const bool near = y <= reach && y + height >= top - aheadMargin();
+            // A slice builds at least one row, however slow the machine.
+            const bool inSlice = slicing_ && (builtInSlice_ == 0 || !sliceDeadline_.hasExpired());
+            if (!current && !near && !inSlice) {
+                ++pendingRows_;
+                if (row != nullptr) {
+                    row->index = index;  // placed where it now belongs, its content updated later
+                    kept.insert(key, row);
+                }
+                y += height;
+                continue;
+            }
+        }
         bool fresh = false;
+        if (slicing_ && (row == nullptr || row->generation != generation_ || row->index != index)) {
+            ++builtInSlice_;
+        }
         if (row == nullptr) {
             row = new TableRow(this, false, canvas_);
             row->key = key;
@@ -843,6 +906,9 @@ void ManagementTable::realizeRows(bool placeAll)
         kept.insert(key, row);
         if (fixedMode() && (placeAll || fresh)) {
             placeRow(row, index);
+        }
+        if (sliced) {
+            y += autoHeightOf(row);
         }
     }
     // The dragged row holds the pointer grab, so it outlives scrolling away.
@@ -877,7 +943,12 @@ void ManagementTable::relayout()
     const int barH = body_->horizontalScrollBar()->sizeHint().height();
 
     auto computeEdges = [&](int available) {
-        widths_ = resolveTableColumnWidths(columns, natural_, available);
+        std::vector<double> widths = resolveTableColumnWidths(columns, natural_, available);
+        // Heights follow the columns' widths; building more rows keeps those it has.
+        if (!keepHeights_ || widths != widths_) {
+            ++heightStamp_;
+        }
+        widths_ = std::move(widths);
         edges_.assign(1, 0);
         double x = 0;
         for (double w : widths_) {
@@ -889,16 +960,24 @@ void ManagementTable::relayout()
     auto computeAutoHeights = [&] {
         rowTops_.assign(1, 0);
         rowTops_.reserve(static_cast<size_t>(params_.rowCount) + 1);
+        long long builtTotal = 0;
+        int built = 0;
         for (int index = 0; index < params_.rowCount; ++index) {
             TableRow* row = rows_.value(keyOf(index));
-            int h = static_cast<int>(std::ceil(params_.rowHeight));
+            int h = estimatedHeight();
             if (row != nullptr && row->index == index) {
                 h = autoHeightOf(row);
                 for (const QPointer<QWidget>& cell : row->cells) {
                     widthDependent = widthDependent || (cell != nullptr && cell->hasHeightForWidth());
                 }
+                builtTotal += h;
+                ++built;
             }
             rowTops_.push_back(rowTops_.back() + h);
+        }
+        if (slicing() && built > 0) {
+            // Rows still to be built are taken to be as high as the built ones are on average.
+            estimatedRowHeight_ = static_cast<int>(std::lround(static_cast<double>(builtTotal) / built));
         }
     };
 
@@ -951,8 +1030,51 @@ void ManagementTable::relayout()
         setMask(QRegion(clip.toFillPolygon().toPolygon()));
     }
     laying_ = false;
-    releaseDiscarded();
+    if (!slicing()) {
+        releaseDiscarded();
+    }
     canvas_->update();
+    if (!slicing() || (pendingRows_ == 0 && discarded_ == nullptr)) {
+        sliceTimer_.stop();
+    }
+    // Otherwise the next slice starts once this state has been painted.
+}
+
+int ManagementTable::estimatedHeight() const
+{
+    const int fallback = static_cast<int>(std::ceil(params_.rowHeight));
+    return slicing() && estimatedRowHeight_ > 0 ? estimatedRowHeight_ : fallback;
+}
+
+bool ManagementTable::slicing() const
+{
+    return params_.buildInSlices && lazilyShown();
+}
+
+void ManagementTable::buildSlice()
+{
+    // Rows a page change left behind leave the window first: that walks the
+    // window's focus chain once, which the frame that showed the page could not afford.
+    releaseDiscarded();
+    if (!slicing() || pendingRows_ == 0) {
+        return;
+    }
+    // What is in view stays where it is while the rows above it take their
+    // real heights.
+    QScrollBar* bar = body_->verticalScrollBar();
+    const int anchor = rowAt(bar->value());
+    const QString anchorKey = anchor >= 0 ? keyOf(anchor) : QString();
+    const int offset = anchor >= 0 ? bar->value() - rowRect(anchor).top() : 0;
+    slicing_ = true;
+    keepHeights_ = true;
+    builtInSlice_ = 0;
+    sliceDeadline_.setRemainingTime(kSliceMs);
+    relayout();
+    slicing_ = false;
+    keepHeights_ = false;
+    if (anchor >= 0 && anchor < params_.rowCount && keyOf(anchor) == anchorKey) {
+        bar->setValue(rowRect(anchor).top() + offset);
+    }
 }
 
 QSize ManagementTable::sizeHint() const
