@@ -814,9 +814,9 @@ void ManagementTable::discard(QWidget* w)
     // leave it together; the holder is deleted later, as cells may be the
     // sender of the signal that led to this sync.
     if (discarded_ == nullptr) {
-        // Beside the table rather than in it, so nothing done to the table
-        // (a grab, say) walks through the widgets waiting to go.
-        discarded_ = new QWidget(window());
+        // In the table, so the widgets inherit what they had (palette, font)
+        // and moving them costs no restyle.
+        discarded_ = new QWidget(this);
         discarded_->setObjectName(QStringLiteral("management-table-discarded"));
         discarded_->hide();
     }
@@ -863,7 +863,10 @@ void ManagementTable::realizeRows(bool placeAll)
     // not built takes the estimated height and an existing one keeps its content.
     const bool sliced = slicing();
     const int top = body_->verticalScrollBar()->value();
-    const int reach = top + std::max(body_->viewport()->height(), viewportSpan_) + aheadMargin();
+    // The frame a change asks for builds only what it shows; the rows just
+    // beyond it come with the next slice, or at once when scrolling nears them.
+    const int ahead = slicing_ || keepHeights_ ? aheadMargin() : 0;
+    const int reach = top + std::max(body_->viewport()->height(), viewportSpan_) + ahead;
     int y = 0;
     QSet<QString> seen;
     pendingRows_ = 0;
@@ -877,7 +880,7 @@ void ManagementTable::realizeRows(bool placeAll)
             seen.insert(key);
             const bool current = row != nullptr && row->generation == generation_ && row->index == index;
             const int height = row != nullptr ? autoHeightOf(row) : estimatedHeight();
-            const bool near = y <= reach && y + height >= top - aheadMargin();
+            const bool near = y <= reach && y + height >= top - ahead;
             // A slice builds at least one row, however slow the machine.
             const bool inSlice = slicing_ && (builtInSlice_ == 0 || !sliceDeadline_.hasExpired());
             if (!current && !near && !inSlice) {
