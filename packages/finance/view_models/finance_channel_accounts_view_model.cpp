@@ -168,7 +168,8 @@ QCoro::Task<bool> FinanceChannelAccountsViewModel::save(std::optional<FinanceCha
     if (request) {
         form["channel"] = *request;
     }
-    for (const auto& [key, value] : sync->payload(autoReceipt, autoSync).items()) {
+    const Json payload = sync->payload(autoReceipt, autoSync);
+    for (const auto& [key, value] : payload.items()) {
         form[key] = value;
     }
     QString expected = account->updatedAt;
