@@ -103,12 +103,13 @@ struct FinanceTest : ::testing::Test {
         catalog.dispose();
     }
 
-    FinanceViewModel& make(bool canRead = true, bool canWrite = true, QString scope = QStringLiteral("20001.10001"))
+    FinanceViewModel& make(bool canRead = true, bool canWrite = true, QString scope = QStringLiteral("20001.10001"),
+                           bool canManageChannelAccounts = true)
     {
         FinanceViewModel::Options options;
         options.now = [this] { return now; };
-        model = std::make_unique<FinanceViewModel>(repository, true, canWrite, canRead, scope, store, nullptr,
-                                                   &catalog, [this] { ++updated; }, options);
+        model = std::make_unique<FinanceViewModel>(repository, canManageChannelAccounts, canWrite, canRead, scope,
+                                                   store, nullptr, &catalog, [this] { ++updated; }, options);
         return *model;
     }
     std::vector<RecordedRequest> to(const std::string& path) const { return server.requestsTo(path); }
@@ -290,6 +291,32 @@ TEST_F(FinanceTest, MissingRightsAreRefusedBeforeAnythingIsSent)
     EXPECT_FALSE(gone.canImport());
     EXPECT_EQ(gone.openDetailById(DomainId(QStringLiteral("5"))), nullptr);
     EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(FinanceTest, OnlyFullRightsMakeChannelAccountsFromFlowsAndANewOneRefreshesTheFilterChoices)
+{
+    for (int rights = 0; rights < 8; ++rights) {
+        const bool read = rights & 1;
+        const bool write = rights & 2;
+        const bool manage = rights & 4;
+        auto& m = make(read, write, QStringLiteral("20001.10001"), manage);
+        EXPECT_EQ(m.accountCreator() != nullptr, read && write && manage) << rights;
+        model->dispose();
+    }
+    server.on("GET", "/api/finance/flows/channel-account-options", [](const RecordedRequest&) {
+        return Answer::envelope(R"([{"account_key":"WXPAY:1601","channel_type":"WXPAY","party_name":"苏州栎川","account_no":"1601"}])");
+    });
+    auto& m = make();
+    ASSERT_NE(m.accountCreator(), nullptr);
+    runTask(m.refresh());
+    EXPECT_EQ(runTask(m.flowChannelAccountOptions(QStringLiteral("INCOME"))).size(), 1);
+    runTask(m.flowChannelAccountOptions(QStringLiteral("INCOME")));
+    EXPECT_EQ(to("/api/finance/flows/channel-account-options").size(), 1u);  // cached per side
+    const auto flows = to("/api/finance/flows").size();
+    runTask(m.channelAccountsChanged(std::nullopt, DomainId(QStringLiteral("77")), std::nullopt));
+    EXPECT_EQ(to("/api/finance/flows").size(), flows + 2);  // both lists, in place
+    runTask(m.flowChannelAccountOptions(QStringLiteral("INCOME")));
+    EXPECT_EQ(to("/api/finance/flows/channel-account-options").size(), 2u);
 }
 
 TEST_F(FinanceTest, OneDetailAtATimeAndEveryListActionClosesIt)
