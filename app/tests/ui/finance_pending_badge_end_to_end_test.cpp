@@ -43,6 +43,9 @@ TEST_F(FinancePendingBadgeEndToEnd, TheSidebarShowsThePendingFlowsOfTheDemoLedge
     start();
     signIn(testsupport::DevBackend::kDemoAccount);
     ASSERT_TRUE(waitUntil([&] { return sidebarCount() == pending; })) << sidebarCount() << " of " << pending;
+    if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
+        window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + "/finance-badge-pending.png");
+    }
     EXPECT_EQ(server.requestsTo("/api/finance/flows/pending-summary").size(), 1u);
 
     // Someone completes every flow; the ledger's update callback refreshes at once.
