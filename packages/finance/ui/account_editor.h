@@ -88,6 +88,7 @@ public:
     const std::optional<QString>& channel() const noexcept { return channel_; }
     bool saving() const noexcept { return saving_; }
     bool verifying() const noexcept { return verifying_; }
+    bool syncLoading() const noexcept { return syncLoading_; }
     bool paymentAccount() const noexcept { return paymentAccount_; }
     const std::optional<FinanceChannelAccount>& initial() const noexcept { return initial_; }
     const PaymentSyncEditor& syncEditor() const noexcept { return bill_; }
