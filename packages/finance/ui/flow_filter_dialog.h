@@ -9,6 +9,7 @@
 #include "finance/models/finance_category.h"
 #include "finance/models/finance_flow.h"
 #include "finance/models/finance_query.h"
+#include "finance/view_models/finance_flows_view_model.h"
 #include "foundation/core/async_latch.h"
 
 #include <QCheckBox>
@@ -41,17 +42,7 @@ namespace finance {
 class Choice;
 
 // What "应用" hands back: the list's new filters.
-struct FlowFilterResult {
-    QList<DomainId> categoryIds;
-    QStringList categoryLabels;
-    QList<FinanceChannelFilterOption> channelAccounts;
-    std::optional<QString> invoice;
-    std::optional<QString> reimbursement;
-    std::optional<QString> tax;
-    bool uncategorized = false;
-
-    friend bool operator==(const FlowFilterResult&, const FlowFilterResult&) = default;
-};
+using FlowFilterResult = FinanceFlowFilter;
 
 namespace detail {
 template <typename T>
