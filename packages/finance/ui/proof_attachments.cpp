@@ -1,17 +1,23 @@
 #include "finance/ui/proof_attachments.h"
 
+#include "finance/ui/file_remove_button.h"
 #include "finance/ui/proof_preview_tile.h"
 #include "finance/view_models/finance_flow_editor.h"
 #include "foundation/core/api_failure.h"
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/feedback/detached_task_toast.h"
+#include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/field/input_feedback.h"
+#include "foundation/ui/field/text_controller.h"
+#include "foundation/ui/theme/kit_glyphs.h"
 #include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/theme/kit_colors.h"
 #include "foundation/ui/theme/line_icons.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -31,46 +37,6 @@ int kindIndex(const FinanceProofKind& kind)
 }
 
 bool needsRepick(const FinanceProofFile& file) { return !file.id && !file.bytes; }
-
-// The round grey remove badge with its white cross.
-class RemoveBadge : public QAbstractButton {
-public:
-    explicit RemoveBadge(QWidget* parent) : QAbstractButton(parent)
-    {
-        setFixedSize(ProofTile::badgeSide, ProofTile::badgeSide);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        // Hovered or focused, the badge grows a little so it reads as the target.
-        const qreal scale = (underMouse() || hasFocus()) ? 1.2 : 1.0;
-        painter.translate(width() / 2.0, height() / 2.0);
-        painter.scale(scale, scale);
-        const qreal r = 8;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xFF808080));
-        painter.drawEllipse(QPointF(0, 0), r, r);
-        painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
-        const qreal c = 14.0 / 2 * 0.55;
-        painter.drawLine(QPointF(-c, -c), QPointF(c, c));
-        painter.drawLine(QPointF(-c, c), QPointF(c, -c));
-    }
-    void enterEvent(QEnterEvent* event) override
-    {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
-    }
-};
 
 foundation::FilePreviewItem previewItem(QPointer<FinanceFlowEditor> editor, const FinanceProofFile& file,
                                         const ProofPosition& position, bool previewable)
@@ -138,9 +104,10 @@ ProofPreviewMap ProofPreviewMap::build(FinanceFlowEditor& editor)
 ProofTile::ProofTile(Params params, QWidget* parent) : QWidget(parent)
 {
     setFixedSize(side, side);
-    auto* badge = new RemoveBadge(this);
-    badge->move(side - badgeSide, 0);
-    connect(badge, &QAbstractButton::clicked, this, [this] {
+    auto* badge = new FileRemoveButton(badgeSide, 14, this);
+    // Its box leaves room for the grown disc, so it sits flush in the corner.
+    badge->move(side - badge->width(), 0);
+    badge->setOnPressed([this] {
         if (params_.onRemove) {
             params_.onRemove();
         }
@@ -418,6 +385,149 @@ void ProofAttachments::sync(const std::optional<QString>& error)
     hint_->setVisible(existing);
     error_->setVisible(error.has_value());
     error_->setErrorText(error.value_or(QString()));
+}
+
+// ---- ParentNumbersField ----
+
+ParentNumbersField::ParentNumbersField(QString label, foundation::TextController* controller,
+                                       FinanceFlowEditor& editor, QWidget* parent)
+    : QWidget(parent), label_(std::move(label)), controller_(controller), editor_(&editor)
+{
+    setObjectName(QStringLiteral("finance-parent"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    foundation::AppTextFieldParams params;
+    params.decoration.labelText = label_;
+    params.decoration.hintText = hintText;
+    params.decoration.filled = false;
+    params.decoration.border = false;
+    params.textInputAction = foundation::TextInputAction::Done;
+    params.onFieldSubmitted = [this](const QString&) { submitTyped(); };
+    field_ = new foundation::AppTextField(params, this);
+    field_->setObjectName(label_);
+    if (controller) {
+        foundation::bindTextController(field_, controller);
+    }
+    field_->lineEdit()->installEventFilter(this);
+    layout->addWidget(field_);
+    chipBox_ = new QWidget(this);
+    chipRun_ = new foundation::FlowLayout(chipBox_, 6, 6);
+    chipRun_->setContentsMargins(12, 0, 12, 8);
+    layout->addWidget(chipBox_);
+    sync();
+}
+
+QString ParentNumbersField::chipText(const FinanceRelatedParent& parent)
+{
+    if (!parent.id) {
+        return parent.label;
+    }
+    const QString id = QStringLiteral("ID ") + parent.id->value();
+    return parent.label.isEmpty() ? id : parent.label + QStringLiteral(" · ") + id;
+}
+
+QString ParentNumbersField::chipKey(const FinanceRelatedParent& parent)
+{
+    return parent.id ? QStringLiteral("finance-parent-id-") + parent.id->value()
+                     : QStringLiteral("finance-parent-tag-") + parent.label;
+}
+
+QList<QWidget*> ParentNumbersField::chips() const
+{
+    QList<QWidget*> list;
+    for (int i = 0; i < chipRun_->count(); ++i) {
+        if (QWidget* chip = chipRun_->itemAt(i)->widget()) {
+            list.append(chip);
+        }
+    }
+    return list;
+}
+
+void ParentNumbersField::submitTyped()
+{
+    if (!editor_ || !controller_) {
+        return;
+    }
+    editor_->addParent(field_->text());
+    controller_->clear();
+    field_->setText(QString());
+    field_->input()->setFocus();
+}
+
+bool ParentNumbersField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == field_->lineEdit() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Held down, Backspace removes one chip only.
+        if (key->key() == Qt::Key_Backspace && !key->isAutoRepeat() && field_->text().isEmpty() && editor_ &&
+            !editor_->parents().isEmpty()) {
+            editor_->removeParent(editor_->parents().last());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ParentNumbersField::sync()
+{
+    if (!editor_) {
+        return;
+    }
+    const bool busy = editor_->busy();
+    auto params = field_->params();
+    if (params.enabled == busy) {
+        params.enabled = !busy;
+        field_->setParams(params);
+    }
+    const foundation::KitColors colors = foundation::kitColors(this);
+    QHash<QString, QPointer<QWidget>> next;
+    while (QLayoutItem* item = chipRun_->takeAt(0)) {
+        delete item;
+    }
+    const QPointer<FinanceFlowEditor> guard = editor_;
+    for (const FinanceRelatedParent& parent : editor_->parents()) {
+        const QString key = chipKey(parent);
+        QWidget* chip = chips_.value(key);
+        if (!chip) {
+            chip = new QWidget(chipBox_);
+            chip->setObjectName(key);
+            chip->setAttribute(Qt::WA_StyledBackground, true);
+            chip->setStyleSheet(QStringLiteral("QWidget#%1{background:%2;border:1px solid %3;border-radius:13px;}")
+                                    .arg(key, colors.surfaceHighest.name(QColor::HexArgb),
+                                         colors.outline.name(QColor::HexArgb)));
+            auto* row = new QHBoxLayout(chip);
+            row->setContentsMargins(10, 2, 4, 2);
+            row->setSpacing(2);
+            auto* text = new QLabel(chipText(parent), chip);
+            text->setObjectName(QStringLiteral("finance-parent-text"));
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            row->addWidget(text);
+            auto* remove = foundation::AppButton::iconButton(foundation::kitGlyphIcon(foundation::KitGlyph::Close, 12), chip);
+            remove->setObjectName(QStringLiteral("finance-parent-remove"));
+            remove->setToolTip(QStringLiteral("删除"));
+            remove->setAccessibleName(QStringLiteral("删除"));
+            remove->setFixedSize(20, 20);
+            row->addWidget(remove);
+        }
+        auto* remove = chip->findChild<foundation::AppButton*>(QStringLiteral("finance-parent-remove"));
+        remove->setOnPressed(busy ? std::function<void()>() : std::function<void()>([guard, parent] {
+            if (guard) {
+                guard->removeParent(parent);
+            }
+        }));
+        next.insert(key, chip);
+        chipRun_->addWidget(chip);
+        chip->show();
+    }
+    for (auto it = chips_.begin(); it != chips_.end(); ++it) {
+        if (it.value() && !next.contains(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();
+        }
+    }
+    chips_ = next;
+    chipBox_->setVisible(!next.isEmpty());
 }
 
 } // namespace finance

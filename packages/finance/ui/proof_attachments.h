@@ -4,6 +4,7 @@
 // data of its own: every sync reads the editor's files, parents and flags.
 
 #include "finance/models/finance_flow.h"
+#include "finance/models/finance_flow_body.h"
 #include "foundation/core/file_pickers.h"
 #include "foundation/ui/media/file_preview.h"
 
@@ -24,6 +25,8 @@ class QAbstractButton;
 namespace foundation {
 class ActionButton;
 class AppButton;
+class AppTextField;
+class TextController;
 class FlowLayout;
 class InputErrorText;
 } // namespace foundation
@@ -143,6 +146,39 @@ private:
     foundation::InputErrorText* error_ = nullptr;
     QColor panel_;
     QColor divider_;
+};
+
+// The related-flow field: typed channel numbers and chosen stored flows as
+// chips under the input. Enter adds the typed number; Backspace in the empty
+// input removes the last chip.
+class ParentNumbersField : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString hintText = QStringLiteral("搜索 ID、渠道交易号或标题，也可手填交易号后回车");
+
+    ParentNumbersField(QString label, foundation::TextController* controller, FinanceFlowEditor& editor,
+                       QWidget* parent = nullptr);
+
+    void sync();
+    foundation::AppTextField* field() const { return field_; }
+    QList<QWidget*> chips() const;
+    // The text a chip shows for a parent.
+    static QString chipText(const FinanceRelatedParent& parent);
+    static QString chipKey(const FinanceRelatedParent& parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void submitTyped();
+
+    QString label_;
+    QPointer<foundation::TextController> controller_;
+    QPointer<FinanceFlowEditor> editor_;
+    foundation::AppTextField* field_ = nullptr;
+    QWidget* chipBox_ = nullptr;
+    foundation::FlowLayout* chipRun_ = nullptr;
+    QHash<QString, QPointer<QWidget>> chips_;
 };
 
 } // namespace finance
