@@ -12,5 +12,9 @@ QIcon lockIcon();
 QIcon paymentsIcon();
 QIcon walletIcon();
 QIcon zoomInIcon();
+QIcon uploadIcon();
+QIcon attachmentIcon();  // a paper clip
+QIcon documentIcon();
+QIcon calendarIcon();
 
 } // namespace foundation
