@@ -29,6 +29,8 @@ void mountDevTenancyRoles(LoopbackServer& server, DevBackend& backend);
 // The own profile, the avatar and the company logo, with the pictures served back.
 void mountDevProfile(LoopbackServer& server, DevBackend& backend);
 void mountDevFinance(LoopbackServer& server, DevBackend& backend);
+// Payment-channel accounts with their bill-sync settings.
+void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend);
 // A year of daily income and expense targets, read by range and saved by day.
 void mountDevFinanceTargets(LoopbackServer& server, DevBackend& backend);
 
