@@ -49,6 +49,7 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevFinanceFlows(server, backend);
     mountDevFinanceAccounts(server, backend);
     mountDevFinanceEntry(server, backend);
+    mountDevFinanceTargets(server, backend);
 }
 
 } // namespace testsupport

@@ -32,6 +32,8 @@ void mountDevFinance(LoopbackServer& server, DevBackend& backend);
 // Payment-channel accounts with their bill-sync settings.
 void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend);
 void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend);
+// A year of daily income and expense targets, read by range and saved by day.
+void mountDevFinanceTargets(LoopbackServer& server, DevBackend& backend);
 
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);
