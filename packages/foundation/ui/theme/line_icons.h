@@ -12,5 +12,6 @@ QIcon lockIcon();
 QIcon paymentsIcon();
 QIcon walletIcon();
 QIcon zoomInIcon();
+QIcon copyIcon();
 
 } // namespace foundation
