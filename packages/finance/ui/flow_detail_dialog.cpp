@@ -386,6 +386,17 @@ RawDataTitle::~RawDataTitle()
     timer_->cancel();
 }
 
+void RawDataTitle::mousePressEvent(QMouseEvent* event)
+{
+    // Taken here, so the press does not travel on to the header as a click elsewhere.
+    event->accept();
+}
+
+void RawDataTitle::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
 void RawDataTitle::mouseReleaseEvent(QMouseEvent* event)
 {
     ClampedLabel::mouseReleaseEvent(event);
