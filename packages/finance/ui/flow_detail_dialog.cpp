@@ -65,17 +65,39 @@ std::unique_ptr<foundation::OneShotTimer> makeTimer(const TimerFactory& timers)
     return std::make_unique<foundation::QtOneShotTimer>();
 }
 
+// Text in the label colour of the appearance it is shown in.
+class MutedLabel : public QLabel {
+public:
+    explicit MutedLabel(const QString& text) : QLabel(text) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QColor ink = labelColor(this);
+        if (palette().color(QPalette::WindowText) != ink) {
+            QPalette p = palette();
+            p.setColor(QPalette::WindowText, ink);
+            setPalette(p);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
 QLabel* labelText(const QString& text, QWidget* parent = nullptr)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new MutedLabel(text);
+    label->setParent(parent);
     label->setObjectName(QStringLiteral("finance-detail-label"));
     label->setTextFormat(Qt::PlainText);
     label->setFont(labelFont());
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, labelColor(parent));
-    label->setPalette(palette);
     return label;
+}
+
+// Scroll areas of the dialogs show the panel's surface through them.
+void clearScrollBackground(QScrollArea* scroll)
+{
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
 }
 
 QWidget* spacer(int height)
@@ -458,14 +480,10 @@ public:
         column->addWidget(title);
         const QString line = (flow.income ? QStringLiteral("收入") : QStringLiteral("支出")) + QStringLiteral(" ¥") +
                              flow.amount.yuan() + QStringLiteral(" · ") + financeWallTime(flow.paidAt).left(19);
-        auto* small = new QLabel(line);
+        QLabel* small = labelText(line);
         small->setObjectName(QStringLiteral("finance-related-line"));
-        small->setTextFormat(Qt::PlainText);
-        small->setFont(labelFont());
+        small->setTextInteractionFlags(Qt::NoTextInteraction);
         small->setAttribute(Qt::WA_TransparentForMouseEvents);
-        QPalette palette = small->palette();
-        palette.setColor(QPalette::WindowText, labelColor(this));
-        small->setPalette(palette);
         column->addWidget(small);
         preferred_ = std::max(QFontMetrics(title->font()).horizontalAdvance(flow.title),
                               QFontMetrics(small->font()).horizontalAdvance(line)) +
@@ -522,6 +540,7 @@ public:
         scroll_->setWidgetResizable(true);
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll_->viewport()->setAutoFillBackground(false);
+        clearScrollBackground(scroll_);
         auto* list = new QWidget;
         list->setAutoFillBackground(false);
         auto* column = new QVBoxLayout(list);
@@ -817,6 +836,7 @@ FittedScroll::FittedScroll(QWidget* parent) : QScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    clearScrollBackground(this);
 }
 
 QSize FittedScroll::sizeHint() const
