@@ -29,6 +29,8 @@ void mountDevTenancyRoles(LoopbackServer& server, DevBackend& backend);
 // The own profile, the avatar and the company logo, with the pictures served back.
 void mountDevProfile(LoopbackServer& server, DevBackend& backend);
 void mountDevFinance(LoopbackServer& server, DevBackend& backend);
+// Payment-channel accounts with their bill-sync settings.
+void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend);
 
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);

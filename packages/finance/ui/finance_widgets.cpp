@@ -290,7 +290,8 @@ void Choice::build()
     auto* fresh = new foundation::AppDropdownField<QString>(fieldParams, this);
     fresh->setObjectName(key_);
     if (field_) {
-        layout()->replaceWidget(field_, fresh);
+        // The layout hands the old item back to us.
+        delete layout()->replaceWidget(field_, fresh);
         field_->deleteLater();
         field_->hide();
     } else {
