@@ -5,6 +5,8 @@
 #include "finance/models/finance_time.h"
 #include "finance/ui/finance_widgets.h"
 #include "finance/ui/proof_preview_tile.h"
+#include "finance/view_models/finance_detail_view_model.h"
+#include "finance/view_models/finance_view_model.h"
 
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
@@ -33,6 +35,8 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include "foundation/core/api_failure.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -191,6 +195,50 @@ private:
 };
 
 } // namespace
+
+// ----- source ---------------------------------------------------------------
+
+FlowDetailSource flowDetailSource(FinanceDetailViewModel* detail)
+{
+    const QPointer<FinanceDetailViewModel> vm(detail);
+    const auto closed = [] { return foundation::ApiFailure(QStringLiteral("凭证预览已关闭")); };
+    FlowDetailSource s;
+    s.notifier = detail;
+    s.currentId = [vm] { return vm ? vm->flowId() : DomainId(QStringLiteral("1")); };
+    s.loading = [vm] { return vm && vm->loading(); };
+    s.error = [vm] { return vm ? vm->error() : std::nullopt; };
+    s.flow = [vm] { return vm ? vm->data() : std::nullopt; };
+    s.canGoBack = [vm] { return vm && vm->canGoBack(); };
+    s.showRecord = [vm](DomainId id) {
+        if (vm) {
+            QCoro::connect(vm->showRecord(std::move(id)), vm.data(), [] {});
+        }
+    };
+    s.back = [vm] {
+        if (vm) {
+            QCoro::connect(vm->back(), vm.data(), [] {});
+        }
+    };
+    s.refresh = [vm] {
+        if (vm) {
+            QCoro::connect(vm->refresh(), vm.data(), [] {});
+        }
+    };
+    s.loadProof = [vm, closed](DomainId flowId, DomainId assetId, int page, bool thumbnail,
+                               bool refresh) -> QCoro::Task<FinanceProofPreview> {
+        if (!vm) {
+            throw closed();
+        }
+        co_return co_await vm->previews().loadProof(std::move(flowId), std::move(assetId), page, thumbnail, refresh);
+    };
+    s.loadOriginal = [vm, closed](DomainId flowId, DomainId assetId) -> QCoro::Task<foundation::PickedFile> {
+        if (!vm) {
+            throw closed();
+        }
+        co_return co_await vm->previews().loadOriginal(std::move(flowId), std::move(assetId));
+    };
+    return s;
+}
 
 // ----- clipboard -------------------------------------------------------------
 
@@ -1405,6 +1453,19 @@ QCoro::Task<std::optional<FinanceFlow>> showFlowDetailDialog(QWidget* context, F
         context, [source = std::move(source), options = std::move(options), summary = std::move(summary)]() -> QWidget* {
             return new FlowDetailDialog(source, options, summary);
         });
+}
+
+QCoro::Task<std::optional<FinanceFlow>> showFlowDetailDialog(QWidget* context, FinanceViewModel& model,
+                                                             FinanceDetailViewModel& detail,
+                                                             std::optional<FinanceFlowSummary> summary,
+                                                             foundation::SaveAppFile save)
+{
+    FlowDetailOptions options;
+    options.canWrite = model.canWrite();
+    const QPointer<FinanceViewModel> page(&model);
+    options.iconUrl = [page](const DomainId& id) { return page ? page->catalogIconUrl(id) : std::nullopt; };
+    options.save = std::move(save);
+    co_return co_await showFlowDetailDialog(context, flowDetailSource(&detail), std::move(options), std::move(summary));
 }
 
 } // namespace finance

@@ -29,6 +29,8 @@ class AppButton;
 namespace finance {
 
 class FlowIcon;
+class FinanceDetailViewModel;
+class FinanceViewModel;
 
 // What the dialog reads of the open flow detail and asks of it. The page
 // fills it from its detail view model; every changed() of `notifier`
@@ -48,6 +50,10 @@ struct FlowDetailSource {
         loadProof;
     std::function<QCoro::Task<foundation::PickedFile>(DomainId flowId, DomainId assetId)> loadOriginal;
 };
+
+// The source over the page's open detail; once the detail is gone the
+// dialog's loads fail as closed previews do.
+FlowDetailSource flowDetailSource(FinanceDetailViewModel* detail);
 
 // Puts text on the system clipboard; throws when the clipboard refuses it.
 using ClipboardWriter = std::function<void(const QString&)>;
@@ -291,6 +297,12 @@ private:
 QCoro::Task<std::optional<FinanceFlow>> showFlowDetailDialog(QWidget* context, FlowDetailSource source,
                                                              FlowDetailOptions options,
                                                              std::optional<FinanceFlowSummary> summary);
+
+// The dialog over the page's view model and its open detail.
+QCoro::Task<std::optional<FinanceFlow>> showFlowDetailDialog(QWidget* context, FinanceViewModel& model,
+                                                             FinanceDetailViewModel& detail,
+                                                             std::optional<FinanceFlowSummary> summary,
+                                                             foundation::SaveAppFile save);
 
 // The raw data panel "渠道原始明细".
 class RawDataPanel : public QWidget {

@@ -10,8 +10,17 @@
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/feedback/app_toast.h"
 
+#include "finance/view_models/finance_detail_view_model.h"
+#include "foundation/core/api_client.h"
+
+#include "support/dev_backend.h"
+#include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
+#include "support/loopback_server.h"
+#include "support/run_task.h"
 #include "support/virtual_timers.h"
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -583,4 +592,76 @@ TEST_F(FlowDetailDialogTest, OpensWithTheListSummaryUntilTheFlowArrives)
     detail.loading = false;
     detail.notifyListeners();
     ASSERT_TRUE(waitUntil([d] { return d->body() == FlowDetailDialog::Body::failure; }));
+}
+
+// Against the development backend: the campaign flow's stored proofs load
+// their thumbnails, its statement has three records, and its related flows
+// walk there and back through the real detail view model.
+TEST(FlowDetailDialogBackend, StoredProofsRawRecordsAndRelatedFlows)
+{
+    testsupport::LoopbackServer server;
+    testsupport::DevBackend backend;
+    backend.mount(server);
+    foundation::ApiClient api{QString::fromStdString(server.origin())};
+    const auto login = testsupport::runTask(
+        api.request(QStringLiteral("POST"), QStringLiteral("/auth/login"),
+                    Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
+    api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+    RemoteFinanceRepository repository{FinanceApiService(api), api};
+
+    std::optional<std::string> campaign;
+    for (const Json& flow : testsupport::devLedger(backend).flows()) {
+        if (flow["channel_raw_data"].is_object()) {
+            campaign = flow["id"].get<std::string>();
+        }
+    }
+    ASSERT_TRUE(campaign.has_value());
+    FinanceDetailViewModel detail(repository, DomainId(QString::fromStdString(*campaign)));
+    {
+        foundation::AppToastHost window;
+        window.setChild(new QWidget);
+        window.resize(1100, 900);
+        window.show();
+        QCoro::connect(detail.refresh(), &detail, [] {});
+        FlowDetailOptions options;
+        QCoro::connect(showFlowDetailDialog(window.child(), flowDetailSource(&detail), options, std::nullopt), &window,
+                       [](std::optional<FinanceFlow>) {});
+        FlowDetailDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            dialog = window.findChild<FlowDetailDialog*>();
+            return dialog != nullptr && dialog->body() == FlowDetailDialog::Body::content;
+        }));
+        ASSERT_EQ(detail.data()->channelRawData->records.size(), 3);
+        QList<ProofPreviewTile*> tiles = dialog->findChildren<ProofPreviewTile*>();
+        ASSERT_EQ(tiles.size(), 4);
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(tiles.begin(), tiles.end(),
+                               [](ProofPreviewTile* t) { return t->face() == ProofPreviewTile::Face::Image; });
+        }));
+        // The asset filed under both kinds is one item: one thumbnail request.
+        const std::string shared = detail.data()->invoiceAssetIds.front().value().toStdString();
+        EXPECT_EQ(server.requestsTo("/api/finance/flows/" + *campaign + "/invoices/" + shared + "/preview").size(), 1u);
+
+        auto* menu = dialog->findChild<RelatedRecordsMenu*>(QStringLiteral("finance-related-records"));
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(menu->anchor(), Qt::LeftButton);
+        ASSERT_TRUE(menu->isOpen());
+        const FinanceRelatedFlow child = detail.data()->children.front();
+        QTest::mouseClick(menu->menu()->findChild<QWidget*>(QStringLiteral("finance-related-record-") + child.id.value()),
+                          Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            return dialog->body() == FlowDetailDialog::Body::content && dialog->shownFlow() &&
+                   dialog->shownFlow()->id == child.id;
+        }));
+        auto* back = dialog->findChild<foundation::AppButton*>(QStringLiteral("finance-detail-back"));
+        ASSERT_NE(back, nullptr);
+        QTest::mouseClick(back, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            return dialog->body() == FlowDetailDialog::Body::content && dialog->shownFlow() &&
+                   dialog->shownFlow()->id.value() == QString::fromStdString(*campaign);
+        }));
+        foundation::closeAppDialog(dialog);
+        drainEvents();
+    }
+    detail.dispose();
 }
