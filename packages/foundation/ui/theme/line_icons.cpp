@@ -181,4 +181,22 @@ QIcon calendarIcon()
     return icon;
 }
 
+QIcon copyIcon()
+{
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawRoundedRect(QRectF(8, 8, 12, 12), 2, 2);
+        QPainterPath back;
+        back.moveTo(16, 8);
+        back.lineTo(16, 6);
+        back.arcTo(QRectF(12, 4, 4, 4), 0, 90);
+        back.lineTo(6, 4);
+        back.arcTo(QRectF(4, 4, 4, 4), 90, 90);
+        back.lineTo(4, 14);
+        back.arcTo(QRectF(4, 12, 4, 4), 180, 90);
+        back.lineTo(8, 16);
+        p.drawPath(back);
+    });
+    return icon;
+}
+
 } // namespace foundation

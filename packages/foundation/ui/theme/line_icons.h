@@ -16,5 +16,6 @@ QIcon uploadIcon();
 QIcon attachmentIcon();  // a paper clip
 QIcon documentIcon();
 QIcon calendarIcon();
+QIcon copyIcon();
 
 } // namespace foundation
