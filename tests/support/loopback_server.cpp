@@ -406,7 +406,12 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
     }
     rs.status = answer.status;
     if (answer.drop) {
-        rs.set_chunked_content_provider(answer.contentType, [](std::size_t, httplib::DataSink&) { return false; });
+        // A first piece of the body makes sure the head went out: a client
+        // may silently resend a request whose connection closed before any byte.
+        rs.set_chunked_content_provider(answer.contentType, [](std::size_t, httplib::DataSink& sink) {
+            sink.write("{", 1);
+            return false;
+        });
         return;
     }
     for (const auto& [k, v] : answer.headers) {
