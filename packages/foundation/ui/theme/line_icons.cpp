@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 
 #include <functional>
 
@@ -114,6 +115,61 @@ QIcon zoomInIcon()
         p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
         p.drawLine(QPointF(7, 10), QPointF(13, 10));
         p.drawLine(QPointF(10, 7), QPointF(10, 13));
+    });
+    return icon;
+}
+
+QIcon downloadIcon()
+{
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawLine(QPointF(12, 4), QPointF(12, 15));
+        p.drawPolyline(QPolygonF({QPointF(7.5, 10.5), QPointF(12, 15), QPointF(16.5, 10.5)}));
+        p.drawPolyline(QPolygonF({QPointF(5, 16), QPointF(5, 20), QPointF(19, 20), QPointF(19, 16)}));
+    });
+    return icon;
+}
+
+QIcon uploadIcon()
+{
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawLine(QPointF(12, 5), QPointF(12, 16));
+        p.drawPolyline(QPolygonF({QPointF(7.5, 9.5), QPointF(12, 5), QPointF(16.5, 9.5)}));
+        p.drawPolyline(QPolygonF({QPointF(5, 16), QPointF(5, 20), QPointF(19, 20), QPointF(19, 16)}));
+    });
+    return icon;
+}
+
+QIcon documentIcon()
+{
+    static const QIcon icon = painted([](QPainter& p) {
+        QPainterPath sheet;
+        sheet.moveTo(6, 3);
+        sheet.lineTo(14, 3);
+        sheet.lineTo(19, 8);
+        sheet.lineTo(19, 21);
+        sheet.lineTo(6, 21);
+        sheet.closeSubpath();
+        p.drawPath(sheet);
+        p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
+        p.drawLine(QPointF(9, 13), QPointF(16, 13));
+        p.drawLine(QPointF(9, 17), QPointF(16, 17));
+    });
+    return icon;
+}
+
+QIcon cloudUploadIcon()
+{
+    static const QIcon icon = painted([](QPainter& p) {
+        QPainterPath cloud;
+        cloud.moveTo(8, 18);
+        cloud.lineTo(6.5, 18);
+        cloud.arcTo(QRectF(2, 10, 9, 8), 270, -180);
+        cloud.arcTo(QRectF(6, 4, 11, 11), 160, -150);
+        cloud.arcTo(QRectF(14, 9, 8, 9), 90, -180);
+        cloud.lineTo(16, 18);
+        p.drawPath(cloud);
+        p.drawLine(QPointF(12, 11), QPointF(12, 21));
+        p.drawPolyline(QPolygonF({QPointF(9, 14), QPointF(12, 11), QPointF(15, 14)}));
     });
     return icon;
 }

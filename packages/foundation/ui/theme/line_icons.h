@@ -12,5 +12,9 @@ QIcon lockIcon();
 QIcon paymentsIcon();
 QIcon walletIcon();
 QIcon zoomInIcon();
+QIcon downloadIcon();
+QIcon uploadIcon();
+QIcon documentIcon();
+QIcon cloudUploadIcon();
 
 } // namespace foundation
