@@ -17,5 +17,7 @@ QIcon attachmentIcon();  // a paper clip
 QIcon documentIcon();
 QIcon calendarIcon();
 QIcon copyIcon();
+QIcon downloadIcon();
+QIcon cloudUploadIcon();
 
 } // namespace foundation
