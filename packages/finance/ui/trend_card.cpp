@@ -1,6 +1,7 @@
 #include "finance/ui/trend_card.h"
 
 #include "finance/models/finance_time.h"
+#include "finance/ui/finance_dialog.h"
 #include "finance/ui/finance_target_dialog.h"
 #include "finance/view_models/finance_view_model.h"
 #include "foundation/core/detached_task.h"
@@ -264,8 +265,9 @@ void TrendGranularityBar::paintEvent(QPaintEvent*)
 TrendCard::TrendCard(FinanceViewModel* model, QWidget* parent) : QWidget(parent), model_(model)
 {
     setObjectName(QStringLiteral("finance-trend-card"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(20);
 
     auto* header = new QHBoxLayout;
@@ -332,6 +334,9 @@ TrendCard::TrendCard(FinanceViewModel* model, QWidget* parent) : QWidget(parent)
     plot_ = new TrendPlot(QString(), FinanceTrend{}, FinanceTargetBuckets{});
     stack->addWidget(plot_, 1);
     layout->addWidget(body_);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new CardSurface(content, QMargins(20, 20, 20, 20)));
 
     if (model_) {
         connect(model_, &FinanceViewModel::changed, this, &TrendCard::sync);
