@@ -373,12 +373,8 @@ void FinanceTargetDialog::syncCells()
 
 void FinanceTargetDialog::close(bool saved)
 {
-    if (closing_) {
-        return;
-    }
-    closing_ = true;
+    // The layer settles once; a second close changes nothing.
     foundation::closeAppDialog(this, saved);
-    closing_ = false;
 }
 
 QCoro::Task<void> FinanceTargetDialog::_changeYear(int year)
