@@ -97,7 +97,15 @@ long long parseUtc(const std::string& text)
     int mi = 0;
     int s = 0;
     std::sscanf(text.c_str() + 11, "%2d:%2d:%2d", &h, &mi, &s);
-    return daysFrom(*date) * 86400 + h * 3600 + mi * 60 + s;
+    long long offset = 0;
+    const auto sign = text.find_first_of("+-", 19);
+    if (sign != std::string::npos && text.size() >= sign + 6) {
+        int oh = 0;
+        int om = 0;
+        std::sscanf(text.c_str() + sign + 1, "%2d:%2d", &oh, &om);
+        offset = (text[sign] == '-' ? -1 : 1) * (oh * 3600LL + om * 60LL);
+    }
+    return daysFrom(*date) * 86400 + h * 3600 + mi * 60 + s - offset;
 }
 
 long long nowSeconds()
@@ -380,9 +388,15 @@ bool matchesList(const Json& flow, const RecordedRequest& request)
 std::vector<Json> newestFirst(std::vector<Json> flows)
 {
     std::stable_sort(flows.begin(), flows.end(), [](const Json& a, const Json& b) {
-        const std::string pa = text(a, "paid_at");
-        const std::string pb = text(b, "paid_at");
-        return pa != pb ? pa > pb : std::stoll(text(a, "id")) > std::stoll(text(b, "id"));
+        const long long pa = parseUtc(text(a, "paid_at"));
+        const long long pb = parseUtc(text(b, "paid_at"));
+        if (pa != pb) {
+            return pa > pb;
+        }
+        // Decimal ids: the longer is the larger.
+        const std::string ia = text(a, "id");
+        const std::string ib = text(b, "id");
+        return ia.size() != ib.size() ? ia.size() > ib.size() : ia > ib;
     });
     return flows;
 }
