@@ -139,6 +139,7 @@ private:
     bool typeChecked_ = false;
 
     QWidget* notice_ = nullptr;
+    QLabel* lock_ = nullptr;
     QLabel* noticeText_ = nullptr;
     Choice* type_ = nullptr;
     AccountFormRow* typeRow_ = nullptr;

@@ -193,6 +193,7 @@ QWidget* FinanceChannelAccountsView::build(const QList<FinanceChannelAccount>& a
         empty_->setAlignment(Qt::AlignCenter);
         empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(empty_);
+        layout->addStretch(1);
     }
     accounts_ = accounts;
     syncTable();
@@ -324,7 +325,12 @@ void FinanceChannelAccountsView::_openAccount(std::optional<DomainId> id)
     QCoro::connect(foundation::showSideDrawer(this, builder,
                                               {.width = AccountDrawer::kWidth,
                                                .barrierColor = QColor(0, 0, 0, qRound(255 * AccountDrawer::kVeilOpacity))}),
-                   this, [](std::any) {});
+                   this, [self](std::any) {
+                       // The layer is gone, though its widgets may still await their deletion.
+                       if (self) {
+                           self->drawer_.clear();
+                       }
+                   });
 }
 
 void FinanceChannelAccountsView::_closeDrawer()
