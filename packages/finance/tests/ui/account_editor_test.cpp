@@ -405,3 +405,43 @@ TEST_F(AccountEditorTest, EachRightShowsItsOwnReadOnlyParts)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AccountEditorTest, ThePayoutSwitchOfASavedAlipayAccountTakesEffectAtOnceAndTheNextSaveCarriesItsVersion)
+{
+    auto* m = model(true, true, true);
+    AccountEditor* editor = open(m, account("8101"));
+    QWidget* root = window.get();
+    auto* payout = shown<foundation::AppSwitch>(root, QStringLiteral("channel-account-payment"));
+    ASSERT_NE(payout, nullptr);
+    EXPECT_FALSE(payout->value());
+    click(payout);
+    ASSERT_TRUE(waitUntil([editor] { return !editor->saving(); }));
+    EXPECT_TRUE(payout->value());
+    ASSERT_EQ(sent("PATCH", "/api/finance/channel-accounts/8101/payment-account").size(), 1u);
+    EXPECT_EQ(closed, 0);
+
+    // The mark changed the account's version; the field save must send the new one.
+    typeInto(field(root, "channel-account-short_name"), QStringLiteral("日常收款（打款）"));
+    click(shown(root, QStringLiteral("channel-account-save")));
+    ASSERT_TRUE(waitUntil([this] { return closed == 1; })) << errorLine().toStdString();
+    const auto body = Json::parse(sent("PUT", "/api/finance/channel-accounts/8101").back().body);
+    EXPECT_FALSE(body.contains("payment_account"));  // a saved Alipay account keeps it apart
+}
+
+TEST_F(AccountEditorTest, LabelsStandAboveTheirControlsWhenTheRowIsNarrow)
+{
+    auto* m = model(true, true, true);
+    open(m, account("8104"));
+    auto* row = qobject_cast<AccountFormRow*>(field(window.get(), "channel-account-short_name")->parentWidget());
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->besideControl());
+    EXPECT_EQ(row->label()->width(), 132);  // WeChat Pay with its bill-sync section
+    EXPECT_EQ(row->label()->accessibleName(), QStringLiteral("简称，必填"));
+    window->resize(320, 900);
+    ASSERT_TRUE(waitUntil([row] { return !row->besideControl(); }));
+    EXPECT_TRUE(waitUntil([row] { return row->label()->geometry().bottom() <= row->control()->geometry().top(); }));
+}
+
+} // namespace
