@@ -455,11 +455,6 @@ QString AccountEditor::prompt(Field field) const
     }
 }
 
-void AccountEditor::setError(std::optional<QString> error)
-{
-    error_ = std::move(error);
-}
-
 void AccountEditor::chooseType(const QString& code)
 {
     if (channel_ != code) {

@@ -116,7 +116,6 @@ private:
     void sync();
     void syncFields();
     void syncBill();
-    void setError(std::optional<QString> error);
 
     QPointer<FinanceChannelAccountsViewModel> model_;
     std::function<void()> onClose_;
