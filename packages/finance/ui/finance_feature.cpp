@@ -1,8 +1,11 @@
 #include "finance/ui/finance_feature.h"
 
 #include "finance/ui/finance_categories_view.h"
+#include "finance/ui/finance_channel_accounts_view.h"
+#include "finance/view_models/finance_channel_accounts_view_model.h"
 #include "finance/view_models/finance_categories_view_model.h"
 
+#include "authorization/workspace_modules.h"
 #include "workspace/ui/module_pages.h"
 #include "workspace/ui/workspace_module_pages.h"
 #include "workspace/workspace_session.h"
@@ -39,6 +42,30 @@ private:
     std::unique_ptr<FinanceCategoriesViewModel> model_;
 };
 
+class FinanceChannelAccountsPage final : public workspace::ModuleHostPage {
+public:
+    FinanceChannelAccountsPage(const workspace::ModulePageContext& context, RemoteFinanceRepository& repository)
+    {
+        setObjectName(QStringLiteral("finance-channel-accounts-page"));
+        const authorization::AccessSnapshot& snapshot = context.snapshot;
+        const bool canReadSync = authorization::readableWorkspaceModule(snapshot, kAlipaySyncModule).has_value();
+        model_ = std::make_unique<FinanceChannelAccountsViewModel>(
+            repository, snapshot.allows(kChannelAccountModule + QStringLiteral(".WRITE")),
+            FinanceChannelAccountsViewModel::AfterLinked{}, snapshot.allows(kAlipaySyncModule + QStringLiteral(".WRITE")),
+            canReadSync);
+        foundation::FilePickers* pickers = &context.session->pickers();
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new FinanceChannelAccountsView(model_.get(), headerSlot(),
+                                                         [pickers] { return pickers->pickPaymentCredential(); }));
+        QCoro::connect(model_->refresh(), this, [] {});
+    }
+    ~FinanceChannelAccountsPage() override { model_->dispose(); }
+
+private:
+    std::unique_ptr<FinanceChannelAccountsViewModel> model_;
+};
+
 } // namespace
 
 FinanceRepositoryAccess registerFinanceFeature(workspace::ModuleRegistry& registry,
@@ -65,7 +92,9 @@ FinanceRepositoryAccess registerFinanceFeature(workspace::ModuleRegistry& regist
     registry.registerPage({kCategoryModule}, [data](const workspace::ModulePageContext& context) {
         return new FinanceCategoriesPage(context, data());
     }, catalogue);
-    registry.registerModule({kChannelAccountModule}, catalogue);
+    registry.registerPage({kChannelAccountModule}, [data](const workspace::ModulePageContext& context) {
+        return new FinanceChannelAccountsPage(context, data());
+    }, catalogue);
     workspace::ModuleTraits sync;
     sync.hiddenFromSidebar = true;
     registry.registerModule({kAlipaySyncModule}, sync);
