@@ -68,7 +68,8 @@ private:
 
 } // namespace
 
-void registerFinanceFeature(workspace::ModuleRegistry& registry, const workspace::ModuleFeatureServices& services)
+FinanceRepositoryAccess registerFinanceFeature(workspace::ModuleRegistry& registry,
+                                               const workspace::ModuleFeatureServices& services)
 {
     // Made once over the one API client, when first needed; the registrations keep them.
     struct Data {
@@ -106,6 +107,7 @@ void registerFinanceFeature(workspace::ModuleRegistry& registry, const workspace
     registry.registerModule({QStringLiteral("FINANCE_MANAGEMENT-INVESTMENT_LOAN"),
                              QStringLiteral("FINANCE_MANAGEMENT-INCOME_DIVIDEND")},
                             flows);
+    return data;
 }
 
 } // namespace finance
