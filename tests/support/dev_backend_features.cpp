@@ -48,6 +48,7 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevFinance(server, backend);
     mountDevFinanceFlows(server, backend);
     mountDevFinanceAccounts(server, backend);
+    mountDevFinanceFrequent(server, backend);
 }
 
 } // namespace testsupport

@@ -31,6 +31,8 @@ void mountDevProfile(LoopbackServer& server, DevBackend& backend);
 void mountDevFinance(LoopbackServer& server, DevBackend& backend);
 // Payment-channel accounts with their bill-sync settings.
 void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend);
+// Frequent counterparty accounts and the flow filters' channel-account choices.
+void mountDevFinanceFrequent(LoopbackServer& server, DevBackend& backend);
 
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);
