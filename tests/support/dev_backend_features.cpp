@@ -47,8 +47,11 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevProfile(server, backend);
     mountDevFinance(server, backend);
     mountDevFinanceFlows(server, backend);
+    mountDevFinanceDetail(server, backend);
     mountDevFinanceAccounts(server, backend);
     mountDevFinanceFrequent(server, backend);
+    mountDevFinanceEntry(server, backend);
+    mountDevFinanceTargets(server, backend);
 }
 
 } // namespace testsupport
