@@ -52,6 +52,24 @@ QPixmap redBin(bool light, qreal ratio)
     return pixmap;
 }
 
+// The cover of an armed or deleting row: the menu surface at 0.82 over the texts.
+class RowCover : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor surface = AppMenuStyle::of(this).menuSurface();
+        surface.setAlphaF(0.82);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()), 6, 6);
+        p.fillPath(box, surface);
+    }
+};
+
 } // namespace
 
 // One option: title over detail, a hover and a highlight background, and the
@@ -77,7 +95,7 @@ public:
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             column->addWidget(label);
         }
-        cover_ = new QWidget(this);
+        cover_ = new RowCover(this);
         cover_->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* coverRow = new QHBoxLayout(cover_);
         coverRow->setContentsMargins(0, 0, 0, 0);
@@ -127,11 +145,6 @@ protected:
             p.fillPath(box, style.selectedBackground());
         } else if (underMouse()) {
             p.fillPath(box, style.hoverBackground());
-        }
-        if (cover_->isVisible()) {
-            QColor surface = style.menuSurface();
-            surface.setAlphaF(0.82);
-            p.fillPath(box, surface);
         }
     }
 
@@ -306,6 +319,8 @@ void FlowAutocompleteCore::setController(foundation::TextController* controller)
     controller_ = controller;
     lastText_ = controller ? controller->text() : QString();
     if (controller) {
+        // Binding twice (the builder may have bound it already) changes nothing.
+        foundation::bindTextController(field_, controller);
         connect(controller, &foundation::TextController::changed, this, &FlowAutocompleteCore::textChanged);
     }
 }
@@ -503,12 +518,13 @@ QCoro::Task<void> FlowAutocompleteCore::remove(int index)
         if (panelShown()) {
             static_cast<void>(runSearch(true));
         }
-    } else {
-        foundation::AppToast::error(this, foundation::failureMessage(failure));
     }
     deleting_.reset();
     if (panel_) {
         panel_->sync();
+    }
+    if (failure) {
+        foundation::AppToast::error(this, foundation::failureMessage(failure));
     }
 }
 
