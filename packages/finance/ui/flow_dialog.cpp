@@ -172,6 +172,14 @@ FlowDialog::~FlowDialog()
     }
 }
 
+QSize FlowDialog::sizeHint() const
+{
+    const QSize base = QWidget::sizeHint();
+    const int body = scroll_ && scroll_->widget() ? scroll_->widget()->sizeHint().height() : 0;
+    const int viewport = scroll_ ? scroll_->viewport()->height() : 0;
+    return QSize(base.width(), base.height() + std::max(0, body - viewport));
+}
+
 bool FlowDialog::stillShown() const { return !closed_; }
 
 bool FlowDialog::editorAllowed() const { return editor_ && editor_->allowed(); }
@@ -313,6 +321,8 @@ void FlowDialog::build()
     sections_->addStretch();
 
     frame->addWidget(buildFooter());
+    // Show as much of the form as a usual window allows; the overlay still fits it in.
+    scroll_->setMinimumHeight(std::min(body->sizeHint().height(), 640));
 }
 
 QWidget* FlowDialog::buildHeader()

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -306,6 +307,10 @@ struct FlowDialogTest : ::testing::Test {
         if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
             drainEvents(std::chrono::milliseconds(400));
             window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + "/" + name + ".png");
+            // The whole form, also what lies below the fold.
+            if (auto* scroll = window->findChild<QScrollArea*>(u("finance-flow-scroll"))) {
+                scroll->widget()->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + "/" + name + "-form.png");
+            }
         }
     }
 
@@ -611,4 +616,5 @@ TEST_F(FlowDialogTest, TheDarkSheet)
         picture.save(qEnvironmentVariable("CORVANE_GRAB_DIR") + "/finance-flow-channel-menu-dark.png");
     }
     picker->closeMenu();
+    drainEvents();
 }
