@@ -47,8 +47,10 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevProfile(server, backend);
     mountDevFinance(server, backend);
     mountDevFinanceFlows(server, backend);
+    mountDevFinanceDetail(server, backend);
     mountDevFinanceAccounts(server, backend);
     mountDevFinanceEntry(server, backend);
+    mountDevFinanceTargets(server, backend);
 }
 
 } // namespace testsupport

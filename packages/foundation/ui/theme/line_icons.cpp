@@ -181,4 +181,49 @@ QIcon calendarIcon()
     return icon;
 }
 
+QIcon copyIcon()
+{
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawRoundedRect(QRectF(8, 8, 12, 12), 2, 2);
+        QPainterPath back;
+        back.moveTo(16, 8);
+        back.lineTo(16, 6);
+        back.arcTo(QRectF(12, 4, 4, 4), 0, 90);
+        back.lineTo(6, 4);
+        back.arcTo(QRectF(4, 4, 4, 4), 90, 90);
+        back.lineTo(4, 14);
+        back.arcTo(QRectF(4, 12, 4, 4), 180, 90);
+        back.lineTo(8, 16);
+        p.drawPath(back);
+    });
+    return icon;
+}
+
+QIcon downloadIcon()
+{
+    static const QIcon icon = painted([](QPainter& p) {
+        p.drawLine(QPointF(12, 4), QPointF(12, 15));
+        p.drawPolyline(QPolygonF({QPointF(7.5, 10.5), QPointF(12, 15), QPointF(16.5, 10.5)}));
+        p.drawPolyline(QPolygonF({QPointF(5, 16), QPointF(5, 20), QPointF(19, 20), QPointF(19, 16)}));
+    });
+    return icon;
+}
+
+QIcon cloudUploadIcon()
+{
+    static const QIcon icon = painted([](QPainter& p) {
+        QPainterPath cloud;
+        cloud.moveTo(8, 18);
+        cloud.lineTo(6.5, 18);
+        cloud.arcTo(QRectF(2, 10, 9, 8), 270, -180);
+        cloud.arcTo(QRectF(6, 4, 11, 11), 160, -150);
+        cloud.arcTo(QRectF(14, 9, 8, 9), 90, -180);
+        cloud.lineTo(16, 18);
+        p.drawPath(cloud);
+        p.drawLine(QPointF(12, 11), QPointF(12, 21));
+        p.drawPolyline(QPolygonF({QPointF(9, 14), QPointF(12, 11), QPointF(15, 14)}));
+    });
+    return icon;
+}
+
 } // namespace foundation

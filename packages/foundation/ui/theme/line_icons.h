@@ -16,5 +16,8 @@ QIcon uploadIcon();
 QIcon attachmentIcon();  // a paper clip
 QIcon documentIcon();
 QIcon calendarIcon();
+QIcon copyIcon();
+QIcon downloadIcon();
+QIcon cloudUploadIcon();
 
 } // namespace foundation
