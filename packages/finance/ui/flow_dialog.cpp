@@ -3,6 +3,7 @@
 #include "finance/models/finance_codes.h"
 #include "finance/models/finance_time.h"
 #include "finance/ui/cascade_picker.h"
+#include "finance/ui/finance_dialog.h"
 #include "finance/ui/finance_widgets.h"
 #include "finance/ui/ledger_form.h"
 #include "finance/ui/proof_attachments.h"
@@ -873,7 +874,7 @@ QCoro::Task<void> FlowDialog::pickTime()
     latest.millisecond = 0;
     latest.microsecond = 0;
     config.maximum = latest;
-    const auto picked = co_await foundation::showAppDialog<foundation::WallTime>(
+    const auto picked = co_await showFinanceDialog<foundation::WallTime>(
         this,
         [config] {
             foundation::AppDateTimePickerDialog::Params params;
@@ -891,8 +892,7 @@ QCoro::Task<void> FlowDialog::pickTime()
             dialog->setParams(params);
             dialog->setObjectName(QStringLiteral("finance-time-picker-dialog"));
             return dialog;
-        },
-        std::nullopt, false);
+        });
     if (!self || closed_ || !picked) {
         co_return;
     }

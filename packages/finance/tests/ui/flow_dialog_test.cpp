@@ -1,6 +1,7 @@
 #include "finance/ui/flow_dialog.h"
 
 #include "finance/ui/cascade_picker.h"
+#include "finance/ui/finance_dialog.h"
 #include "finance/ui/finance_widgets.h"
 #include "finance/ui/ledger_form.h"
 #include "finance/ui/proof_attachments.h"
@@ -11,6 +12,7 @@
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/field/text_controller.h"
 #include "foundation/ui/menu/app_menu.h"
+#include "foundation/ui/picker/app_date_time_picker_dialog.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include "support/dev_backend.h"
@@ -164,13 +166,11 @@ struct FlowDialogTest : ::testing::Test {
         result.reset();
         FinanceViewModel* m = model.get();
         FinanceFlowEditor* e = editor.get();
-        QCoro::connect(foundation::showAppDialog<DomainId>(
-                           page,
-                           [this, m, e] {
-                               dialog = new FlowDialog(*m, *e, {}, {}, {});
-                               return dialog.data();
-                           },
-                           std::nullopt, false),
+        QCoro::connect(showFinanceDialog<DomainId>(page,
+                                                   [this, m, e] {
+                                                       dialog = new FlowDialog(*m, *e, {}, {}, {});
+                                                       return dialog.data();
+                                                   }),
                        window.get(), [this](std::optional<DomainId> id) { result = id; });
         ASSERT_TRUE(waitUntil([this] { return dialog && dialog->isVisible(); }));
         ASSERT_TRUE(waitUntil([this] { return !dialog->state().categoryTree().categoriesById().isEmpty(); }));
@@ -617,4 +617,53 @@ TEST_F(FlowDialogTest, TheDarkSheet)
     }
     picker->closeMenu();
     drainEvents();
+}
+
+TEST_F(FlowDialogTest, ThePickerStartsAtNowAndWritesSeconds)
+{
+    open();
+    dialog->controller(u("paid_at"))->setText(u("2999-01-01 00:00:00"));  // in the future
+    click(find(u("finance-time-picker")));
+    ASSERT_TRUE(waitUntil([this] { return find(u("finance-time-picker-dialog")) != nullptr; }));
+    auto* picker = find<foundation::AppDateTimePickerDialog>(u("finance-time-picker-dialog"));
+    const auto now = foundation::AppTime::toDisplay(
+        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()));
+    EXPECT_EQ(picker->state().date, now.date());
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* button : picker->findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && button->text() == u("确定")) {
+            confirm = button;
+        }
+    }
+    ASSERT_NE(confirm, nullptr);
+    const QString expected = financePickedTime(picker->state().value());
+    click(confirm);
+    ASSERT_TRUE(waitUntil([this] { return find(u("finance-time-picker-dialog")) == nullptr; }));
+    drainEvents();
+    EXPECT_EQ(line(u("支付时间"))->text(), expected) << toast().toStdString();
+    EXPECT_EQ(expected.size(), 19);
+}
+
+TEST_F(FlowDialogTest, TypedNumbersBecomeChipsAndBackspaceTakesOneBack)
+{
+    open();
+    QLineEdit* input = line(u("关联的渠道方订单号（关联的渠道方交易号）"));
+    ASSERT_NE(input, nullptr);
+    type(input, u("T-1"));
+    QTest::keyClick(input, Qt::Key_Return);
+    type(input, u("T-2:R-2"));
+    QTest::keyClick(input, Qt::Key_Return);
+    drainEvents();
+    EXPECT_TRUE(input->hasFocus());
+    EXPECT_EQ(input->text(), u(""));
+    ASSERT_NE(find(u("finance-parent-tag-T-1")), nullptr);
+    ASSERT_NE(find(u("finance-parent-tag-T-2:R-2")), nullptr);
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(input, &held);  // a repeat removes nothing
+    EXPECT_EQ(editor->parents().size(), 2);
+    QTest::keyClick(input, Qt::Key_Backspace);
+    drainEvents();
+    ASSERT_EQ(editor->parents().size(), 1);
+    EXPECT_EQ(editor->parents()[0].label, u("T-1"));
+    EXPECT_EQ(find(u("finance-parent-tag-T-2:R-2")), nullptr);
 }
