@@ -10,6 +10,7 @@
 #include "foundation/core/api_failure.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/field/input_feedback.h"
 #include "foundation/ui/field/text_controller.h"
 #include "foundation/ui/menu/app_menu.h"
 #include "foundation/ui/picker/app_date_time_picker_dialog.h"
@@ -441,10 +442,25 @@ TEST_F(FlowDialogTest, FieldErrorsShowUnderTheirCells)
     open();
     fillExpense("", "");
     dialog->controller(u("amount"))->setText(u(""));
+    dialog->controller(u("payer_id"))->setText(u(""));
     save();
     ASSERT_TRUE(waitUntil([this] { return editor->fieldError(u("title")).has_value(); }));
     drainEvents();
     EXPECT_NE(find(u("finance-error-0-0")), nullptr);  // the title
+    ASSERT_TRUE(editor->fieldError(u("payer_id")));
+    EXPECT_FALSE(editor->fieldError(u("payer_account")));
+    bool merchant = false;
+    for (auto* error : window->findChildren<foundation::InputErrorText*>()) {
+        merchant = merchant || (error->isVisible() && error->text() == u("缺少付款方商户号，请在支付渠道中选择本方渠道账号"));
+    }
+    EXPECT_TRUE(merchant);
+
+    // Typing in the counterparty's account drops its channel number and keeps what was typed.
+    dialog->controller(u("payee_id"))->setText(u("M-9"));
+    QWidget* account = find<foundation::AppTextField>(u("finance-flow-account-payee_account"))->input();
+    type(account, u("88"));
+    EXPECT_EQ(dialog->state().text(u("payee_account")), u("6222 0000 111188"));
+    EXPECT_EQ(dialog->state().text(u("payee_id")), u(""));
     grab(u("finance-flow-errors-light"));
 }
 
