@@ -67,8 +67,12 @@ QByteArray png()
 struct MemoryStore : FinanceDraftStore {
     std::map<QString, QString> texts;
     bool failWrite = false;
+    bool failRead = false;
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
+        if (failRead) {
+            throw std::runtime_error("keyring locked");
+        }
         const auto it = texts.find(key);
         co_return it == texts.end() ? std::nullopt : std::optional<QString>(it->second);
     }
@@ -682,4 +686,35 @@ TEST_F(FlowDialogTest, TypedNumbersBecomeChipsAndBackspaceTakesOneBack)
     ASSERT_EQ(editor->parents().size(), 1);
     EXPECT_EQ(editor->parents()[0].label, u("T-1"));
     EXPECT_EQ(find(u("finance-parent-tag-T-2:R-2")), nullptr);
+}
+
+TEST_F(FlowDialogTest, AFailedDraftReadIsToastedAsTheSheetOpens)
+{
+    store.failRead = true;
+    open();
+    ASSERT_TRUE(waitUntil([this] { return toast() == FinanceFlowEditor::readFailedText; }));
+}
+
+TEST_F(FlowDialogTest, SendingMakesTheSheetReadOnly)
+{
+    const auto submit = server.route("PUT", "/api/finance/flows/submissions");
+    ASSERT_TRUE(submit);
+    server.on("PUT", "/api/finance/flows/submissions", [submit](const testsupport::RecordedRequest& request) {
+        Answer answer = submit(request);
+        answer.delay = std::chrono::milliseconds(600);
+        return answer;
+    });
+    open();
+    fillExpense("慢一点的保存", "WX-SLOW-0001");
+    save();
+    ASSERT_TRUE(waitUntil([this] { return editor->busy(); }));
+    drainEvents();
+    EXPECT_EQ(find(u("finance-form-close")), nullptr);
+    EXPECT_TRUE(find<Segments>(u("finance-record-type"))->isReadOnly());
+    EXPECT_FALSE(line(u("标题"))->isEnabled());
+    EXPECT_FALSE(find<QAbstractButton>(u("finance-form-reset"))->isEnabled());
+    EXPECT_FALSE(find<QAbstractButton>(u("finance-payment-upload"))->isEnabled());
+    EXPECT_FALSE(find<QAbstractButton>(u("finance-time-picker"))->isEnabled());
+    EXPECT_FALSE(find<Choice>(u("finance-status-tax_status"))->field()->params().onSelected);
+    ASSERT_TRUE(waitUntil([this] { return result.has_value(); }, std::chrono::seconds(5))) << why();
 }
