@@ -722,15 +722,10 @@ void FlowDialog::selectChannel(const QString& id)
         return;
     }
     std::optional<FinanceChannelAccount> account;
-    bool known = false;
-    choose([&] {
-        known = FlowFormState::channels().contains(id);
-        account = state_.selectChannel(id);
-    });
+    choose([&] { account = state_.selectChannel(id); });
     if (account) {
         foundation::startDetached(prefillAccount(*account), this, {});
     }
-    static_cast<void>(known);
 }
 
 QCoro::Task<void> FlowDialog::prefillAccount(FinanceChannelAccount account)
