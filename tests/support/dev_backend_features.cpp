@@ -49,6 +49,8 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevFinanceFlows(server, backend);
     mountDevFinanceDetail(server, backend);
     mountDevFinanceAccounts(server, backend);
+    mountDevFinanceEntry(server, backend);
+    mountDevFinanceTargets(server, backend);
 }
 
 } // namespace testsupport

@@ -100,6 +100,13 @@ Answer Answer::hang()
     return a;
 }
 
+Answer Answer::dropped()
+{
+    Answer a;
+    a.drop = true;
+    return a;
+}
+
 Answer Answer::redirect(int status, const std::string& location)
 {
     Answer a;
@@ -398,6 +405,15 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
         return;
     }
     rs.status = answer.status;
+    if (answer.drop) {
+        // A first piece of the body makes sure the head went out: a client
+        // may silently resend a request whose connection closed before any byte.
+        rs.set_chunked_content_provider(answer.contentType, [](std::size_t, httplib::DataSink& sink) {
+            sink.write("{", 1);
+            return false;
+        });
+        return;
+    }
     for (const auto& [k, v] : answer.headers) {
         rs.set_header(k, v);
     }

@@ -32,8 +32,8 @@ struct Linked {
     std::optional<Json> body;
 };
 
-struct AccountsTest : ::testing::Test {
-    AccountsTest()
+struct ChannelAccountsTest : ::testing::Test {
+    ChannelAccountsTest()
     {
         backend.mount(server);
         const auto login = runTask(api.request(
@@ -41,7 +41,7 @@ struct AccountsTest : ::testing::Test {
             Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
         api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
     }
-    ~AccountsTest() override { model.dispose(); }
+    ~ChannelAccountsTest() override { model.dispose(); }
 
     std::vector<RecordedRequest> sent(const std::string& method, const std::string& path) const
     {
@@ -78,7 +78,7 @@ struct AccountsTest : ::testing::Test {
     FinanceChannelAccountsViewModel model{repository, true, {}, true, true};
 };
 
-TEST_F(AccountsTest, LoadsTheListAndSharesAndCachesSingleAccounts)
+TEST_F(ChannelAccountsTest, LoadsTheListAndSharesAndCachesSingleAccounts)
 {
     runTask(model.refresh());
     ASSERT_TRUE(model.data().has_value());
@@ -99,7 +99,7 @@ TEST_F(AccountsTest, LoadsTheListAndSharesAndCachesSingleAccounts)
     EXPECT_EQ(server.requestsTo("/api/finance/channel-accounts/8104").size(), 2u);
 }
 
-TEST_F(AccountsTest, StatusSwitchSendsOnlyARealChangeAndAStaleOneReloadsBeforeItsMessage)
+TEST_F(ChannelAccountsTest, StatusSwitchSendsOnlyARealChangeAndAStaleOneReloadsBeforeItsMessage)
 {
     runTask(model.refresh());
     const FinanceChannelAccount wx = account(kWxpay);
@@ -126,7 +126,7 @@ TEST_F(AccountsTest, StatusSwitchSendsOnlyARealChangeAndAStaleOneReloadsBeforeIt
     EXPECT_FALSE(model.mutating());
 }
 
-TEST_F(AccountsTest, PayoutMarkAnswersTheServersRecordAndMovesTheMark)
+TEST_F(ChannelAccountsTest, PayoutMarkAnswersTheServersRecordAndMovesTheMark)
 {
     runTask(model.refresh());
     runTask(model.detail(DomainId(kConfigured)));
@@ -150,7 +150,7 @@ TEST_F(AccountsTest, PayoutMarkAnswersTheServersRecordAndMovesTheMark)
     reader.dispose();
 }
 
-TEST_F(AccountsTest, CreatesAndUpdatesAccountsAndReportsAStaleUpdateWithoutReloading)
+TEST_F(ChannelAccountsTest, CreatesAndUpdatesAccountsAndReportsAStaleUpdateWithoutReloading)
 {
     runTask(model.refresh());
     const std::size_t before = server.requestCount();
@@ -181,7 +181,7 @@ TEST_F(AccountsTest, CreatesAndUpdatesAccountsAndReportsAStaleUpdateWithoutReloa
     reader.dispose();
 }
 
-TEST_F(AccountsTest, CreatingFromAFlowSendsItsVersionAwaitsAfterLinkedOnceAndReloadsNothing)
+TEST_F(ChannelAccountsTest, CreatingFromAFlowSendsItsVersionAwaitsAfterLinkedOnceAndReloadsNothing)
 {
     std::vector<Linked> linked;
     FinanceChannelAccountsViewModel creator(
@@ -218,7 +218,7 @@ TEST_F(AccountsTest, CreatingFromAFlowSendsItsVersionAwaitsAfterLinkedOnceAndRel
     creator.dispose();
 }
 
-TEST_F(AccountsTest, SyncConfigReadsNoneOrOneEntryAndTiesItByMerchantOnly)
+TEST_F(ChannelAccountsTest, SyncConfigReadsNoneOrOneEntryAndTiesItByMerchantOnly)
 {
     runTask(model.refresh());
     EXPECT_EQ(runTask(model.syncConfig(account(kPayout))), std::nullopt);
@@ -263,7 +263,7 @@ TEST_F(AccountsTest, SyncConfigReadsNoneOrOneEntryAndTiesItByMerchantOnly)
     reader.dispose();
 }
 
-TEST_F(AccountsTest, SyncSaveSendsTheFormAndOneFilePartPerPickedCredential)
+TEST_F(ChannelAccountsTest, SyncSaveSendsTheFormAndOneFilePartPerPickedCredential)
 {
     runTask(model.refresh());
     const FinanceChannelAccount daily = account(kConfigured);
@@ -305,7 +305,7 @@ TEST_F(AccountsTest, SyncSaveSendsTheFormAndOneFilePartPerPickedCredential)
     EXPECT_EQ(model.error()->indexOf(QStringLiteral("BAD")), -1);
 }
 
-TEST_F(AccountsTest, SyncSaveIsRefusedForAnotherChannelOrWithoutTheRights)
+TEST_F(ChannelAccountsTest, SyncSaveIsRefusedForAnotherChannelOrWithoutTheRights)
 {
     runTask(model.refresh());
     const FinanceChannelAccount daily = account(kConfigured);

@@ -115,8 +115,16 @@ FinanceViewModel::FinanceViewModel(RemoteFinanceRepository& repository, bool can
     income_ = std::make_unique<FinanceFlowsViewModel>(repository, income, canRead_, refreshAll, close);
     expense_ = std::make_unique<FinanceFlowsViewModel>(repository, expense, canRead_, refreshAll, close);
 
-    // 3. The channel-account creator joins once its view model is part of the ledger.
-    static_cast<void>(canManageChannelAccounts);
+    // 3. Channel accounts made from a flow, for those who may make them.
+    if (canRead_ && canWrite_ && canManageChannelAccounts) {
+        accountCreator_ = std::make_unique<FinanceChannelAccountsViewModel>(
+            repository, true,
+            [self](std::optional<FinanceFlowSummary> source, std::optional<DomainId> accountId,
+                   std::optional<Json> body) -> QCoro::Task<void> {
+                return self ? self->channelAccountsChanged(std::move(source), std::move(accountId), std::move(body))
+                            : nothing();
+            });
+    }
 
     // 4. The shared catalogue's changes are this page's changes.
     if (catalog != nullptr) {
@@ -749,6 +757,9 @@ void FinanceViewModel::dispose()
         disconnect(catalog_, nullptr, this, nullptr);
     }
     pickedFiles_->clear();
+    if (accountCreator_) {
+        accountCreator_->dispose();
+    }
     income_->dispose();
     expense_->dispose();
     if (detail_ != nullptr) {

@@ -6,6 +6,7 @@
 #include "finance/models/finance_flow.h"
 #include "finance/models/finance_overview.h"
 #include "finance/models/finance_query.h"
+#include "finance/view_models/finance_channel_accounts_view_model.h"
 #include "finance/view_models/finance_detail_view_model.h"
 #include "finance/view_models/finance_draft_store.h"
 #include "finance/view_models/finance_flow_editor.h"
@@ -30,8 +31,6 @@
 #include <utility>
 
 namespace finance {
-
-class FinanceChannelAccountsViewModel;
 
 // A counterparty (account, name) of a flow, as the entry sheet offers it for
 // the frequent accounts.
@@ -83,7 +82,7 @@ public:
     FinanceFlowsViewModel* income() const { return income_.get(); }
     FinanceFlowsViewModel* expense() const { return expense_.get(); }
     // None until the user may create channel accounts from a flow.
-    FinanceChannelAccountsViewModel* accountCreator() const { return accountCreator_; }
+    FinanceChannelAccountsViewModel* accountCreator() const { return accountCreator_.get(); }
     // The one open flow detail, or null.
     FinanceDetailViewModel* detail() const { return detail_; }
     const QSet<QString>& knownFlowAccounts() const noexcept { return knownFlowAccounts_; }
@@ -166,7 +165,7 @@ private:
     QString granularity_ = QStringLiteral("DAY");
     std::unique_ptr<FinanceFlowsViewModel> income_;
     std::unique_ptr<FinanceFlowsViewModel> expense_;
-    FinanceChannelAccountsViewModel* accountCreator_ = nullptr;
+    std::unique_ptr<FinanceChannelAccountsViewModel> accountCreator_;
     FinanceDetailViewModel* detail_ = nullptr;
     foundation::RequestCache<QList<FinanceChannelAccount>> accountOptions_;
     foundation::RequestCache<FinanceCategoryTree> categoryOptions_;
