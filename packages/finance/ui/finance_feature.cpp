@@ -82,6 +82,7 @@ public:
         FinanceView::Services services;
         services.save = [pickers](QString name, QByteArray bytes) { return pickers->saveAppFile(name, bytes); };
         services.pickAttachments = [pickers] { return pickers->pickFinanceAttachments(); };
+        services.pickCredential = [pickers] { return pickers->pickPaymentCredential(); };
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new FinanceView(model_.get(), headerSlot(), entry(snapshot, kCategoryModule),

@@ -1,7 +1,12 @@
 #include "finance/ui/finance_view.h"
 
+#include "finance/ui/account_drawer.h"
+#include "finance/ui/account_editor.h"
+#include "finance/ui/finance_dialog.h"
 #include "finance/ui/finance_widgets.h"
 #include "finance/ui/flow_detail_dialog.h"
+#include "finance/ui/flow_dialog.h"
+#include "finance/view_models/finance_channel_accounts_view_model.h"
 #include "finance/view_models/finance_detail_view_model.h"
 #include "finance/view_models/finance_flow_editor.h"
 #include "finance/view_models/finance_view_model.h"
@@ -9,6 +14,7 @@
 #include "foundation/core/api_failure.h"
 #include "foundation/core/validation.h"
 #include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/dialog/side_drawer.h"
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/media/network_image_loader.h"
@@ -430,10 +436,14 @@ QCoro::Task<void> FinanceView::_entryEditor(std::unique_ptr<FinanceFlowEditor> e
         if (!self || !model || !editor->allowed()) {
             co_return;
         }
-        // Gap: the entry sheet (FlowDialog through showFinanceDialog) opens
-        // here once it is part of the ledger; its result is the flow id to
-        // show afterwards.
-        std::optional<DomainId> shown;
+        FinanceFlowEditor* sheetEditor = editor.get();
+        const auto builder = [self, model, sheetEditor]() -> QWidget* {
+            return new FlowDialog(*model, *sheetEditor, {}, self->onOpenCategories_, self->onOpenChannelAccounts_,
+                                  self->services_.save);
+        };
+        // The sheet answers the flow to show afterwards, if any.
+        const std::optional<DomainId> shown = co_await showFinanceDialog<DomainId>(this, builder, false);
+        // A new flow's unsent input stays as a draft.
         co_await editor->saveDraft();
         if (!self || self->model_ != model || !model || model->disposed()) {
             co_return;
@@ -497,9 +507,29 @@ void FinanceView::_openAccount(FinanceFlowSummary summary)
     if (model_ == nullptr || model_->accountCreator() == nullptr) {
         return;
     }
+    FinanceChannelAccountsViewModel* creator = model_->accountCreator();
+    if (creator->mutating() || drawer_ != nullptr) {
+        return;
+    }
     _accountSource = std::move(summary);
-    // Gap: the account drawer (AccountDrawer "新增渠道账号" around an
-    // AccountEditor) opens here once it is part of the ledger.
+    QPointer<FinanceView> self(this);
+    QPointer<FinanceChannelAccountsViewModel> guard(creator);
+    const auto builder = [self, guard]() -> QWidget* {
+        if (!self || !guard) {
+            return nullptr;
+        }
+        const auto close = [self] {
+            if (self) {
+                self->_closeAccount();
+            }
+        };
+        auto* editor = new AccountEditor(guard, close, self->services_.pickCredential, std::nullopt, self->_accountSource);
+        auto* drawer = new AccountDrawer(QStringLiteral("新增渠道账号"), guard, close, editor);
+        drawer->setObjectName(QStringLiteral("finance-account-drawer"));
+        self->drawer_ = drawer;
+        return drawer;
+    };
+    QCoro::connect(foundation::showSideDrawer(this, builder, {.width = AccountDrawer::kWidth}), this, [](std::any) {});
 }
 
 void FinanceView::_closeAccount()

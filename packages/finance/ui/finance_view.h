@@ -62,6 +62,7 @@ public:
     struct Services {
         foundation::SaveAppFile save;
         foundation::PickFiles pickAttachments;
+        foundation::PickFile pickCredential;
         Precache precache;  // none: the shared image loader
     };
 
