@@ -11,7 +11,10 @@
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/field/text_controller.h"
 #include "foundation/ui/picker/date_selector.h"
+
+#include <QAbstractButton>
 
 #include "support/deferred.h"
 #include "support/dev_backend.h"
@@ -302,4 +305,92 @@ TEST_F(FinanceViewTest, AtMostFourIconsPrecacheAtOnce)
     }
     EXPECT_EQ(loads.size(), 7u);  // the first four, then the three new URLs
     EXPECT_EQ(view->activePreloads(), 0);
+}
+
+namespace {
+
+QString leafCategory(FlowDialog* dialog)
+{
+    const auto& all = dialog->state().categoryTree().categoriesById();
+    for (const FinanceCategory& c : all) {
+        bool parent = false;
+        for (const FinanceCategory& other : all) {
+            parent = parent || other.parentId == c.id;
+        }
+        if (!parent) {
+            return c.id.value();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(FinanceViewTest, ANewFlowIsToastedAndAnEditReopensItsDetail)
+{
+    open();
+    loaded();
+    const auto sheet = [this] { return visible<FlowDialog>(); };
+    const auto saveSheet = [this, &sheet] {
+        auto* button = visible<QAbstractButton>(u("finance-form-save"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(waitUntil([button] { return button->isEnabled(); }));
+        QTest::mouseClick(button, Qt::LeftButton);
+        static_cast<void>(sheet);
+    };
+
+    bool created = false;
+    QCoro::connect(view->_create(u("OUTCOME")), view, [&] { created = true; });
+    ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr && !sheet()->state().categoryTree().categoriesById().isEmpty(); }));
+    FlowDialog* dialog = sheet();
+    dialog->controller(u("title"))->setText(u("团建场地费"));
+    dialog->controller(u("amount"))->setText(u("880.00"));
+    dialog->controller(u("paid_at"))->setText(u("2026-01-05 09:30:00"));
+    dialog->controller(u("payee_name"))->setText(u("杭州云栖咖啡有限公司"));
+    dialog->controller(u("payee_account"))->setText(u("6222 0000 1111"));
+    dialog->controller(u("channel_trans_no"))->setText(u("WX-TEAM-1"));
+    dialog->state().setCategory(leafCategory(dialog));
+    for (const char* key : {"invoice_status", "reimbursement_status", "tax_status"}) {
+        dialog->state().setStatus(u(key), u("NO_NEED"));
+    }
+    dialog->state().setChannel(u("WXPAY"));
+    dialog->controller(u("payer_id"))->setText(u("1601234567"));
+    saveSheet();
+    ASSERT_TRUE(waitUntil([&] { return created; }, std::chrono::seconds(10)));
+    EXPECT_EQ(window.current() ? window.current()->message() : QString(), FinanceView::savedText);
+    EXPECT_EQ(visible<FlowDetailDialog>(), nullptr);  // a new flow opens no detail
+    EXPECT_EQ(model->detail(), nullptr);
+
+    // An edit: the detail hands the flow to the sheet and comes back, loaded fresh.
+    const std::string id = testsupport::devLedger(backend).flows().front()["id"].get<std::string>();
+    bool edited = false;
+    QCoro::connect(view->_showDetailById(DomainId(QString::fromStdString(id)), std::nullopt), view,
+                   [&] { edited = true; });
+    ASSERT_TRUE(waitUntil([this] {
+        auto* d = visible<FlowDetailDialog>(u("finance-flow-detail"));
+        return d != nullptr && d->body() == FlowDetailDialog::Body::content;
+    }));
+    QTest::mouseClick(visible<foundation::AppButton>(u("finance-edit")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr && !sheet()->state().categoryTree().categoriesById().isEmpty(); }));
+    dialog = sheet();
+    dialog->controller(u("remark"))->setText(u("补充说明"));
+    dialog->controller(u("payer_id"))->setText(u("M-1"));
+    dialog->controller(u("payee_id"))->setText(u("M-2"));
+    if (dialog->state().categoryId().isEmpty()) {
+        dialog->state().setCategory(leafCategory(dialog));
+    }
+    const auto details = server.requestsTo("/api/finance/flows/" + id).size();
+    saveSheet();
+    ASSERT_TRUE(waitUntil([this] {
+        auto* d = visible<FlowDetailDialog>(u("finance-flow-detail"));
+        return d != nullptr && d->body() == FlowDetailDialog::Body::content && d->shownFlow() &&
+               d->shownFlow()->remark == u("补充说明");
+    }, std::chrono::seconds(10))) << (window.current() ? window.current()->message().toStdString() : "no toast")
+                                   << " sheet " << (sheet() != nullptr) << " detail "
+                                   << (visible<FlowDetailDialog>(u("finance-flow-detail")) != nullptr);
+    EXPECT_GT(server.requestsTo("/api/finance/flows/" + id).size(), details);
+    EXPECT_EQ(window.current() ? window.current()->message() : QString(), FinanceView::savedText);
+    foundation::closeAppDialog(visible<FlowDetailDialog>(u("finance-flow-detail")));
+    ASSERT_TRUE(waitUntil([&] { return edited; }));
+    EXPECT_EQ(model->detail(), nullptr);
 }
