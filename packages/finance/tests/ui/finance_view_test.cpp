@@ -13,6 +13,7 @@
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/field/text_controller.h"
 #include "foundation/ui/picker/date_selector.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QAbstractButton>
 
@@ -145,6 +146,7 @@ protected:
 TEST_F(FinanceViewTest, CardsStackBelow720AndTakeThePageHeight)
 {
     open();
+    loaded();
     struct Case {
         const char* name;
         int column;
@@ -169,6 +171,15 @@ TEST_F(FinanceViewTest, CardsStackBelow720AndTakeThePageHeight)
             EXPECT_EQ(expense->x() - (income->x() + income->width()), 20);
         } else {
             EXPECT_EQ(expense->y() - (income->y() + income->height()), 20);
+        }
+        if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
+            for (bool light : {true, false}) {
+                foundation::WorkspaceAppearance(light).applyTo(&window);
+                drainEvents(std::chrono::milliseconds(100));
+                window.grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") +
+                                   QStringLiteral("/finance-page-%1-%2.png").arg(c.column).arg(light ? "light" : "dark"));
+            }
+            foundation::WorkspaceAppearance(true).applyTo(&window);
         }
     }
 }
