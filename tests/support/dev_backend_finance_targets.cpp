@@ -1,6 +1,7 @@
 // Daily income and expense targets of the development backend: every day of
-// the current year has targets (weekdays more than weekends, a few days with
-// only one kind), kept in memory and changed by the PUT of the target dialog.
+// the last year and of the rest of this one has targets (weekdays more than
+// weekends, mid-month days income only), kept in memory and changed by the
+// PUT of the target dialog.
 
 #include "support/dev_backend_features.h"
 
@@ -46,13 +47,16 @@ std::optional<QDate> readDate(const std::string& text)
 std::shared_ptr<Targets> seed()
 {
     auto data = std::make_shared<Targets>();
-    const int year = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(8 * 3600)).date().year();
-    for (QDate day(year, 1, 1); day.year() == year; day = day.addDays(1)) {
+    // From a year back to the end of this year, so every trend range of the
+    // chart and the dialog's current year have targets.
+    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(8 * 3600)).date();
+    const QDate last(today.year(), 12, 31);
+    for (QDate day = today.addDays(-366); day <= last; day = day.addDays(1)) {
         const bool weekend = day.dayOfWeek() >= 6;
         DayTarget target;
         // Income targets grow a little through the year; expenses stay flat.
-        target.income = (weekend ? 300000LL : 800000LL) + day.month() * 10000LL;
-        target.expense = weekend ? 150000LL : 450000LL;
+        target.income = (weekend ? 2000000LL : 6000000LL) + day.month() * 100000LL;
+        target.expense = weekend ? 1200000LL : 3500000LL;
         if (day.day() == 15) {
             target.expense.reset();  // the mid-month review sets income only
         }

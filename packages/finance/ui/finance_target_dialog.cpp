@@ -1,5 +1,6 @@
 #include "finance/ui/finance_target_dialog.h"
 
+#include "finance/ui/finance_dialog.h"
 #include "foundation/core/detached_task.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
@@ -29,10 +30,9 @@ constexpr QRgb kInk = 0xFF333333;
 const QString kInvalidText = QStringLiteral("金额须为非负数，最多两位小数");
 const QString kYearHint = QStringLiteral("月目标按天分摊到分，最后一天补足差额。清空会清除当月该项目标。");
 
-// The ledger's modal dialogs stay open on a click beside them.
 QCoro::Task<std::optional<bool>> openLedgerDialog(QWidget* context, foundation::AppDialogBuilder builder)
 {
-    co_return co_await foundation::showAppDialog<bool>(context, std::move(builder), std::nullopt, false);
+    co_return co_await showFinanceDialog<bool>(context, std::move(builder));
 }
 
 QWidget* discardQuestion()
@@ -373,12 +373,8 @@ void FinanceTargetDialog::syncCells()
 
 void FinanceTargetDialog::close(bool saved)
 {
-    if (closing_) {
-        return;
-    }
-    closing_ = true;
+    // The layer settles once; a second close changes nothing.
     foundation::closeAppDialog(this, saved);
-    closing_ = false;
 }
 
 QCoro::Task<void> FinanceTargetDialog::_changeYear(int year)

@@ -65,7 +65,6 @@ private:
     // The cells' fields by key, built for one cell generation.
     QMap<QString, QLineEdit*> fields_;
     int fieldsGeneration_ = -1;
-    bool closing_ = false;
 };
 
 // Opens the daily-target dialog over `context`'s window; true only when it

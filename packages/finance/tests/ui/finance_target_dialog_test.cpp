@@ -207,6 +207,10 @@ TEST_F(TargetDialogTest, ClosingOrSavingNothingAnswersFalseAndSendsNothing)
     QTest::mouseClick(layer, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     testsupport::drainEvents();
     EXPECT_NE(dialog(), nullptr);
+    // And so does Esc: only the dialog's own controls close it.
+    QTest::keyClick(cell("2026-03-02"), Qt::Key_Escape);
+    testsupport::drainEvents();
+    EXPECT_NE(dialog(), nullptr);
 }
 
 TEST_F(TargetDialogTest, ChangingTheYearWithEditsAsksFirst)
