@@ -6,6 +6,7 @@
 #include "finance/ui/finance_widgets.h"
 #include "finance/ui/flow_detail_dialog.h"
 #include "finance/ui/flow_dialog.h"
+#include "finance/ui/trend_card.h"
 #include "finance/view_models/finance_channel_accounts_view_model.h"
 #include "finance/view_models/finance_detail_view_model.h"
 #include "finance/view_models/finance_flow_editor.h"
@@ -223,8 +224,7 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
     auto* rows = new QVBoxLayout(dashboard);
     rows->setContentsMargins(20, 0, 20, 20);
     rows->setSpacing(20);
-    // Gap: the trend card (TrendCard) takes this place once it is part of the ledger.
-    trend_ = gap(QStringLiteral("finance-trend-card"));
+    trend_ = new TrendCard(model);
     rows->addWidget(trend_);
     metrics_ = new Metrics;
     rows->addWidget(metrics_);
