@@ -9,6 +9,8 @@
 #include "finance/ui/flow_detail_dialog.h"
 #include "finance/ui/flow_dialog.h"
 #include "finance/ui/proof_preview_tile.h"
+#include "finance/ui/trend_card.h"
+#include "finance/ui/trend_plot.h"
 
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
@@ -78,6 +80,44 @@ TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADet
     const auto january1 = server.requestsTo("/api/finance/overview").back().queryValue("start_date");
     EXPECT_EQ(january1.value_or("").substr(4), "-01-01");
     EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("finance-period-day")) != nullptr; }));
+
+    // Daily targets: today's income target is saved and the trend draws it dashed.
+    auto* card = qobject_cast<finance::TrendCard*>(shownWidget(QStringLiteral("finance-trend-card")));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("finance-target-open")) != nullptr; }));
+    QTest::mouseClick(shownWidget(QStringLiteral("finance-target-open")), Qt::LeftButton);
+    const auto today = page()->model()->businessToday().wall;
+    const QString todayKey = QString::asprintf("%04d-%02d-%02d", today.year, today.month, today.day);
+    ASSERT_TRUE(waitUntil([&] { return shownWidget(QStringLiteral("finance-target-cell-") + todayKey) != nullptr; }))
+        << toast().toStdString();
+    auto* cell = qobject_cast<QLineEdit*>(shownWidget(QStringLiteral("finance-target-cell-") + todayKey));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !cell->isReadOnly() && cell->isEnabled(); }));
+    cell->setFocus();
+    cell->selectAll();
+    QTest::keyClicks(cell, QStringLiteral("4321.00"));
+    grab(QStringLiteral("finance-targets"));
+    QTest::mouseClick(shownWidget(QStringLiteral("finance-target-save")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("finance-target-dialog")) == nullptr; }))
+        << toast().toStdString();
+    const auto targetRequests = server.requestsTo("/api/finance/targets");
+    ASSERT_TRUE(std::any_of(targetRequests.begin(), targetRequests.end(), [&](const auto& r) {
+        return r.method == "PUT" && r.body.find(todayKey.toStdString()) != std::string::npos &&
+               r.body.find("432100") != std::string::npos;
+    }));
+    const auto dashedAtToday = [card] {
+        if (card->plot() == nullptr) {
+            return false;
+        }
+        for (const finance::TrendLine& line : card->plot()->model().lines) {
+            if (line.dashed && !line.spots.isEmpty() && line.spots.back().x() >= 14) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(dashedAtToday)) << toast().toStdString();
+    grab(QStringLiteral("finance-page-targets"));
 
     // The campaign flow's detail: its stored proofs load, its title opens the raw statement.
     std::string campaign;
