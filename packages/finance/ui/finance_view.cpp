@@ -529,7 +529,10 @@ void FinanceView::_openAccount(FinanceFlowSummary summary)
         self->drawer_ = drawer;
         return drawer;
     };
-    QCoro::connect(foundation::showSideDrawer(this, builder, {.width = AccountDrawer::kWidth}), this, [](std::any) {});
+    foundation::SideDrawerOptions options;
+    options.width = AccountDrawer::kWidth;
+    options.barrierColor = QColor(0, 0, 0, static_cast<int>(255 * AccountDrawer::kVeilOpacity));
+    QCoro::connect(foundation::showSideDrawer(this, builder, options), this, [](std::any) {});
 }
 
 void FinanceView::_closeAccount()

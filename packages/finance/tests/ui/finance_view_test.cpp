@@ -88,9 +88,10 @@ protected:
         drainEvents();
     }
 
-    FinanceView* open(bool canRead = true, bool canWrite = true, FinanceView::Services services = {})
+    FinanceView* open(bool canRead = true, bool canWrite = true, FinanceView::Services services = {},
+                      bool canManageAccounts = false)
     {
-        model = std::make_unique<FinanceViewModel>(repository, false, canWrite, canRead, u("20001.10001"), drafts,
+        model = std::make_unique<FinanceViewModel>(repository, canManageAccounts, canWrite, canRead, u("20001.10001"), drafts,
                                                    nullptr, &catalog, [] {});
         view = new FinanceView(model.get(), new QLabel(u("收支流水")), {}, {}, std::move(services));
         window.setChild(view);
@@ -404,4 +405,37 @@ TEST_F(FinanceViewTest, ANewFlowIsToastedAndAnEditReopensItsDetail)
     foundation::closeAppDialog(visible<FlowDetailDialog>(u("finance-flow-detail")));
     ASSERT_TRUE(waitUntil([&] { return edited; }));
     EXPECT_EQ(model->detail(), nullptr);
+}
+
+TEST_F(FinanceViewTest, TheAccountDrawerOpensOnlyWithTheCreator)
+{
+    open(true, true, {}, false);
+    loaded();
+    const FinanceFlowSummary row = FinanceFlow::fromJson(testsupport::devLedger(backend).flows().front());
+    view->_openAccount(row);
+    drainEvents();
+    EXPECT_EQ(visible(u("finance-account-drawer")), nullptr);
+}
+
+TEST_F(FinanceViewTest, TheAccountDrawerOpensAndClosesAroundTheEditor)
+{
+    open(true, true, {}, true);
+    loaded();
+    ASSERT_NE(model->accountCreator(), nullptr);
+    const FinanceFlowSummary row = FinanceFlow::fromJson(testsupport::devLedger(backend).flows().front());
+    view->_openAccount(row);
+    ASSERT_TRUE(waitUntil([this] { return visible(u("finance-account-drawer")) != nullptr; }));
+    QWidget* drawer = visible(u("finance-account-drawer"));
+    EXPECT_NE(drawer->findChild<QWidget*>(), nullptr);
+    bool titled = false;
+    for (auto* label : drawer->findChildren<QLabel*>()) {
+        titled = titled || label->text() == u("新增渠道账号");
+    }
+    EXPECT_TRUE(titled);
+    if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
+        drainEvents(std::chrono::milliseconds(400));
+        window.grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + QStringLiteral("/finance-account-drawer.png"));
+    }
+    view->_closeAccount();
+    ASSERT_TRUE(waitUntil([this] { return visible(u("finance-account-drawer")) == nullptr; }));
 }
