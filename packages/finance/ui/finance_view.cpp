@@ -232,7 +232,11 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
     cards_ = new QGridLayout(cards);
     cards_->setContentsMargins(0, 0, 0, 0);
     cards_->setSpacing(20);
-    // Gap: the list cards (FlowCard) take these places once they are part of the ledger.
+    // Gap: the list cards (FlowCard) take these two places once they are part
+    // of the ledger. Each gets its list (model->income() / model->expense()),
+    // listHeight_, the view model, _create("INCOME") / _create("OUTCOME") as its
+    // add action, _showDetail as its row action and, when accountCreator()
+    // exists, _openAccount as its create-account action; layoutCards() sizes them.
     income_ = gap(QStringLiteral("finance-income-list"));
     expense_ = gap(QStringLiteral("finance-expense-list"));
     rows->addWidget(cards);
