@@ -51,9 +51,8 @@ QColor mutedColor(const QWidget* context) { return foundation::kitColors(context
 void setMuted(QLabel* label)
 {
     label->setFont(AppTheme::font(12));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, mutedColor(label));
-    label->setPalette(palette);
+    // A style sheet, so the application's label colour does not win.
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(mutedColor(label).name(QColor::HexArgb)));
 }
 
 QLabel* wrapped(const QString& name = {})
@@ -401,6 +400,7 @@ ImportDialog::ImportDialog(FinanceImportViewModel* model, QWidget* parent) : QWi
     error_->setObjectName(QStringLiteral("finance-import-message"));
     error_->setWordWrap(true);
     bodyLayout->addWidget(error_);
+    bodyLayout->addStretch(1);
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(body);
@@ -469,12 +469,43 @@ void ImportDialog::showEvent(QShowEvent* event)
     sync();
 }
 
+void ImportDialog::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A switch of the look: the colours that sync() puts into style sheets follow.
+    if (event->type() == QEvent::PaletteChange && !syncing_) {
+        syncing_ = true;
+        sync();
+        syncing_ = false;
+    }
+}
+
 void ImportDialog::fitToWindow()
 {
     // The dialog keeps 24 px clear of the window's edges; its body scrolls instead.
     if (const QWidget* top = window(); top != nullptr && top != this) {
         setMaximumHeight(std::max(240, top->height() - 2 * 24));
     }
+}
+
+void ImportDialog::fitBody()
+{
+    // The body takes the height it needs; beyond what the window leaves it scrolls.
+    QWidget* body = static_cast<QScrollArea*>(scrollArea_)->widget();
+    QLayout* layout = body->layout();
+    // The views were just re-synced: no cached size of theirs may count.
+    for (QWidget* view : {fileView_, checkView_, progressView_, resultView_}) {
+        view->layout()->invalidate();
+        view->updateGeometry();
+    }
+    layout->invalidate();
+    const int wanted = layout->totalSizeHint().height();
+    const QWidget* top = window();
+    const int windowHeight = top != nullptr && top != this ? top->height() : 720;
+    // What the title row, the actions and the margins take besides.
+    const int room = std::max(120, windowHeight - 2 * 24 - 140);
+    scrollArea_->setFixedHeight(std::min(wanted, room));
+
 }
 
 void ImportDialog::syncRows(QPlainTextEdit* box, const QStringList& texts)
@@ -561,6 +592,12 @@ void ImportDialog::sync()
         progressNames_->setText(twoLines(model->fileNames(), progressNames_->font(), kContentWidth));
         progressBar_->setVisible(stage == Stage::importing);
         setMuted(progressStatus_);
+        const auto colors = foundation::kitColors(progressBar_);
+        progressBar_->setStyleSheet(
+            QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: %1; }"
+                           "QProgressBar::chunk { border-radius: 3px; background: %2; }")
+                .arg(colors.outline.name(QColor::HexArgb),
+                     QColor::fromRgba(foundation::StatusColors::primary).name(QColor::HexArgb)));
         const std::int64_t entries = model->entryCount();
         if (stage == Stage::stopping) {
             progressStatus_->setText(QStringLiteral("正在终止导入"));
@@ -613,6 +650,7 @@ void ImportDialog::sync()
 
     error_->setVisible(model->message().has_value());
     error_->setErrorText(model->message().value_or(QString()));
+    fitBody();
 
     actions_->setVisible(stage != Stage::done || pending);
     declineButton_->setVisible(pending);
@@ -767,7 +805,8 @@ void ImportDialog::showOverwriteTip(const QPoint& at)
         list->setFont(AppTheme::font(12));
         list->setPlainText(lines.join(u'\n'));
         const int lineHeight = QFontMetrics(list->font()).lineSpacing();
-        list->setFixedHeight(std::min({int(lines.size()) * lineHeight + 12, 200, int(windowHeight * 0.3)}));
+        const int margins = 2 * int(list->document()->documentMargin()) + 8;
+        list->setFixedHeight(std::min({int(lines.size()) * lineHeight + margins, 200, int(windowHeight * 0.3)}));
         layout->addWidget(list);
     }
     tip->setFixedWidth(width);
@@ -845,7 +884,7 @@ ImportStopQuestion::ImportStopQuestion(FinanceImportViewModel* model, QWidget* p
     stop->setStyleOverride([] {
         // A danger action that fills red under the pointer.
         foundation::ButtonStyle style;
-        const QColor danger = QColor::fromRgba(foundation::AppTheme::current().colors().error.rgba());
+        const QColor danger = QColor::fromRgba(foundation::StatusColors::danger);
         style.background = [danger](foundation::InteractionStates states) {
             return states.testFlag(foundation::InteractionState::Hovered) ? danger : QColor(Qt::transparent);
         };

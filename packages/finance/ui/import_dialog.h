@@ -108,6 +108,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -117,9 +118,11 @@ private:
     void showOverwriteTip(const QPoint& at);
     bool isCurrentRoute() const;
     void fitToWindow();
+    void fitBody();
 
     QPointer<FinanceImportViewModel> model_;
     ImportDialogState state_;
+    bool syncing_ = false;
 
     foundation::AppButton* templateButton_ = nullptr;
     foundation::AppButton* closeButton_ = nullptr;
