@@ -20,7 +20,10 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QStringListModel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -47,12 +50,20 @@ constexpr int kMargin = 24;
 
 QColor mutedColor(const QWidget* context) { return foundation::kitColors(context).mutedText; }
 
+// Setting an unchanged sheet still re-polishes the widget; re-syncs skip it.
+void setSheet(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet) {
+        widget->setStyleSheet(sheet);
+    }
+}
+
 // _muted: the secondary text style.
 void setMuted(QLabel* label)
 {
     label->setFont(AppTheme::font(12));
     // A style sheet, so the application's label colour does not win.
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(mutedColor(label).name(QColor::HexArgb)));
+    setSheet(label, QStringLiteral("color: %1;").arg(mutedColor(label).name(QColor::HexArgb)));
 }
 
 QLabel* wrapped(const QString& name = {})
@@ -91,30 +102,88 @@ QString rowLabel(const FinanceImportPlan& plan, std::int64_t index)
     return plan.entryRow(qsizetype(index));
 }
 
-// The row list: one text view (a plan may hold 10,000 issues), selectable and copyable.
-QPlainTextEdit* rowBox(const QString& name)
-{
-    auto* box = new QPlainTextEdit;
-    box->setObjectName(name);
-    box->setReadOnly(true);
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box->setLineWrapMode(QPlainTextEdit::NoWrap);
-    box->setFont(AppTheme::font(13));
-    box->setFrameShape(QFrame::NoFrame);
-    box->setContextMenuPolicy(Qt::DefaultContextMenu);
-    box->document()->setDocumentMargin(8);
-    return box;
-}
-
-void styleRowBox(QPlainTextEdit* box)
-{
-    const auto colors = foundation::kitColors(box);
-    box->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; background: %2; color: %3; }")
-                           .arg(colors.outline.name(QColor::HexArgb), colors.surface.name(QColor::HexArgb),
-                                colors.text.name(QColor::HexArgb)));
-}
-
 } // namespace
+
+// --- the row list ---------------------------------------------------------------
+
+ImportRowList::ImportRowList(QWidget* parent) : QListView(parent), model_(new QStringListModel(this))
+{
+    setModel(model_);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setTextElideMode(Qt::ElideNone);
+    setFont(AppTheme::font(13));
+    setSpacing(0);
+    restyle();
+}
+
+void ImportRowList::setTexts(const QStringList& texts)
+{
+    if (model_->stringList() != texts) {
+        model_->setStringList(texts);
+    }
+}
+
+QStringList ImportRowList::texts() const { return model_->stringList(); }
+
+QString ImportRowList::selectedText() const
+{
+    QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        return texts().join(u'\n');
+    }
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList lines;
+    for (const QModelIndex& row : rows) {
+        lines.append(row.data().toString());
+    }
+    return lines.join(u'\n');
+}
+
+void ImportRowList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(selectedText());
+        }
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ImportRowList::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("复制"), this, [this] {
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(selectedText());
+        }
+    });
+    menu.addAction(QStringLiteral("全选"), this, [this] { selectAll(); });
+    menu.exec(event->globalPos());
+}
+
+void ImportRowList::changeEvent(QEvent* event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        restyle();
+    }
+}
+
+void ImportRowList::restyle()
+{
+    const auto colors = foundation::kitColors(this);
+    const QString sheet =
+        QStringLiteral("QListView { border: 1px solid %1; border-radius: 8px; background: %2; color: %3; padding: 6px 4px; }"
+                       "QListView::item { padding: 0px 4px; min-height: 20px; }")
+            .arg(colors.outline.name(QColor::HexArgb), colors.surface.name(QColor::HexArgb),
+                 colors.text.name(QColor::HexArgb));
+    setSheet(this, sheet);
+}
 
 // --- the file tile ---------------------------------------------------------------
 
@@ -344,7 +413,8 @@ ImportDialog::ImportDialog(FinanceImportViewModel* model, QWidget* parent) : QWi
     fileLayout->addWidget(tile_);
     issues_ = wrapped(QStringLiteral("finance-import-issues"));
     fileLayout->addWidget(issues_);
-    issueRows_ = rowBox(QStringLiteral("finance-import-issue-rows"));
+    issueRows_ = new ImportRowList;
+    issueRows_->setObjectName(QStringLiteral("finance-import-issue-rows"));
     fileLayout->addWidget(issueRows_);
     bodyLayout->addWidget(fileView_);
 
@@ -388,11 +458,13 @@ ImportDialog::ImportDialog(FinanceImportViewModel* model, QWidget* parent) : QWi
     skippedNote_ = wrapped(QStringLiteral("finance-import-skipped"));
     skippedNote_->setText(QStringLiteral("以下行已登记，本次已跳过："));
     resultLayout->addWidget(skippedNote_);
-    skippedRows_ = rowBox(QStringLiteral("finance-import-skipped-rows"));
+    skippedRows_ = new ImportRowList;
+    skippedRows_->setObjectName(QStringLiteral("finance-import-skipped-rows"));
     resultLayout->addWidget(skippedRows_);
     unlinkedNote_ = wrapped(QStringLiteral("finance-import-unlinked"));
     resultLayout->addWidget(unlinkedNote_);
-    unlinkedRows_ = rowBox(QStringLiteral("finance-import-unlinked-rows"));
+    unlinkedRows_ = new ImportRowList;
+    unlinkedRows_->setObjectName(QStringLiteral("finance-import-unlinked-rows"));
     resultLayout->addWidget(unlinkedRows_);
     bodyLayout->addWidget(resultView_);
 
@@ -508,23 +580,17 @@ void ImportDialog::fitBody()
 
 }
 
-void ImportDialog::syncRows(QPlainTextEdit* box, const QStringList& texts)
+void ImportDialog::syncRows(ImportRowList* box, const QStringList& texts)
 {
     box->setVisible(!texts.isEmpty());
     if (texts.isEmpty()) {
         return;
     }
-    const QString joined = texts.join(u'\n');
-    // Only a changed list is set again, so the selection and scroll survive a re-sync.
-    if (box->property("rowsText").toString() != joined) {
-        box->setProperty("rowsText", joined);
-        box->setPlainText(joined);
-    }
+    box->setTexts(texts);
     const QWidget* top = window();
     const int windowHeight = top != nullptr && top != this ? top->height() : 720;
     const qsizetype wanted = std::min<qsizetype>(qsizetype(32) * texts.size() + 18, 240);
     box->setFixedHeight(int(std::min<qsizetype>(wanted, qsizetype(windowHeight * 0.28))));
-    styleRowBox(box);
 }
 
 void ImportDialog::sync()
@@ -593,7 +659,7 @@ void ImportDialog::sync()
         progressBar_->setVisible(stage == Stage::importing);
         setMuted(progressStatus_);
         const auto colors = foundation::kitColors(progressBar_);
-        progressBar_->setStyleSheet(
+        setSheet(progressBar_,
             QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: %1; }"
                            "QProgressBar::chunk { border-radius: 3px; background: %2; }")
                 .arg(colors.outline.name(QColor::HexArgb),

@@ -190,16 +190,20 @@ TEST_F(ImportDialogTest, PicksFilesAndListsTheRowsToFix)
         EXPECT_EQ(tile->title(), u("一月.csv、二月.csv"));
         EXPECT_EQ(tile->hint(), QString::number(model->plan()->entries.size()) + u(" 条记录 · 点击重新选择"));
         EXPECT_EQ(text("finance-import-issues"), u("有 2 行需要修改，改好后重新选择文件。"));
-        auto* rows = find<QPlainTextEdit>("finance-import-issue-rows");
+        auto* rows = find<ImportRowList>("finance-import-issue-rows");
         ASSERT_NE(rows, nullptr);
-        const QStringList lines = rows->toPlainText().split(u'\n');
+        const QStringList lines = rows->texts();
         ASSERT_EQ(lines.size(), 2);
         EXPECT_TRUE(lines[0].startsWith(u("二月.csv 第 2 行：")));
         EXPECT_TRUE(lines[1].startsWith(u("二月.csv 第 3 行：")));
         EXPECT_EQ(rows->height(), 2 * 32 + 18);
-        EXPECT_TRUE(rows->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
         EXPECT_FALSE(find<foundation::AppButton>("finance-import-upload")->isEnabled());
         grab(light ? u("import-file-view-light") : u("import-file-view-dark"));
+        // The lines can be selected and copied.
+        rows->setFocus();
+        QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(rows, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), lines.join(u'\n'));
 
         click(find("finance-import-download-template"));
         EXPECT_TRUE(waitUntil([&] { return !saved.isEmpty(); }));
@@ -388,7 +392,7 @@ TEST_F(ImportDialogTest, TheStopQuestionClosesItselfWhenTheImportEnds)
         EXPECT_NE(request.method, "DELETE");
     }
     EXPECT_EQ(text("finance-import-result"), u("导入完成：新增 1 条，跳过 1 条。"));
-    EXPECT_EQ(find<QPlainTextEdit>("finance-import-skipped-rows")->toPlainText(), u("第 3 行"));
+    EXPECT_EQ(find<ImportRowList>("finance-import-skipped-rows")->texts(), QStringList{u("第 3 行")});
     EXPECT_EQ(text("finance-import-unlinked"), u("以下记录在提交时尚未找到父流水。父流水入账后会自动关联。"));
     EXPECT_EQ(find("finance-import-upload"), nullptr);
     EXPECT_TRUE(find<foundation::AppButton>("finance-import-download-template")->isEnabled());
