@@ -45,6 +45,7 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevTenancyRoles(server, backend);
     mountDevProfile(server, backend);
     mountDevFinance(server, backend);
+    mountDevFinanceImports(server, backend);
 }
 
 } // namespace testsupport

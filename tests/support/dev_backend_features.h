@@ -29,6 +29,8 @@ void mountDevTenancyRoles(LoopbackServer& server, DevBackend& backend);
 // The own profile, the avatar and the company logo, with the pictures served back.
 void mountDevProfile(LoopbackServer& server, DevBackend& backend);
 void mountDevFinance(LoopbackServer& server, DevBackend& backend);
+// Statement import: duplicate check, Alipay logins and the import jobs.
+void mountDevFinanceImports(LoopbackServer& server, DevBackend& backend);
 
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);
