@@ -8,6 +8,7 @@
 #include "support/dev_backend_finance_imports.h"
 
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_finance_flows.h"
 
 #include <zip.h>
 
@@ -52,11 +53,11 @@ struct Job {
 };
 
 struct ImportStore {
-    std::mutex mutex;
+    explicit ImportStore(DevLedger& ledger) : ledger(ledger) {}
+    DevLedger& ledger;
+    std::mutex mutex;  // taken before the ledger's, never after
     std::map<std::string, Job> jobs;
-    std::vector<Json> flows;                        // imported, still standing
-    std::map<std::string, std::string> recorded;    // duplicate key → flow id of the demo ledger
-    long long nextId = 760001;
+    std::vector<std::string> imported;  // ids of the flows imports wrote, oldest first
     long long nextAsset = 880001;
     int drops = 0;
 };
@@ -118,47 +119,73 @@ Json statusOf(const Job& job)
     return status;
 }
 
-// One row of rows.json becomes a flow of the ledger.
+// The ledger's flow that holds a duplicate key, if any.
+std::string recordedUnder(ImportStore& store, const std::string& key)
+{
+    if (key.empty()) {
+        return {};
+    }
+    for (const Json& flow : store.ledger.flows()) {
+        if (text(flow, "dedupe_key") == key) {
+            return text(flow, "id");
+        }
+    }
+    return {};
+}
+
+// One row of rows.json becomes a flow of the ledger, shaped as its detail answers.
 void importRow(ImportStore& store, Job& job, long long index)
 {
     const Json& row = job.rows[std::size_t(index)];
     Json flow = row.value("flow", Json::object());
     const std::string key = dedupeKey(flow);
-    std::string existing;
-    if (!key.empty()) {
-        if (auto known = store.recorded.find(key); known != store.recorded.end()) {
-            existing = known->second;
-        }
-        for (const Json& imported : store.flows) {
-            if (dedupeKey(imported) == key) {
-                existing = text(imported, "id");
-            }
-        }
-    }
+    const std::string existing = recordedUnder(store, key);
     if (!existing.empty() && !job.replacements.count(index)) {
         job.duplicates.push_back(index);
         return;
     }
     for (const char* field : {"invoice_asset_ids", "payment_asset_ids", "reimbursement_asset_ids"}) {
         Json ids = Json::array();
-        for (std::size_t i = 0; flow.contains(field) && i < flow[field].size(); ++i) {
+        for (std::size_t i = 0; flow.contains(field) && flow[field].is_array() && i < flow[field].size(); ++i) {
             ids.push_back(std::to_string(store.nextAsset++));
         }
         flow[field] = ids;
     }
-    const std::string now = "2026-06-01T02:00:00Z";
-    flow["tenant_id"] = "20001";
+    const bool income = text(flow, "finance_type") == "INCOME";
+    const std::string now = text(flow, "paid_at");
+    flow["tenant_id"] = DevLedger::tenantId;
     flow["category_id"] = nullptr;
+    flow["category_name"] = nullptr;
+    flow["icon_asset_id"] = nullptr;
+    flow["icon_url"] = "";
+    for (const char* field : {"payer_name", "payer_account", "payer_id", "payer_bank_name", "payee_name",
+                              "payee_account", "payee_id", "payee_bank_name", "channel_trans_no", "channel_refund_no",
+                              "remark"}) {
+        if (!flow.contains(field) || !flow[field].is_string()) {
+            flow[field] = "";
+        }
+    }
+    flow["own_name"] = flow[income ? "payee_name" : "payer_name"];
+    flow["own_number"] = flow[income ? "payee_account" : "payer_account"];
     flow["dedupe_key"] = key;
     flow["created_at"] = now;
     flow["updated_at"] = now;
+    flow["parent_ids"] = Json::array();
+    flow["parent_transaction_nos"] = row.contains("parent_transaction_nos") ? row["parent_transaction_nos"] : Json::array();
+    flow["children"] = Json::array();
+    flow["has_refund"] = false;
+    flow["channel_account"] = nullptr;
+    flow["channel_raw_data"] = nullptr;
+    flow["operator_id"] = "10001";
     flow["operator_username"] = "demo";
     flow["operator_nickname"] = "演示用户";
-    if (row.contains("parent_transaction_nos")) {
-        flow["parent_transaction_nos"] = row["parent_transaction_nos"];
+    flow["updated_by"] = "10001";
+    flow["updated_by_username"] = "demo";
+    flow["updated_by_nickname"] = "演示用户";
+    if (row.contains("parent_transaction_nos") && row["parent_transaction_nos"].is_array()) {
         bool found = false;
-        for (const Json& no : row["parent_transaction_nos"]) {
-            for (const Json& other : store.flows) {
+        for (const Json& other : store.ledger.flows()) {
+            for (const Json& no : row["parent_transaction_nos"]) {
                 found = found || (no.is_string() && text(other, "channel_trans_no") == no.get<std::string>());
             }
         }
@@ -167,43 +194,32 @@ void importRow(ImportStore& store, Job& job, long long index)
         }
     }
     if (!existing.empty()) {
-        flow["id"] = existing;
-        auto standing = std::find_if(store.flows.begin(), store.flows.end(),
-                                     [&](const Json& f) { return text(f, "id") == existing; });
-        if (standing != store.flows.end()) {
-            job.replacedBefore.emplace_back(existing, *standing);
-            *standing = flow;
-        } else {
-            // A flow of the demo ledger: overwritten by the imported one.
-            job.replacedBefore.emplace_back(existing, Json());
-            store.recorded.erase(key);
-            store.flows.push_back(flow);
+        if (auto before = store.ledger.find(existing)) {
+            job.replacedBefore.emplace_back(existing, *before);
         }
+        flow["id"] = existing;
+        store.ledger.replace(existing, flow);
         job.replaced.push_back(index);
+        if (std::find(store.imported.begin(), store.imported.end(), existing) == store.imported.end()) {
+            store.imported.push_back(existing);
+        }
         return;
     }
-    flow["id"] = std::to_string(store.nextId++);
-    job.createdIds.push_back(text(flow, "id"));
-    store.flows.push_back(flow);
+    flow.erase("id");
+    const std::string id = store.ledger.add(flow);
+    job.createdIds.push_back(id);
+    store.imported.push_back(id);
 }
 
 // Withdraws what a run created and puts back what it replaced.
 void rollBack(ImportStore& store, Job& job)
 {
-    std::erase_if(store.flows, [&](const Json& flow) {
-        return std::find(job.createdIds.begin(), job.createdIds.end(), text(flow, "id")) != job.createdIds.end();
-    });
+    for (const std::string& id : job.createdIds) {
+        store.ledger.remove(id);
+        std::erase(store.imported, id);
+    }
     for (auto it = job.replacedBefore.rbegin(); it != job.replacedBefore.rend(); ++it) {
-        const auto& [id, before] = *it;
-        auto standing = std::find_if(store.flows.begin(), store.flows.end(), [&](const Json& f) { return text(f, "id") == id; });
-        if (before.is_null()) {
-            if (standing != store.flows.end()) {
-                store.recorded[dedupeKey(*standing)] = id;
-                store.flows.erase(standing);
-            }
-        } else if (standing != store.flows.end()) {
-            *standing = before;
-        }
+        store.ledger.replace(it->first, it->second);
     }
     job.createdIds.clear();
     job.replacedBefore.clear();
@@ -330,14 +346,42 @@ std::vector<nlohmann::ordered_json> devImportedFlows(DevBackend& backend)
         return {};
     }
     std::lock_guard lock(store->mutex);
-    return store->flows;
+    std::vector<nlohmann::ordered_json> flows;
+    for (const std::string& id : store->imported) {
+        if (auto flow = store->ledger.find(id)) {
+            flows.push_back(*flow);
+        }
+    }
+    return flows;
+}
+
+std::string devRecordedImportFlowId(DevBackend& backend)
+{
+    auto store = storeOf(backend);
+    if (!store) {
+        return {};
+    }
+    std::lock_guard lock(store->mutex);
+    return recordedUnder(*store, kDevRecordedImportKey);
 }
 
 void mountDevFinanceImports(LoopbackServer& server, DevBackend& backend)
 {
-    auto store = std::make_shared<ImportStore>();
-    store->recorded = {{kDevRecordedImportKey, kDevRecordedImportFlowId},
-                       {"INCOME:WXPAY:1600001234:4200002026010512345678", "739002"}};
+    auto store = std::make_shared<ImportStore>(devLedger(backend));
+    // Two flows of the demo ledger came from earlier statements: their keys are recorded.
+    store->ledger.update([](std::vector<Json>& flows) {
+        const auto tag = [&](const char* type, const char* channel, const char* key) {
+            for (Json& flow : flows) {
+                if (text(flow, "finance_type") == type && text(flow, "payment_channel") == channel &&
+                    text(flow, "dedupe_key").empty()) {
+                    flow["dedupe_key"] = key;
+                    return;
+                }
+            }
+        };
+        tag("OUTCOME", "ALIPAY", kDevRecordedImportKey);
+        tag("INCOME", "WXPAY", kDevRecordedIncomeKey);
+    });
     {
         std::lock_guard lock(storesMutex);
         stores()[&backend] = store;
@@ -361,8 +405,7 @@ void mountDevFinanceImports(LoopbackServer& server, DevBackend& backend)
     };
 
     server.on("POST", "/api/finance/flows/id", guarded([store](const RecordedRequest&) {
-        std::lock_guard lock(store->mutex);
-        return devOk(std::to_string(store->nextId++));
+        return devOk(store->ledger.nextId());
     }));
 
     server.on("POST", "/api/finance/flows/import/check", guarded([store](const RecordedRequest& request) {
@@ -371,19 +414,17 @@ void mountDevFinanceImports(LoopbackServer& server, DevBackend& backend)
             return devFailure(400, 400, "查重参数无效");
         }
         std::lock_guard lock(store->mutex);
+        std::map<std::string, std::string> recorded;
+        for (const Json& flow : store->ledger.flows()) {
+            if (const std::string key = text(flow, "dedupe_key"); !key.empty()) {
+                recorded.emplace(key, text(flow, "id"));
+            }
+        }
         Json answer = Json::array();
         for (const Json& row : (*body)["rows"]) {
             const std::string key = row.is_object() ? text(row, "dedupe_key") : std::string();
-            Json match = nullptr;
-            if (auto known = store->recorded.find(key); !key.empty() && known != store->recorded.end()) {
-                match = known->second;
-            }
-            for (const Json& flow : store->flows) {
-                if (!key.empty() && dedupeKey(flow) == key) {
-                    match = text(flow, "id");
-                }
-            }
-            answer.push_back(match);
+            const auto found = key.empty() ? recorded.end() : recorded.find(key);
+            answer.push_back(found == recorded.end() ? Json(nullptr) : Json(found->second));
         }
         return devOk(answer);
     }));

@@ -122,9 +122,8 @@ TEST_F(ImportDevBackendTest, AWorkbookWithAProofAndACsvFileBecomeFlows)
 
     const auto flows = testsupport::devImportedFlows(backend);
     ASSERT_EQ(flows.size(), 4u);
-    const auto replaced = std::find_if(flows.begin(), flows.end(), [](const auto& flow) {
-        return flow["id"] == testsupport::kDevRecordedImportFlowId;
-    });
+    const std::string recorded = testsupport::devRecordedImportFlowId(backend);
+    const auto replaced = std::find_if(flows.begin(), flows.end(), [&](const auto& flow) { return flow["id"] == recorded; });
     ASSERT_NE(replaced, flows.end());
     EXPECT_EQ((*replaced)["title"], "已登记的房租");
     const bool withProof = std::any_of(flows.begin(), flows.end(),
