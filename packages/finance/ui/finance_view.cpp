@@ -255,6 +255,8 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
     panelLayout->addWidget(scroll_);
 
     connect(model, &FinanceViewModel::changed, this, &FinanceView::sync);
+    // The column's width is known only once the scroll area laid out its viewport.
+    scroll_->viewport()->installEventFilter(this);
     layoutCards();
     sync();
 }
@@ -343,6 +345,14 @@ void FinanceView::layoutCards()
     }
     income_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     expense_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+bool FinanceView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (scroll_ != nullptr && watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        layoutCards();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FinanceView::resizeEvent(QResizeEvent* event)
