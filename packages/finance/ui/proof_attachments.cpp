@@ -245,8 +245,8 @@ ProofAttachments::ProofAttachments(FinanceFlowEditor& editor, std::function<QStr
         caption->setObjectName(QStringLiteral("finance-proof-kind"));
         caption->setStyleSheet(QStringLiteral("color:%1;").arg(colors.mutedText.name(QColor::HexArgb)));
         line->addWidget(caption, 0, Qt::AlignTop | Qt::AlignLeft);
-        caption->setMinimumHeight(ProofTile::side);
         caption->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        row.caption = caption;
         row.runBox = new QWidget(this);
         row.run = new foundation::FlowLayout(row.runBox, 8, 8);
         row.run->setContentsMargins(0, 0, 0, 0);
@@ -383,6 +383,8 @@ void ProofAttachments::sync(const std::optional<QString>& error)
         row.run->invalidate();
         row.run->activate();
         row.tiles = next;
+        // The caption stands beside the first line of the run, whatever its height.
+        row.caption->setFixedHeight(next.isEmpty() ? row.upload->sizeHint().height() : ProofTile::side);
         const bool mine = editor.uploadingKind() && *editor.uploadingKind() == kind;
         row.upload->setText(mine ? QStringLiteral("处理中") : QStringLiteral("上传"));
         // One upload at a time for the whole sheet.

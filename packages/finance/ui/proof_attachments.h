@@ -135,6 +135,7 @@ private:
         QWidget* runBox = nullptr;
         QList<QPointer<ProofTile>> tiles;
         foundation::ActionButton* upload = nullptr;
+        QLabel* caption = nullptr;
         QWidget* divider = nullptr;
     };
 
