@@ -49,6 +49,7 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevFinanceFlows(server, backend);
     mountDevFinanceDetail(server, backend);
     mountDevFinanceAccounts(server, backend);
+    mountDevFinanceFrequent(server, backend);
     mountDevFinanceEntry(server, backend);
     mountDevFinanceTargets(server, backend);
     mountDevFinanceImports(server, backend);

@@ -33,6 +33,8 @@ void mountDevFinance(LoopbackServer& server, DevBackend& backend);
 // Stored proofs of the demo ledger, and a flow with three raw records and related flows.
 void mountDevFinanceDetail(LoopbackServer& server, DevBackend& backend);
 void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend);
+// Frequent counterparty accounts and the flow filters' channel-account choices.
+void mountDevFinanceFrequent(LoopbackServer& server, DevBackend& backend);
 void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend);
 // A year of daily income and expense targets, read by range and saved by day.
 void mountDevFinanceTargets(LoopbackServer& server, DevBackend& backend);

@@ -3,6 +3,7 @@
 #include "finance/models/finance_codes.h"
 #include "finance/models/finance_time.h"
 #include "finance/ui/cascade_picker.h"
+#include "finance/ui/finance_dialog.h"
 #include "finance/ui/finance_widgets.h"
 #include "finance/ui/ledger_form.h"
 #include "finance/ui/proof_attachments.h"
@@ -172,6 +173,14 @@ FlowDialog::~FlowDialog()
     }
 }
 
+QSize FlowDialog::sizeHint() const
+{
+    const QSize base = QWidget::sizeHint();
+    const int body = scroll_ && scroll_->widget() ? scroll_->widget()->sizeHint().height() : 0;
+    const int viewport = scroll_ ? scroll_->viewport()->height() : 0;
+    return QSize(base.width(), base.height() + std::max(0, body - viewport));
+}
+
 bool FlowDialog::stillShown() const { return !closed_; }
 
 bool FlowDialog::editorAllowed() const { return editor_ && editor_->allowed(); }
@@ -313,6 +322,8 @@ void FlowDialog::build()
     sections_->addStretch();
 
     frame->addWidget(buildFooter());
+    // Show as much of the form as a usual window allows; the overlay still fits it in.
+    scroll_->setMinimumHeight(std::min(body->sizeHint().height(), 640));
 }
 
 QWidget* FlowDialog::buildHeader()
@@ -711,15 +722,10 @@ void FlowDialog::selectChannel(const QString& id)
         return;
     }
     std::optional<FinanceChannelAccount> account;
-    bool known = false;
-    choose([&] {
-        known = FlowFormState::channels().contains(id);
-        account = state_.selectChannel(id);
-    });
+    choose([&] { account = state_.selectChannel(id); });
     if (account) {
         foundation::startDetached(prefillAccount(*account), this, {});
     }
-    static_cast<void>(known);
 }
 
 QCoro::Task<void> FlowDialog::prefillAccount(FinanceChannelAccount account)
@@ -863,7 +869,7 @@ QCoro::Task<void> FlowDialog::pickTime()
     latest.millisecond = 0;
     latest.microsecond = 0;
     config.maximum = latest;
-    const auto picked = co_await foundation::showAppDialog<foundation::WallTime>(
+    const auto picked = co_await showFinanceDialog<foundation::WallTime>(
         this,
         [config] {
             foundation::AppDateTimePickerDialog::Params params;
@@ -881,8 +887,7 @@ QCoro::Task<void> FlowDialog::pickTime()
             dialog->setParams(params);
             dialog->setObjectName(QStringLiteral("finance-time-picker-dialog"));
             return dialog;
-        },
-        std::nullopt, false);
+        });
     if (!self || closed_ || !picked) {
         co_return;
     }

@@ -1,6 +1,7 @@
 #include "finance/ui/proof_attachments.h"
 
 #include "finance/ui/file_remove_button.h"
+#include "finance/ui/ledger_form.h"
 #include "finance/ui/proof_preview_tile.h"
 #include "finance/view_models/finance_flow_editor.h"
 #include "foundation/core/api_failure.h"
@@ -11,6 +12,7 @@
 #include "foundation/ui/field/text_controller.h"
 #include "foundation/ui/theme/kit_glyphs.h"
 #include "foundation/ui/layout/flow_layout.h"
+#include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/kit_colors.h"
 #include "foundation/ui/theme/line_icons.h"
 
@@ -372,16 +374,28 @@ void ProofAttachments::sync(const std::optional<QString>& error)
             delete item;
         }
         for (const auto& tile : next) {
-            row.run->addWidget(tile);
             tile->show();
+            row.run->addWidget(tile);
         }
+        row.upload->show();
         row.run->addWidget(row.upload);
+        row.run->invalidate();
+        row.run->activate();
         row.tiles = next;
         const bool mine = editor.uploadingKind() && *editor.uploadingKind() == kind;
         row.upload->setText(mine ? QStringLiteral("处理中") : QStringLiteral("上传"));
         // One upload at a time for the whole sheet.
         row.upload->setOnPressed(blocked ? std::function<void()>() : uploadAction(k));
     }
+    const SheetColors colors = SheetColors::of(this);
+    if (colors.panel != panel_ || colors.divider != divider_) {
+        setColors(colors.panel, colors.divider);
+    }
+    const QString muted = QStringLiteral("color:%1;").arg(foundation::kitColors(this).mutedText.name(QColor::HexArgb));
+    for (QLabel* caption : findChildren<QLabel*>(QStringLiteral("finance-proof-kind"))) {
+        caption->setStyleSheet(muted);
+    }
+    hint_->setStyleSheet(muted);
     hint_->setVisible(existing);
     error_->setVisible(error.has_value());
     error_->setErrorText(error.value_or(QString()));
@@ -402,10 +416,13 @@ ParentNumbersField::ParentNumbersField(QString label, foundation::TextController
     params.decoration.hintText = hintText;
     params.decoration.filled = false;
     params.decoration.border = false;
+    params.decoration.contentPadding = QMargins(10, 1, 12, 5);
     params.textInputAction = foundation::TextInputAction::Done;
+    _sheetTheme(foundation::AppTheme::forWidget(this)).applyTo(params);
     params.onFieldSubmitted = [this](const QString&) { submitTyped(); };
     field_ = new foundation::AppTextField(params, this);
     field_->setObjectName(label_);
+    field_->labelLine()->setContentsMargins(12, 6, 12, 0);
     if (controller) {
         foundation::bindTextController(field_, controller);
     }
@@ -476,8 +493,13 @@ void ParentNumbersField::sync()
     }
     const bool busy = editor_->busy();
     auto params = field_->params();
-    if (params.enabled == busy) {
-        params.enabled = !busy;
+    const bool enabled = !busy;
+    // The sheet's text theme follows the appearance the field is shown in.
+    const SheetTheme theme = _sheetTheme(foundation::AppTheme::forWidget(this));
+    if (params.enabled != enabled || params.decoration.labelText.isEmpty() || theme.labelColor != themeColor_) {
+        params.enabled = enabled;
+        theme.applyTo(params);
+        themeColor_ = theme.labelColor;
         field_->setParams(params);
     }
     const foundation::KitColors colors = foundation::kitColors(this);
@@ -508,6 +530,7 @@ void ParentNumbersField::sync()
             remove->setToolTip(QStringLiteral("删除"));
             remove->setAccessibleName(QStringLiteral("删除"));
             remove->setFixedSize(20, 20);
+            remove->setButtonIconSize(12);
             row->addWidget(remove);
         }
         auto* remove = chip->findChild<foundation::AppButton*>(QStringLiteral("finance-parent-remove"));

@@ -179,6 +179,7 @@ private:
     QWidget* chipBox_ = nullptr;
     foundation::FlowLayout* chipRun_ = nullptr;
     QHash<QString, QPointer<QWidget>> chips_;
+    QColor themeColor_;
 };
 
 } // namespace finance
