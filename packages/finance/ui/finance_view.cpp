@@ -7,6 +7,7 @@
 #include "finance/ui/finance_widgets.h"
 #include "finance/ui/flow_detail_dialog.h"
 #include "finance/ui/flow_dialog.h"
+#include "finance/ui/import_dialog.h"
 #include "finance/ui/trend_card.h"
 #include "finance/view_models/finance_channel_accounts_view_model.h"
 #include "finance/view_models/finance_detail_view_model.h"
@@ -449,6 +450,32 @@ QCoro::Task<void> FinanceView::_create(QString recordType)
     co_await _entryEditor(model_->_editor(std::move(recordType), std::nullopt, std::move(editorServices)));
 }
 
+QCoro::Task<void> FinanceView::importFrom(QPointer<FinanceView> view)
+{
+    if (view) {
+        co_await view->_import();
+    }
+}
+
+QCoro::Task<void> FinanceView::_import()
+{
+    QPointer<FinanceView> self(this);
+    if (model_ == nullptr || !model_->canImport()) {
+        co_return;
+    }
+    FinanceImportOptions options;
+    options.pickFiles = services_.pickImportFiles;
+    options.saveFile = services_.save;
+    const std::shared_ptr<FinanceImportViewModel> importModel(model_->createImport(std::move(options), services_.events));
+    // Disposed when the dialog has closed, also when showing it failed.
+    struct Release {
+        FinanceImportViewModel* model;
+        ~Release() { model->dispose(); }
+    } release{importModel.get()};
+    co_await showFinanceDialogAny(this, [importModel]() -> QWidget* { return new ImportDialog(importModel.get()); },
+                                  false);
+}
+
 QCoro::Task<void> FinanceView::_entryEditor(std::unique_ptr<FinanceFlowEditor> editor)
 {
     QPointer<FinanceView> self(this);
@@ -464,9 +491,14 @@ QCoro::Task<void> FinanceView::_entryEditor(std::unique_ptr<FinanceFlowEditor> e
             co_return;
         }
         FinanceFlowEditor* sheetEditor = editor.get();
-        const auto builder = [self, model, sheetEditor]() -> QWidget* {
-            return new FlowDialog(*model, *sheetEditor, {}, self->onOpenCategories_, self->onOpenChannelAccounts_,
-                                  self->services_.save);
+        // A new flow may be brought in by statement instead.
+        FlowDialog::Action importAction;
+        if (!sheetEditor->original() && model->canImport()) {
+            importAction = [self]() -> QCoro::Task<void> { return FinanceView::importFrom(self); };
+        }
+        const auto builder = [self, model, sheetEditor, importAction]() -> QWidget* {
+            return new FlowDialog(*model, *sheetEditor, importAction, self->onOpenCategories_,
+                                  self->onOpenChannelAccounts_, self->services_.save);
         };
         // The sheet answers the flow to show afterwards, if any.
         const std::optional<DomainId> shown = co_await showFinanceDialog<DomainId>(this, builder, false);

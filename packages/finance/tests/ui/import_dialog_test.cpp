@@ -1,6 +1,7 @@
 // The statement import dialog driven as a user would, over a real model and
 // a scripted server.
 
+#include "finance/ui/finance_dialog.h"
 #include "finance/ui/import_dialog.h"
 
 #include "foundation/ui/button/app_button.h"
@@ -107,8 +108,7 @@ protected:
         foundation::WorkspaceAppearance(light).applyTo(window.get());
         window->resize(1280, 720);
         window->show();
-        shown.emplace(foundation::showAppDialogAny(
-            page, [this] { return dialog = new ImportDialog(model.get()); }, std::nullopt, false));
+        shown.emplace(showFinanceDialogAny(page, [this] { return dialog = new ImportDialog(model.get()); }, false));
         ASSERT_TRUE(waitUntil([&] { return dialog && dialog->isVisible(); }));
     }
 
