@@ -227,11 +227,12 @@ TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADet
     sheet()->controller(QStringLiteral("payer_id"))->setText(QStringLiteral("M-1"));
     sheet()->controller(QStringLiteral("payee_id"))->setText(QStringLiteral("M-2"));
     saveSheet();
+    // The toast shows for two seconds, so it is read before the detail's fresh load.
+    EXPECT_TRUE(waitUntil([this] { return toast() == finance::FinanceView::savedText; })) << toast().toStdString();
     ASSERT_TRUE(waitUntil([] {
         return shownDetail() != nullptr && shownDetail()->shownFlow() &&
                shownDetail()->shownFlow()->remark == QStringLiteral("两期合并入账");
     })) << toast().toStdString();
-    EXPECT_EQ(toast(), finance::FinanceView::savedText);
     QTest::mouseClick(shownDetail()->findChild<QWidget*>(QStringLiteral("app-dialog-close")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("finance-flow-detail")) == nullptr; }));
 
@@ -256,10 +257,10 @@ TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADet
     entry->controller(QStringLiteral("payer_id"))->setText(QStringLiteral("1601234567"));
     const auto flowsBefore = testsupport::devLedger(backend).flows().size();
     saveSheet();
+    EXPECT_TRUE(waitUntil([this] { return toast() == finance::FinanceView::savedText; })) << toast().toStdString();
     ASSERT_TRUE(waitUntil([&] { return testsupport::devLedger(backend).flows().size() == flowsBefore + 1; }))
         << toast().toStdString();
     ASSERT_TRUE(waitUntil([] { return sheet() == nullptr; })) << toast().toStdString();
-    EXPECT_TRUE(waitUntil([this] { return toast() == finance::FinanceView::savedText; })) << toast().toStdString();
     EXPECT_EQ(shownWidget(QStringLiteral("finance-flow-detail")), nullptr);
 
     // "待设置" on a row without its own account opens the account drawer.
