@@ -48,6 +48,7 @@ DevBackend::DevBackend(std::string demoPassword)
         {"FINANCE_MANAGEMENT-BUSINESS_FLOW", "财务收支:收支流水"},
         {"FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT", "财务收支:分类管理"},
         {"FINANCE_MANAGEMENT-CHANNEL_ACCOUNT", "财务收支:渠道账户"},
+        {"FINANCE_MANAGEMENT-ALIPAY_SYNC", "财务收支:账单同步"},
         {"DATA_ANALYSIS-PLIMO", "数据分析:Plimo"},
         {"USER_MANAGEMENT-PLIMO", "用户管理:Plimo"},
         {"DEVELOP_MANAGEMENT-PLIMO", "开发管理:Plimo"},

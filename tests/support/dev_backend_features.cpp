@@ -1,5 +1,6 @@
 #include "support/dev_backend_features.h"
 
+#include "support/dev_backend_finance_flows.h"
 #include "support/dev_backend_projects.h"
 
 namespace testsupport {
@@ -45,6 +46,13 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevTenancyRoles(server, backend);
     mountDevProfile(server, backend);
     mountDevFinance(server, backend);
+    mountDevFinanceFlows(server, backend);
+    mountDevFinanceDetail(server, backend);
+    mountDevFinanceAccounts(server, backend);
+    mountDevFinanceFrequent(server, backend);
+    mountDevFinanceEntry(server, backend);
+    mountDevFinanceTargets(server, backend);
+    mountDevFinanceImports(server, backend);
 }
 
 } // namespace testsupport

@@ -29,6 +29,17 @@ void mountDevTenancyRoles(LoopbackServer& server, DevBackend& backend);
 // The own profile, the avatar and the company logo, with the pictures served back.
 void mountDevProfile(LoopbackServer& server, DevBackend& backend);
 void mountDevFinance(LoopbackServer& server, DevBackend& backend);
+// Payment-channel accounts with their bill-sync settings.
+// Stored proofs of the demo ledger, and a flow with three raw records and related flows.
+void mountDevFinanceDetail(LoopbackServer& server, DevBackend& backend);
+void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend);
+// Frequent counterparty accounts and the flow filters' channel-account choices.
+void mountDevFinanceFrequent(LoopbackServer& server, DevBackend& backend);
+void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend);
+// A year of daily income and expense targets, read by range and saved by day.
+void mountDevFinanceTargets(LoopbackServer& server, DevBackend& backend);
+// Statement import: duplicate check, Alipay logins and the import jobs.
+void mountDevFinanceImports(LoopbackServer& server, DevBackend& backend);
 
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);

@@ -4,6 +4,7 @@
 // library's upload, order and delete.
 
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_png.h"
 
 #include <algorithm>
 #include <memory>
@@ -38,64 +39,21 @@ struct Finance {
     std::string origin;
 };
 
-std::string bigEndian(std::uint32_t v)
-{
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
-std::uint32_t crc32(const std::string& bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-// A 64 × 64 icon: a coloured square with a lighter disc, stored deflate.
+// A 64 × 64 icon: a coloured square with a lighter disc.
 std::string iconPng(int n)
 {
-    const int size = 64;
     const unsigned char hues[12][3] = {{0x40, 0x9e, 0xff}, {0x67, 0xc2, 0x3a}, {0xe9, 0x78, 0x3d}, {0xf5, 0x6c, 0x6c},
                                        {0x90, 0x93, 0x99}, {0x8e, 0x5c, 0xd9}, {0x13, 0xc2, 0xc2}, {0xfa, 0xad, 0x14},
                                        {0x2f, 0x54, 0xeb}, {0xeb, 0x2f, 0x96}, {0x52, 0xc4, 0x1a}, {0x72, 0x2e, 0xd1}};
     const auto* base = hues[n % 12];
-    std::string raw;
-    for (int y = 0; y < size; ++y) {
-        raw.push_back('\0');
-        for (int x = 0; x < size; ++x) {
-            const int dx = x - 32;
-            const int dy = y - 32;
-            const bool disc = dx * dx + dy * dy <= (10 + (n % 4) * 4) * (10 + (n % 4) * 4);
-            for (int c = 0; c < 3; ++c) {
-                raw.push_back(static_cast<char>(disc ? 255 - (255 - base[c]) / 3 : base[c]));
-            }
-        }
-    }
-    std::string zlib = "\x78\x01";
-    for (std::size_t at = 0; at < raw.size(); at += 65535) {
-        const std::size_t length = std::min<std::size_t>(65535, raw.size() - at);
-        zlib.push_back(at + length == raw.size() ? '\1' : '\0');
-        zlib.push_back(static_cast<char>(length & 0xFF));
-        zlib.push_back(static_cast<char>(length >> 8));
-        zlib.push_back(static_cast<char>(~length & 0xFF));
-        zlib.push_back(static_cast<char>((~length >> 8) & 0xFF));
-        zlib.append(raw, at, length);
-    }
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    zlib += bigEndian((b << 16) | a);
-    const auto chunk = [](const std::string& type, const std::string& body) {
-        return bigEndian(static_cast<std::uint32_t>(body.size())) + type + body + bigEndian(crc32(type + body));
-    };
-    const std::string header = bigEndian(size) + bigEndian(size) + std::string("\x08\x02\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) + chunk("IEND", "");
+    const int radius = 10 + (n % 4) * 4;
+    return devPng(64, 64, [base, radius](std::uint32_t x, std::uint32_t y) {
+        const int dx = static_cast<int>(x) - 32;
+        const int dy = static_cast<int>(y) - 32;
+        const bool disc = dx * dx + dy * dy <= radius * radius;
+        const auto tone = [disc](unsigned char c) { return static_cast<unsigned char>(disc ? 255 - (255 - c) / 3 : c); };
+        return DevRgb{tone(base[0]), tone(base[1]), tone(base[2])};
+    });
 }
 
 std::shared_ptr<Finance> seed()

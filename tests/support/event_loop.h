@@ -1,7 +1,8 @@
 #pragma once
 
 // Waiting in tests without busy loops: spin the event loop until a condition
-// holds or the limit passes.
+// holds or the limit passes. The default limit is generous because the whole
+// suite runs in parallel on loaded machines; a passing wait ends at once.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,7 +15,7 @@
 namespace testsupport {
 
 inline bool waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::seconds(5))
+                      std::chrono::milliseconds limit = std::chrono::seconds(15))
 {
     QDeadlineTimer deadline(limit);
     while (!condition()) {

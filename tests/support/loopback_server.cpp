@@ -100,6 +100,13 @@ Answer Answer::hang()
     return a;
 }
 
+Answer Answer::dropped()
+{
+    Answer a;
+    a.drop = true;
+    return a;
+}
+
 Answer Answer::redirect(int status, const std::string& location)
 {
     Answer a;
@@ -398,6 +405,17 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
         return;
     }
     rs.status = answer.status;
+    if (answer.drop) {
+        // The head promises more than the one byte that follows, then the
+        // connection closes: a cut-off answer, never one a client could take
+        // as complete (a chunked body cut short may be) nor resend unseen (a
+        // close before any byte may be).
+        rs.set_content_provider(64, answer.contentType, [](std::size_t, std::size_t, httplib::DataSink& sink) {
+            sink.write("{", 1);
+            return false;
+        });
+        return;
+    }
     for (const auto& [k, v] : answer.headers) {
         rs.set_header(k, v);
     }

@@ -57,6 +57,9 @@ struct Answer {
     std::vector<std::pair<std::string, std::string>> headers;
     std::chrono::milliseconds delay{0};  // before the head is written
     bool never = false;                  // hold the request until the server stops
+    // Write the head, then close the connection before the body: the client
+    // sees a broken connection, as when the network drops mid-answer.
+    bool drop = false;
     // When set, the body is streamed with chunked encoding: these chunks, then
     // the stream stays open if keepOpen is set (until release or stop).
     std::optional<std::vector<Chunk>> chunks;
@@ -70,6 +73,7 @@ struct Answer {
     static Answer envelope(const std::string& dataJson, int code = 200, const std::string& message = "ok");
     static Answer text(int status, std::string body, std::string contentType = "text/plain");
     static Answer hang();
+    static Answer dropped();
     static Answer redirect(int status, const std::string& location);
 };
 

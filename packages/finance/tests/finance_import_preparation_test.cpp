@@ -1,6 +1,5 @@
 #include "finance/data/finance_import_preparation.h"
 
-#include "finance/data/xlsx_writer.h"
 #include "foundation/core/api_failure.h"
 
 #include "import_fixture.h"
@@ -17,46 +16,6 @@ using foundation::ApiFailure;
 using foundation::PickedFile;
 
 QString u(const char* text) { return QString::fromUtf8(text); }
-
-QStringList cellsOf(const QStringList& headers, const Values& values)
-{
-    QStringList cells;
-    for (const QString& header : headers) {
-        const auto found = values.find(header);
-        cells.append(found == values.end() ? QString() : found->second);
-    }
-    return cells;
-}
-
-PickedFile csvFile(const char* name, const QStringList& headers, const std::vector<Values>& rows)
-{
-    const auto line = [](const QStringList& cells) {
-        QStringList quoted;
-        for (QString cell : cells) {
-            if (cell.contains(u',') || cell.contains(u'"') || cell.contains(u'\n')) {
-                cell = u'"' + cell.replace(u("\""), u("\"\"")) + u'"';
-            }
-            quoted.append(cell);
-        }
-        return quoted.join(u',') + u("\r\n");
-    };
-    QString text = line(headers);
-    for (const Values& row : rows) {
-        text += line(cellsOf(headers, row));
-    }
-    return {u(name), text.toUtf8()};
-}
-
-PickedFile xlsxFile(const char* name, const QStringList& headers, const std::vector<Values>& rows)
-{
-    XlsxSheet sheet;
-    sheet.name = u("Sheet1");
-    sheet.rows.push_back(headers);
-    for (const Values& row : rows) {
-        sheet.rows.push_back(cellsOf(headers, row));
-    }
-    return {u(name), writeXlsx({sheet})};
-}
 
 struct Member {
     QString name;

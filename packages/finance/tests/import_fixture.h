@@ -4,7 +4,9 @@
 
 #include "finance/data/finance_import_sheet.h"
 #include "finance/models/finance_time.h"
+#include "finance/data/xlsx_writer.h"
 #include "foundation/core/api_failure.h"
+#include "foundation/core/picked_file.h"
 
 #include <QStringList>
 
@@ -106,6 +108,47 @@ inline QStringList issueTexts(const finance::FinanceImportPlan& plan)
         texts.append(QString::number(issue.row) + u' ' + issue.message);
     }
     return texts;
+}
+
+// Files the picker hands over, built from header names and row values.
+inline QStringList cellsOf(const QStringList& headers, const Values& values)
+{
+    QStringList cells;
+    for (const QString& header : headers) {
+        const auto found = values.find(header);
+        cells.append(found == values.end() ? QString() : found->second);
+    }
+    return cells;
+}
+
+inline foundation::PickedFile csvFile(const char* name, const QStringList& headers, const std::vector<Values>& rows)
+{
+    const auto line = [](const QStringList& cells) {
+        QStringList quoted;
+        for (QString cell : cells) {
+            if (cell.contains(u',') || cell.contains(u'"') || cell.contains(u'\n')) {
+                cell = u'"' + cell.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+            }
+            quoted.append(cell);
+        }
+        return quoted.join(u',') + QStringLiteral("\r\n");
+    };
+    QString text = line(headers);
+    for (const Values& row : rows) {
+        text += line(cellsOf(headers, row));
+    }
+    return {QString::fromUtf8(name), text.toUtf8()};
+}
+
+inline foundation::PickedFile xlsxFile(const char* name, const QStringList& headers, const std::vector<Values>& rows)
+{
+    finance::XlsxSheet sheet;
+    sheet.name = QStringLiteral("Sheet1");
+    sheet.rows.push_back(headers);
+    for (const Values& row : rows) {
+        sheet.rows.push_back(cellsOf(headers, row));
+    }
+    return {QString::fromUtf8(name), finance::writeXlsx({sheet})};
 }
 
 } // namespace importtest

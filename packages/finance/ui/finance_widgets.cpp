@@ -1,5 +1,7 @@
 #include "finance/ui/finance_widgets.h"
 
+#include "finance/view_models/finance_view_model.h"
+
 #include "foundation/ui/media/network_image_loader.h"
 #include "foundation/ui/theme/app_theme.h"
 
@@ -121,6 +123,23 @@ FlowIcon::FlowIcon(qreal size, QString url, std::optional<QByteArray> bytes, QWi
         }
     });
     request();
+}
+
+QString FlowIcon::recordUrl(const FinanceFlowSummary& summary, const FinanceViewModel* model)
+{
+    if (summary.iconAssetId && model != nullptr) {
+        const std::optional<QString> url = model->catalogIconUrl(*summary.iconAssetId);
+        if (url && !url->isEmpty()) {
+            return *url;
+        }
+    }
+    return summary.iconUrl;
+}
+
+FlowIcon* FlowIcon::record(const FinanceFlowSummary& summary, const FinanceViewModel* model, qreal size,
+                           QWidget* parent)
+{
+    return new FlowIcon(size, recordUrl(summary, model), std::nullopt, parent);
 }
 
 void FlowIcon::sync(qreal size, QString url, std::optional<QByteArray> bytes)
@@ -290,7 +309,8 @@ void Choice::build()
     auto* fresh = new foundation::AppDropdownField<QString>(fieldParams, this);
     fresh->setObjectName(key_);
     if (field_) {
-        layout()->replaceWidget(field_, fresh);
+        // The layout hands the old item back to us.
+        delete layout()->replaceWidget(field_, fresh);
         field_->deleteLater();
         field_->hide();
     } else {

@@ -16,6 +16,9 @@
 
 namespace finance {
 
+struct FinanceFlowSummary;
+class FinanceViewModel;
+
 // The square picture of a category or flow icon: bytes in memory win over
 // the url; without either, or when the picture fails, the receipt outline.
 // Pictures are decoded once per device pixel ratio at 64 logical pixels and
@@ -27,6 +30,12 @@ public:
                       QWidget* parent = nullptr);
 
     void sync(qreal size, QString url, std::optional<QByteArray> bytes = std::nullopt);
+
+    // The icon of a flow row: the catalogue's picture of its icon id, else
+    // the summary's own icon URL.
+    static FlowIcon* record(const FinanceFlowSummary& summary, const FinanceViewModel* model, qreal size,
+                            QWidget* parent = nullptr);
+    static QString recordUrl(const FinanceFlowSummary& summary, const FinanceViewModel* model);
 
     qreal iconSize() const noexcept { return size_; }
     const QString& url() const noexcept { return url_; }

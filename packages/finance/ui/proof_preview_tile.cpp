@@ -173,6 +173,13 @@ QSize ProofPreviewTile::sizeHint() const
     return size();
 }
 
+void ProofPreviewTile::setOptions(Options options)
+{
+    options.compact = options_.compact;
+    options_ = std::move(options);
+    setAccessibleName(options_.label);
+}
+
 void ProofPreviewTile::retry()
 {
     start(true);

@@ -89,6 +89,9 @@ public:
     qreal scale() const { return scale_; }
     PreviewRetry* retryFace() const { return retry_; }
     void retry();
+    // A section re-synced: new label, stem and items, the loaded face kept
+    // (the proof behind the tile is the same one).
+    void setOptions(Options options);
 
     QSize sizeHint() const override;
 

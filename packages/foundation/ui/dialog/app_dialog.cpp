@@ -184,7 +184,7 @@ void AppOverlayHost::keepFocusInside(QWidget* now)
 OverlayLayer::OverlayLayer(AppOverlayHost* host, QWidget* content, OverlayOptions options)
     : QWidget(host), host_(host), card_(new DialogCard(this, options.bareCard)), content_(content),
       barrier_(options.barrierColor.value_or(QColor::fromRgba(defaultBarrier))),
-      dismissible_(options.barrierDismissible), place_(std::move(options.place)),
+      dismissible_(options.barrierDismissible), escapeCloses_(options.escapeCloses), place_(std::move(options.place)),
       focusBefore_(QApplication::focusWidget())
 {
     installKitAccessibility();  // the layer reports itself as a dialog
@@ -259,7 +259,7 @@ void OverlayLayer::mousePressEvent(QMouseEvent* event)
 void OverlayLayer::keyPressEvent(QKeyEvent* event)
 {
     event->accept();  // keys never reach the page under the barrier
-    if (event->key() == Qt::Key_Escape && isTop()) {
+    if (event->key() == Qt::Key_Escape && isTop() && escapeCloses_) {
         close({});
     }
 }

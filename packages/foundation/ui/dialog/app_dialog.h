@@ -32,6 +32,9 @@ struct OverlayOptions {
     // The content's box within `area` (the whole window); none centres it
     // 24 px clear of the edges.
     std::function<QRect(const QRect& area, QWidget* card)> place;
+    // False: Esc leaves the layer open (it closes only from its own
+    // controls); a layer opened over it still closes on Esc.
+    bool escapeCloses = true;
 };
 
 // The one overlay stack of a window: dialogs, drawers and pop-up
@@ -101,6 +104,7 @@ private:
     QPointer<QWidget> content_;
     QColor barrier_;
     bool dismissible_;
+    bool escapeCloses_;
     std::function<QRect(const QRect&, QWidget*)> place_;
     // Dialogs that ask for it move to a new place gradually (see placeCard).
     bool placed_ = false;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QEvent>
 #include <QKeyEvent>
@@ -36,6 +37,15 @@ InputFormatter InputFormatters::lengthLimit(int maxLength)
     };
 }
 
+InputFormatter InputFormatters::singleLine()
+{
+    return [](const QString&, const QString& after) {
+        QString kept = after;
+        kept.remove(QRegularExpression(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]")));
+        return kept;
+    };
+}
+
 namespace {
 
 QString css(const QColor& color) { return color.name(QColor::HexArgb); }
@@ -44,6 +54,7 @@ Qt::InputMethodHints hintsFor(KeyboardType type)
 {
     switch (type) {
     case KeyboardType::Number: return Qt::ImhDigitsOnly;
+    case KeyboardType::Decimal: return Qt::ImhFormattedNumbersOnly;
     case KeyboardType::Phone: return Qt::ImhDialableCharactersOnly;
     case KeyboardType::Email: return Qt::ImhEmailCharactersOnly;
     case KeyboardType::Url: return Qt::ImhUrlCharactersOnly;
@@ -192,6 +203,7 @@ void AppTextField::setParams(const AppTextFieldParams& params)
     input()->setEnabled(params.enabled);
     setOnClearError(params.onClearError);
     setLabelText(params.decoration.labelText);
+    setLabelStyle(params.decoration.labelStyle);
     if (params.decoration.width) {
         setFixedWidth(*params.decoration.width);
     } else {
@@ -353,10 +365,18 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event)
         syncHintColor();
     }
     if (watched == multi_ && event->type() == QEvent::KeyPress) {
-        // Ctrl+Enter submits a multi-line field; Enter alone starts a new line.
+        // Ctrl+Enter submits a multi-line field; Enter alone starts a new line,
+        // unless the field's action is "done" (a wrapping single logical line).
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers().testFlag(Qt::ControlModifier) && params_.onFieldSubmitted) {
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && params_.textInputAction == TextInputAction::Done && !key->modifiers().testFlag(Qt::ControlModifier)) {
+            if (params_.onFieldSubmitted && params_.enabled) {
+                const auto submitted = params_.onFieldSubmitted;
+                submitted(text());
+            }
+            return true;
+        }
+        if (enter && key->modifiers().testFlag(Qt::ControlModifier) && params_.onFieldSubmitted) {
             const auto submitted = params_.onFieldSubmitted;
             submitted(text());
             return true;

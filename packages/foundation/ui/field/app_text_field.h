@@ -32,9 +32,12 @@ using InputFormatter = std::function<QString(const QString& before, const QStrin
 struct InputFormatters {
     static InputFormatter digitsOnly();
     static InputFormatter lengthLimit(int maxLength);
+    // Drops every line break, typed or pasted, so a wrapping field stays one logical line.
+    static InputFormatter singleLine();
 };
 
-enum class KeyboardType { Text, Multiline, Number, Phone, Email, Url };
+// Decimal: digits and a decimal point, no sign.
+enum class KeyboardType { Text, Multiline, Number, Phone, Email, Url, Decimal };
 enum class TextInputAction { Done, Next, Go, Search, Newline };
 enum class AutovalidateMode { Disabled, OnUserInteraction };
 

@@ -87,6 +87,17 @@ void InputFeedback::setLabelText(const QString& label)
     label_->setVisible(!label.isEmpty());
 }
 
+void InputFeedback::setLabelStyle(const FieldTextStyle& style)
+{
+    if (style == labelStyle_) {
+        return;
+    }
+    labelStyle_ = style;
+    label_->setFont(style.font.value_or(font()));
+    label_->setStyleSheet(style.color ? QStringLiteral("QLabel { color: %1; }").arg(style.color->name(QColor::HexArgb))
+                                      : QString());
+}
+
 void InputFeedback::setErrorText(const std::optional<QString>& errorText)
 {
     if (errorText == givenError_) {

@@ -57,6 +57,8 @@ struct InputDecoration {
     std::optional<int> minHeight;
     // Width of the box; the field fills what it is offered when none.
     std::optional<int> width;
+    // The caption's font and colour; the app font and text colour when unset.
+    FieldTextStyle labelStyle;
 };
 
 // The frame never has the focus itself: keys go to its input (the focus proxy),
@@ -78,6 +80,8 @@ public:
     // Called after every clear, whether or not there was an error to clear.
     void setOnClearError(std::function<void()> onClearError) { onClearError_ = std::move(onClearError); }
     void setLabelText(const QString& label);
+    void setLabelStyle(const FieldTextStyle& style);
+    QLabel* labelLine() const { return label_; }
 
     // Runs the field's validator and shows its answer; true when valid.
     virtual bool validate() = 0;
@@ -102,6 +106,7 @@ private:
     QLabel* label_;
     QWidget* input_ = nullptr;
     InputErrorText* errorLine_;
+    FieldTextStyle labelStyle_;
     std::optional<QString> shownError_;
     std::optional<QString> givenError_;
     std::function<void()> onClearError_;

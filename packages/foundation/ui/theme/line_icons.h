@@ -12,5 +12,12 @@ QIcon lockIcon();
 QIcon paymentsIcon();
 QIcon walletIcon();
 QIcon zoomInIcon();
+QIcon uploadIcon();
+QIcon attachmentIcon();  // a paper clip
+QIcon documentIcon();
+QIcon calendarIcon();
+QIcon copyIcon();
+QIcon downloadIcon();
+QIcon cloudUploadIcon();
 
 } // namespace foundation
