@@ -52,6 +52,7 @@ void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
     mountDevFinanceFrequent(server, backend);
     mountDevFinanceEntry(server, backend);
     mountDevFinanceTargets(server, backend);
+    mountDevFinanceImports(server, backend);
 }
 
 } // namespace testsupport

@@ -38,6 +38,8 @@ void mountDevFinanceFrequent(LoopbackServer& server, DevBackend& backend);
 void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend);
 // A year of daily income and expense targets, read by range and saved by day.
 void mountDevFinanceTargets(LoopbackServer& server, DevBackend& backend);
+// Statement import: duplicate check, Alipay logins and the import jobs.
+void mountDevFinanceImports(LoopbackServer& server, DevBackend& backend);
 
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);

@@ -4,9 +4,12 @@
 // versions with 409 on a stale write, and the bill-sync settings. Credential
 // files are never kept: a save records only which keys the server holds. A
 // picked file whose name begins with "invalid" is refused with the channel's
-// credential error.
+// credential error. An account made from a ledger flow checks the flow's
+// version and becomes the channel account of the ledger's flows of that
+// channel and number.
 
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_finance_flows.h"
 
 #include <algorithm>
 #include <memory>
@@ -350,7 +353,7 @@ void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend)
         const Account* account = store->find(idAfter(request.path, base + "/"));
         return account ? devOk(accountJson(*account)) : devFailure(404, 404, "渠道账号不存在");
     });
-    server.on("POST", base, [store, guard](const RecordedRequest& request) {
+    server.on("POST", base, [store, guard, &backend](const RecordedRequest& request) {
         if (!guard(request)) {
             return devUnauthorised();
         }
@@ -358,8 +361,17 @@ void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend)
         if (!body) {
             return devFailure(400, 400, "请求格式不正确");
         }
-        if (body->contains("source_flow_id") && text(*body, "expected_updated_at").empty()) {
-            return devFailure(400, 400, "缺少流水版本");
+        DevLedger& ledger = devLedger(backend);
+        const bool fromFlow = body->contains("source_flow_id");
+        if (fromFlow) {
+            const auto flow = ledger.find(text(*body, "source_flow_id"));
+            if (!flow) {
+                return devFailure(404, 404, "流水不存在");
+            }
+            if (text(*body, "expected_updated_at").empty() ||
+                text(*body, "expected_updated_at") != text(*flow, "updated_at")) {
+                return devFailure(409, 409, "流水已变更，请刷新后重试");
+            }
         }
         std::lock_guard lock(store->mutex);
         Account account;
@@ -371,6 +383,18 @@ void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend)
         account.updatedAt = store->stamp();
         store->accounts.push_back(account);
         unmarkOthers(*store, store->accounts.back());
+        if (fromFlow) {
+            const Json linked = accountJson(account);
+            ledger.update([&account, &linked](std::vector<Json>& flows) {
+                for (Json& flow : flows) {
+                    if (text(flow, "payment_channel") == account.channel &&
+                        text(flow, "own_number") == account.accountNo &&
+                        (!flow.contains("channel_account") || flow["channel_account"].is_null())) {
+                        flow["channel_account"] = linked;
+                    }
+                }
+            });
+        }
         return devOk(account.id);
     });
     server.onPrefix("PUT", base + "/", [store, guard, base](const RecordedRequest& request) {

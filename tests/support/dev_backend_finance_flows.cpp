@@ -97,7 +97,15 @@ long long parseUtc(const std::string& text)
     int mi = 0;
     int s = 0;
     std::sscanf(text.c_str() + 11, "%2d:%2d:%2d", &h, &mi, &s);
-    return daysFrom(*date) * 86400 + h * 3600 + mi * 60 + s;
+    long long offset = 0;
+    const auto sign = text.find_first_of("+-", 19);
+    if (sign != std::string::npos && text.size() >= sign + 6) {
+        int oh = 0;
+        int om = 0;
+        std::sscanf(text.c_str() + sign + 1, "%2d:%2d", &oh, &om);
+        offset = (text[sign] == '-' ? -1 : 1) * (oh * 3600LL + om * 60LL);
+    }
+    return daysFrom(*date) * 86400 + h * 3600 + mi * 60 + s - offset;
 }
 
 long long nowSeconds()
@@ -380,9 +388,15 @@ bool matchesList(const Json& flow, const RecordedRequest& request)
 std::vector<Json> newestFirst(std::vector<Json> flows)
 {
     std::stable_sort(flows.begin(), flows.end(), [](const Json& a, const Json& b) {
-        const std::string pa = text(a, "paid_at");
-        const std::string pb = text(b, "paid_at");
-        return pa != pb ? pa > pb : std::stoll(text(a, "id")) > std::stoll(text(b, "id"));
+        const long long pa = parseUtc(text(a, "paid_at"));
+        const long long pb = parseUtc(text(b, "paid_at"));
+        if (pa != pb) {
+            return pa > pb;
+        }
+        // Decimal ids: the longer is the larger.
+        const std::string ia = text(a, "id");
+        const std::string ib = text(b, "id");
+        return ia.size() != ib.size() ? ia.size() > ib.size() : ia > ib;
     });
     return flows;
 }
@@ -510,16 +524,24 @@ void DevLedger::seed(const std::string& origin)
     const long long now = nowSeconds();
     const Civil today = civilFrom((now + kBusinessOffset) / 86400);
     const long long yearStart = daysFrom({today.year, 1, 1}) * 86400 - kBusinessOffset;
-    const long long span = std::max<long long>(now - 3600 - yearStart, 3600);
+    // Just after New Year the whole ledger fits into the few minutes since.
+    const long long elapsed = std::max<long long>(now - yearStart, 1);
+    const long long margin = std::min<long long>(3600, elapsed / 10);
+    const long long span = elapsed - margin;
     const auto& list = seeds();
     const int count = 40;
+    // A related flow some time after its parent, never in the future.
+    const auto after = [now](long long parent, long long delay) {
+        return std::max(parent, std::min(parent + delay, now - 1));
+    };
 
     std::vector<Json> made;
     long long id = 720001;
     for (int i = 0; i < count; ++i) {
         const Seed& seed = list[static_cast<std::size_t>(i) % list.size()];
         // Newest first; a few minutes of jitter keep equal days apart.
-        const long long paidAt = now - 3600 - span * (i + 1) / (count + 1) + (i % 7) * 97;
+        const long long jitter = span > 86400 ? (i % 7) * 97 : 0;
+        const long long paidAt = now - margin - span * (i + 1) / (count + 1) + jitter;
         made.push_back(makeFlow(origin, std::to_string(id++), seed, paidAt, i / static_cast<int>(list.size())));
     }
 
@@ -528,7 +550,8 @@ void DevLedger::seed(const std::string& origin)
     refunded["has_refund"] = true;
     Seed refundSeed{"会员退款", false, &kRefund, kOwnWx, "李思琪", "wxid_lisiqi", 2990, "NO_NEED", "NO_NEED",
                     "COMPLETED", "用户申请退款"};
-    Json refund = makeFlow(origin, std::to_string(id++), refundSeed, parseUtc(text(refunded, "paid_at")) + 86400, 0);
+    const long long refundedAt = after(parseUtc(text(refunded, "paid_at")), 86400);
+    Json refund = makeFlow(origin, std::to_string(id++), refundSeed, refundedAt, 0);
     refund["channel_refund_no"] = "RF" + text(refunded, "channel_trans_no");
     refund["channel_trans_no"] = refunded["channel_trans_no"];
     refund["parent_ids"] = Json::array({refunded["id"]});
@@ -543,7 +566,8 @@ void DevLedger::seed(const std::string& origin)
                                        "NO_NEED", "NO_NEED", "COMPLETED", ""},
                                   Seed{"推广执行代理费", false, &kAds, kOwnBank, "上海木禾文化传媒有限公司",
                                        "310066771018800012345", 320000, "PENDING", "NO_NEED", "PENDING", ""}}) {
-        Json child = makeFlow(origin, std::to_string(id++), childSeed, parseUtc(text(campaign, "paid_at")) + 7200, 0);
+        const long long childAt = after(parseUtc(text(campaign, "paid_at")), 7200);
+        Json child = makeFlow(origin, std::to_string(id++), childSeed, childAt, 0);
         child["parent_ids"] = Json::array({campaign["id"]});
         child["parent_transaction_nos"] = Json::array({campaign["channel_trans_no"]});
         campaign["children"].push_back(related(child));
@@ -552,7 +576,7 @@ void DevLedger::seed(const std::string& origin)
     campaign["channel_raw_data"] = {
         {"channel", "BANK"},
         {"merchant_id", "310066771018800012345"},
-        {"captured_at", utcText(parseUtc(text(campaign, "paid_at")) + 60).substr(0, 19) + ".123456Z"},
+        {"captured_at", utcText(after(parseUtc(text(campaign, "paid_at")), 60)).substr(0, 19) + ".123456Z"},
         {"source", "FILE"},
         {"records",
          Json::array({{{"交易时间", text(campaign, "paid_at")},
@@ -623,6 +647,32 @@ void mountDevFinanceFlows(LoopbackServer& server, DevBackend& backend)
             pending += DevLedger::pending(flow) ? 1 : 0;
         }
         return devOk({{"pending", pending}});
+    });
+
+    // The channel-account choices of a side's filter: the own accounts its flows use.
+    server.on("GET", "/api/finance/flows/channel-account-options", [&ledger, signedIn](const RecordedRequest& request) {
+        if (!signedIn(request)) {
+            return devUnauthorised();
+        }
+        const std::string side = request.queryValue("side").value_or("");
+        Json options = Json::array();
+        std::set<std::string> seen;
+        for (const Json& flow : newestFirst(ledger.flows())) {
+            if (!side.empty() && text(flow, "finance_type") != side) {
+                continue;
+            }
+            const std::string key = text(flow, "payment_channel") + ":" + text(flow, "own_number");
+            if (!seen.insert(key).second) {
+                continue;
+            }
+            options.push_back({{"account_key", key},
+                               {"channel_account_id", nullptr},
+                               {"channel_type", text(flow, "payment_channel")},
+                               {"party_name", text(flow, "own_name")},
+                               {"short_name", ""},
+                               {"account_no", text(flow, "own_number")}});
+        }
+        return devOk(options);
     });
 
     server.onPrefix("GET", "/api/finance/flows/", [&ledger, signedIn](const RecordedRequest& request) {

@@ -406,9 +406,11 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
     }
     rs.status = answer.status;
     if (answer.drop) {
-        // A first piece of the body makes sure the head went out: a client
-        // may silently resend a request whose connection closed before any byte.
-        rs.set_chunked_content_provider(answer.contentType, [](std::size_t, httplib::DataSink& sink) {
+        // The head promises more than the one byte that follows, then the
+        // connection closes: a cut-off answer, never one a client could take
+        // as complete (a chunked body cut short may be) nor resend unseen (a
+        // close before any byte may be).
+        rs.set_content_provider(64, answer.contentType, [](std::size_t, std::size_t, httplib::DataSink& sink) {
             sink.write("{", 1);
             return false;
         });

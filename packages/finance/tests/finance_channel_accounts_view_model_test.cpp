@@ -8,6 +8,7 @@
 #include "foundation/core/validation.h"
 
 #include "support/dev_backend.h"
+#include "support/dev_backend_finance_flows.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 
@@ -191,16 +192,33 @@ TEST_F(ChannelAccountsTest, CreatingFromAFlowSendsItsVersionAwaitsAfterLinkedOnc
             linked.push_back({std::move(flow), std::move(id), std::move(sentBody)});
             co_return;
         });
-    FinanceFlowSummary flow;
-    flow.id = DomainId(QStringLiteral("3301"));
-    flow.updatedAt = AppTime::parseInstant(QStringLiteral("2026-12-29T10:11:12.345+08:00"));
-    const Json account = body("ALIPAY", "新支付宝", "2088000000000099");
+    std::optional<FinanceFlowSummary> unset;
+    for (const Json& stored : testsupport::devLedger(backend).flows()) {
+        if (stored["channel_account"].is_null()) {
+            unset = FinanceFlowSummary::fromJson(stored);
+            break;
+        }
+    }
+    ASSERT_TRUE(unset.has_value());
+    FinanceFlowSummary flow = *unset;
+    const Json account = body(flow.paymentChannel.toStdString().c_str(), "流水账户", flow.ownNumber.toStdString().c_str());
 
-    EXPECT_TRUE(runTask(creator.save(std::nullopt, account, {}, {}, {}, flow, nullptr)));
+    // A flow changed since it was read is refused by its version.
+    FinanceFlowSummary stale = flow;
+    stale.updatedAt -= std::chrono::seconds(1);
+    EXPECT_FALSE(runTask(creator.save(std::nullopt, account, {}, {}, {}, stale, nullptr)));
+    EXPECT_EQ(creator.error(), QStringLiteral("流水已变更，请刷新后重试"));
+    EXPECT_TRUE(linked.empty());
+
+    EXPECT_TRUE(runTask(creator.save(std::nullopt, account, {}, {}, {}, flow, nullptr))) << creator.error()->toStdString();
     const auto post = Json::parse(sent("POST", "/api/finance/channel-accounts").back().body);
-    EXPECT_EQ(post["source_flow_id"], "3301");
-    EXPECT_EQ(post["expected_updated_at"], "2026-12-29T02:11:12.345Z");
-    EXPECT_EQ(post["short_name"], "新支付宝");
+    EXPECT_EQ(post["source_flow_id"], flow.id.value().toStdString());
+    EXPECT_EQ(post["expected_updated_at"], AppTime::toApi(flow.updatedAt).toStdString());
+    EXPECT_TRUE(post["expected_updated_at"].get<std::string>().ends_with("Z"));
+    const auto linkedFlow = testsupport::devLedger(backend).find(flow.id.value().toStdString());
+    ASSERT_TRUE(linkedFlow.has_value());
+    EXPECT_EQ((*linkedFlow)["channel_account"]["short_name"].get<std::string>(), std::string("流水账户"));
+    EXPECT_EQ(post["short_name"].get<std::string>(), std::string("流水账户"));
     ASSERT_EQ(linked.size(), 1u);
     EXPECT_EQ(linked[0].flow, flow);
     EXPECT_EQ(linked[0].id, DomainId(QStringLiteral("8109")));

@@ -2,7 +2,7 @@
 
 #include "foundation/core/api_failure.h"
 
-#include "import_fixture.h"
+#include "import_job_script.h"
 
 #include "support/deferred.h"
 #include "support/event_loop.h"
@@ -30,40 +30,6 @@ using Stage = FinanceImportStage;
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-const char* kCheck = "/api/finance/flows/import/check";
-const char* kNewId = "/api/finance/flows/id";
-const char* kJob = "/api/finance/imports/71";
-const char* kPayload = "/api/finance/imports/71/payload";
-const char* kRun = "/api/finance/imports/71/run";
-
-Answer status(const std::string& state, const std::string& more = {})
-{
-    return Answer::envelope(R"({"state":")" + state + R"(","position":0)" + more + "}");
-}
-Answer done(const std::string& result = R"({"created":2,"duplicates":[],"replaced":[],"unlinked":[]})")
-{
-    return Answer::envelope(R"({"state":"DONE","position":2,"result":)" + result + "}");
-}
-Answer failure(int code, const std::string& message)
-{
-    return Answer::json(code, R"({"code":)" + std::to_string(code) + R"(,"message":")" + message + R"(","data":null})");
-}
-
-PickedFile statement(const char* name, std::vector<QString> transNos)
-{
-    std::vector<Values> rows;
-    for (const QString& no : transNos) {
-        rows.push_back(currentRow({{u("渠道交易号"), no}}));
-    }
-    return csvFile(name, templateHeaders(), rows);
-}
-
-struct Backend {
-    testsupport::LoopbackServer server;
-    foundation::ApiClient api{QString::fromStdString(server.origin())};
-    RemoteFinanceRepository repository{FinanceApiService(api), api};
-};
-
 struct ImportModelTest : ::testing::Test {
     std::unique_ptr<Backend> backend = std::make_unique<Backend>();
     testsupport::LoopbackServer& server() const { return backend->server; }
@@ -82,13 +48,7 @@ struct ImportModelTest : ::testing::Test {
 
     void SetUp() override
     {
-        server().on("POST", kCheck, Answer::envelope("[null,null]"));
-        server().on("POST", kNewId, Answer::envelope(R"("71")"));
-        server().on("PUT", kJob, status("UPLOADING"));
-        server().on("PUT", kPayload, Answer::envelope("null"));
-        server().on("POST", kRun, status("RUNNING", R"(,"position":1)"));
-        server().on("GET", kJob, done());
-        server().on("DELETE", kJob, status("CANCELLED"));
+        scriptSuccess(server());
         FinanceImportOptions options;
         options.pickFiles = [this]() -> QCoro::Task<QList<PickedFile>> {
             if (pickFailure) {

@@ -319,6 +319,33 @@ TEST_F(FinanceTest, OnlyFullRightsMakeChannelAccountsFromFlowsAndANewOneRefreshe
     EXPECT_EQ(to("/api/finance/flows/channel-account-options").size(), 2u);
 }
 
+TEST_F(FinanceTest, AfterASaveTheHostHearsFirstAndThePageAndTheOpenDetailReload)
+{
+    server.onPrefix("GET", "/api/finance/flows/", [](const RecordedRequest&) {
+        return Answer::json(404, R"({"code":404,"message":"流水不存在或已删除","data":null})");
+    });
+    auto& m = make();
+    auto editor = m._editor(QStringLiteral("INCOME"));
+    EXPECT_TRUE(editor->allowed());
+    EXPECT_EQ(editor->recordType(), QStringLiteral("INCOME"));
+    EXPECT_EQ(editor->original(), std::nullopt);
+    ASSERT_NE(m.openDetailById(DomainId(QStringLiteral("5"))), nullptr);
+
+    runTask(m._updated(true));
+    EXPECT_EQ(updated, 1);
+    EXPECT_EQ(to("/api/finance/overview").size(), 1u);
+    EXPECT_EQ(to("/api/finance/flows").size(), 2u);
+    EXPECT_EQ(to("/api/finance/flows/5").size(), 1u);
+    EXPECT_EQ(m.detail()->error(), QStringLiteral("流水不存在或已删除"));
+
+    // A disposed page allows no more saves and hears nothing more.
+    m.dispose();
+    EXPECT_FALSE(editor->allowed());
+    runTask(m._updated(false));
+    EXPECT_EQ(updated, 1);
+    editor->dispose();
+}
+
 TEST_F(FinanceTest, OneDetailAtATimeAndEveryListActionClosesIt)
 {
     auto& m = make();

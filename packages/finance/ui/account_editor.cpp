@@ -15,9 +15,12 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
+
+#include <algorithm>
 
 namespace finance {
 
@@ -99,7 +102,10 @@ AccountFormRow::AccountFormRow(const QString& label, bool required, QWidget* con
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     control_->setParent(this);
-    column->addWidget(control_);
+    // A control of its own width (a drop-down, a switch) starts at the label column's edge.
+    const bool ownWidth = control_->maximumWidth() < QWIDGETSIZE_MAX ||
+                          control_->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
+    column->addWidget(control_, 0, ownWidth ? Qt::AlignLeft : Qt::Alignment());
     below_ = new QVBoxLayout;
     below_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(below_);
@@ -148,10 +154,13 @@ void AccountFormRow::arrange(int width)
     box->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     if (beside) {
         label_->setFixedWidth(labelWidth_);
+        // Level with the control's first line.
+        label_->setMinimumHeight(std::clamp(control_->sizeHint().height(), 28, 46));
         label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     } else {
         label_->setMinimumWidth(0);
         label_->setMaximumWidth(QWIDGETSIZE_MAX);
+        label_->setMinimumHeight(0);
         label_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     }
 }
@@ -194,6 +203,9 @@ AccountEditor::AccountEditor(FinanceChannelAccountsViewModel* model, std::functi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The drawer paints the surface.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#channel-account-scroll, QWidget#channel-account-form "
+                                         "{ background: transparent; }"));
     auto* form = new QWidget(scroll);
     form->setObjectName(QStringLiteral("channel-account-form"));
     auto* formLayout = new QVBoxLayout(form);
@@ -206,9 +218,8 @@ AccountEditor::AccountEditor(FinanceChannelAccountsViewModel* model, std::functi
     auto* noticeLayout = new QHBoxLayout(notice_);
     noticeLayout->setContentsMargins(0, 0, 0, 8);
     noticeLayout->setSpacing(6);
-    auto* lock = new QLabel(notice_);
-    lock->setPixmap(foundation::lockIcon().pixmap(14, 14));
-    noticeLayout->addWidget(lock, 0, Qt::AlignTop);
+    lock_ = new QLabel(notice_);
+    noticeLayout->addWidget(lock_, 0, Qt::AlignTop);
     noticeText_ = new QLabel(notice_);
     noticeText_->setWordWrap(true);
     QFont small = noticeText_->font();
@@ -444,11 +455,6 @@ QString AccountEditor::prompt(Field field) const
     }
 }
 
-void AccountEditor::setError(std::optional<QString> error)
-{
-    error_ = std::move(error);
-}
-
 void AccountEditor::chooseType(const QString& code)
 {
     if (channel_ != code) {
@@ -474,6 +480,13 @@ void AccountEditor::sync()
     }
 
     notice_->setVisible(isConfigured);
+    // The glyph is a mask: tint it in the muted text colour of this look.
+    QPixmap glyph = foundation::lockIcon().pixmap(14, 14);
+    QPainter tint(&glyph);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(glyph.rect(), theme.colors().onSurfaceVariant);
+    tint.end();
+    lock_->setPixmap(glyph);
     QPalette muted = noticeText_->palette();
     muted.setColor(QPalette::WindowText, theme.colors().onSurfaceVariant);
     noticeText_->setPalette(muted);

@@ -116,7 +116,6 @@ private:
     void sync();
     void syncFields();
     void syncBill();
-    void setError(std::optional<QString> error);
 
     QPointer<FinanceChannelAccountsViewModel> model_;
     std::function<void()> onClose_;
@@ -139,6 +138,7 @@ private:
     bool typeChecked_ = false;
 
     QWidget* notice_ = nullptr;
+    QLabel* lock_ = nullptr;
     QLabel* noticeText_ = nullptr;
     Choice* type_ = nullptr;
     AccountFormRow* typeRow_ = nullptr;

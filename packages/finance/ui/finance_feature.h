@@ -5,6 +5,8 @@
 
 #include "workspace/module_registry.h"
 
+#include <functional>
+
 namespace finance {
 
 inline const QString kCategoryModule = QStringLiteral("FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT");
@@ -14,6 +16,14 @@ inline const QString kBusinessFlowModule = QStringLiteral("FINANCE_MANAGEMENT-BU
 // The name under which the workspace keeps one icon catalogue per tenant.
 inline const QString kIconCatalogObject = QStringLiteral("finance-icon-catalog");
 
-void registerFinanceFeature(workspace::ModuleRegistry& registry, const workspace::ModuleFeatureServices& services);
+class RemoteFinanceRepository;
+
+// The feature's one finance repository, made on first use over the API client.
+using FinanceRepositoryAccess = std::function<RemoteFinanceRepository&()>;
+
+// Registers the pages and traits and answers the repository they share, so
+// the shell's finance badge reads through the same one.
+FinanceRepositoryAccess registerFinanceFeature(workspace::ModuleRegistry& registry,
+                                               const workspace::ModuleFeatureServices& services);
 
 } // namespace finance

@@ -3,7 +3,9 @@
 #include "finance/models/finance_codes.h"
 #include "finance/models/finance_time.h"
 #include "finance/ui/cascade_picker.h"
+#include "finance/ui/finance_dialog.h"
 #include "finance/ui/finance_widgets.h"
+#include "finance/ui/flow_autocomplete.h"
 #include "finance/ui/ledger_form.h"
 #include "finance/ui/proof_attachments.h"
 #include "finance/view_models/finance_flow_editor.h"
@@ -172,6 +174,14 @@ FlowDialog::~FlowDialog()
     }
 }
 
+QSize FlowDialog::sizeHint() const
+{
+    const QSize base = QWidget::sizeHint();
+    const int body = scroll_ && scroll_->widget() ? scroll_->widget()->sizeHint().height() : 0;
+    const int viewport = scroll_ ? scroll_->viewport()->height() : 0;
+    return QSize(base.width(), base.height() + std::max(0, body - viewport));
+}
+
 bool FlowDialog::stillShown() const { return !closed_; }
 
 bool FlowDialog::editorAllowed() const { return editor_ && editor_->allowed(); }
@@ -313,6 +323,8 @@ void FlowDialog::build()
     sections_->addStretch();
 
     frame->addWidget(buildFooter());
+    // Show as much of the form as a usual window allows; the overlay still fits it in.
+    scroll_->setMinimumHeight(std::min(body->sizeHint().height(), 640));
 }
 
 QWidget* FlowDialog::buildHeader()
@@ -398,7 +410,6 @@ QWidget* FlowDialog::buildTimeField()
 QWidget* FlowDialog::partyCell(const QString& label, const QString& key, int maxLength)
 {
     auto* cell = new QWidget;
-    cell->setMinimumHeight(50);
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -409,10 +420,24 @@ QWidget* FlowDialog::partyCell(const QString& label, const QString& key, int max
     options.onChanged = [this, key](const QString&) {
         choose([this, key] { state_.partyTextChanged(key); });
     };
-    auto* field = _field(label, controllers_.value(key), *editor_, key, options, cell);
-    field->setObjectName(QStringLiteral("finance-flow-account-") + key);
-    fields_.insert(key, field);
-    column->addWidget(field);
+    const QString party = FlowFormState::partyOf(key);
+    auto* autocomplete = flowAccountField(
+        *model_, key, controllers_.value(key),
+        [this, party](const FinanceFlowAccount& account) {
+            choose([this, party, account] { state_.pickFlowAccount(party, account.name, account.account); });
+            if (editor_) {
+                editor_->clearError();
+            }
+        },
+        [this, label, key, options](QWidget* parent) {
+            // The autocomplete binds the controller itself.
+            LedgerField* field = _field(label, nullptr, *editor_, key, options, parent);
+            fields_.insert(key, field);
+            return field;
+        },
+        cell);
+    autocomplete->setMinimumHeight(50);
+    column->addWidget(autocomplete);
     auto* error = new InputErrorText(QString(), cell);
     error->setContentsMargins(12, 0, 12, 8);
     error->hide();
@@ -711,15 +736,10 @@ void FlowDialog::selectChannel(const QString& id)
         return;
     }
     std::optional<FinanceChannelAccount> account;
-    bool known = false;
-    choose([&] {
-        known = FlowFormState::channels().contains(id);
-        account = state_.selectChannel(id);
-    });
+    choose([&] { account = state_.selectChannel(id); });
     if (account) {
         foundation::startDetached(prefillAccount(*account), this, {});
     }
-    static_cast<void>(known);
 }
 
 QCoro::Task<void> FlowDialog::prefillAccount(FinanceChannelAccount account)
@@ -863,7 +883,7 @@ QCoro::Task<void> FlowDialog::pickTime()
     latest.millisecond = 0;
     latest.microsecond = 0;
     config.maximum = latest;
-    const auto picked = co_await foundation::showAppDialog<foundation::WallTime>(
+    const auto picked = co_await showFinanceDialog<foundation::WallTime>(
         this,
         [config] {
             foundation::AppDateTimePickerDialog::Params params;
@@ -881,8 +901,7 @@ QCoro::Task<void> FlowDialog::pickTime()
             dialog->setParams(params);
             dialog->setObjectName(QStringLiteral("finance-time-picker-dialog"));
             return dialog;
-        },
-        std::nullopt, false);
+        });
     if (!self || closed_ || !picked) {
         co_return;
     }
@@ -948,9 +967,36 @@ QCoro::Task<void> FlowDialog::submit()
 
 QCoro::Task<void> FlowDialog::offerFlowAccounts(QList<FlowAccountEntry> entries)
 {
-    // The offer dialog of frequent accounts joins here once it is available.
-    static_cast<void>(entries);
-    co_return;
+    QPointer<FlowDialog> self(this);
+    QPointer<FinanceViewModel> model = model_;
+    if (!model) {
+        co_return;
+    }
+    QList<FinanceFlowAccountPair> pairs;
+    for (const auto& [account, name] : entries) {
+        pairs.append({account, name});
+    }
+    QList<FinanceFlowAccountPair> fresh;
+    try {
+        fresh = co_await model->newFlowAccounts(pairs);
+    } catch (...) {
+        co_return;  // a failed lookup skips the offer
+    }
+    if (!self || closed_ || fresh.isEmpty()) {
+        co_return;
+    }
+    const auto chosen = co_await showFinanceDialog<QList<FinanceFlowAccountPair>>(
+        this, [fresh] { return new FlowAccountOfferDialog(fresh); });
+    if (!self || closed_ || !chosen || chosen->isEmpty() || !model) {
+        co_return;
+    }
+    try {
+        co_await model->saveFlowAccounts(*chosen);
+    } catch (...) {
+        if (self) {
+            foundation::AppToast::error(this, foundation::failureMessage(std::current_exception()));
+        }
+    }
 }
 
 void FlowDialog::reset()

@@ -65,6 +65,9 @@ public:
 
     QCoro::Task<void> submit();
 
+    // Tall enough for every section; the overlay keeps it inside the window.
+    QSize sizeHint() const override;
+
 private:
     struct StatusField {
         QString label;

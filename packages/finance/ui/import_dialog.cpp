@@ -1,6 +1,7 @@
 #include "finance/ui/import_dialog.h"
 
 #include "finance/data/finance_import_sheet.h"
+#include "finance/ui/finance_dialog.h"
 #include "finance/view_models/finance_import_view_model.h"
 
 #include "foundation/core/detached_task.h"
@@ -20,7 +21,10 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QStringListModel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -47,13 +51,20 @@ constexpr int kMargin = 24;
 
 QColor mutedColor(const QWidget* context) { return foundation::kitColors(context).mutedText; }
 
+// Setting an unchanged sheet still re-polishes the widget; re-syncs skip it.
+void setSheet(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet) {
+        widget->setStyleSheet(sheet);
+    }
+}
+
 // _muted: the secondary text style.
 void setMuted(QLabel* label)
 {
     label->setFont(AppTheme::font(12));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, mutedColor(label));
-    label->setPalette(palette);
+    // A style sheet, so the application's label colour does not win.
+    setSheet(label, QStringLiteral("color: %1;").arg(mutedColor(label).name(QColor::HexArgb)));
 }
 
 QLabel* wrapped(const QString& name = {})
@@ -92,30 +103,88 @@ QString rowLabel(const FinanceImportPlan& plan, std::int64_t index)
     return plan.entryRow(qsizetype(index));
 }
 
-// The row list: one text view (a plan may hold 10,000 issues), selectable and copyable.
-QPlainTextEdit* rowBox(const QString& name)
-{
-    auto* box = new QPlainTextEdit;
-    box->setObjectName(name);
-    box->setReadOnly(true);
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box->setLineWrapMode(QPlainTextEdit::NoWrap);
-    box->setFont(AppTheme::font(13));
-    box->setFrameShape(QFrame::NoFrame);
-    box->setContextMenuPolicy(Qt::DefaultContextMenu);
-    box->document()->setDocumentMargin(8);
-    return box;
-}
-
-void styleRowBox(QPlainTextEdit* box)
-{
-    const auto colors = foundation::kitColors(box);
-    box->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; background: %2; color: %3; }")
-                           .arg(colors.outline.name(QColor::HexArgb), colors.surface.name(QColor::HexArgb),
-                                colors.text.name(QColor::HexArgb)));
-}
-
 } // namespace
+
+// --- the row list ---------------------------------------------------------------
+
+ImportRowList::ImportRowList(QWidget* parent) : QListView(parent), model_(new QStringListModel(this))
+{
+    setModel(model_);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setTextElideMode(Qt::ElideNone);
+    setFont(AppTheme::font(13));
+    setSpacing(0);
+    restyle();
+}
+
+void ImportRowList::setTexts(const QStringList& texts)
+{
+    if (model_->stringList() != texts) {
+        model_->setStringList(texts);
+    }
+}
+
+QStringList ImportRowList::texts() const { return model_->stringList(); }
+
+QString ImportRowList::selectedText() const
+{
+    QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        return texts().join(u'\n');
+    }
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList lines;
+    for (const QModelIndex& row : rows) {
+        lines.append(row.data().toString());
+    }
+    return lines.join(u'\n');
+}
+
+void ImportRowList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(selectedText());
+        }
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ImportRowList::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("复制"), this, [this] {
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(selectedText());
+        }
+    });
+    menu.addAction(QStringLiteral("全选"), this, [this] { selectAll(); });
+    menu.exec(event->globalPos());
+}
+
+void ImportRowList::changeEvent(QEvent* event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        restyle();
+    }
+}
+
+void ImportRowList::restyle()
+{
+    const auto colors = foundation::kitColors(this);
+    const QString sheet =
+        QStringLiteral("QListView { border: 1px solid %1; border-radius: 8px; background: %2; color: %3; padding: 6px 4px; }"
+                       "QListView::item { padding: 0px 4px; min-height: 20px; }")
+            .arg(colors.outline.name(QColor::HexArgb), colors.surface.name(QColor::HexArgb),
+                 colors.text.name(QColor::HexArgb));
+    setSheet(this, sheet);
+}
 
 // --- the file tile ---------------------------------------------------------------
 
@@ -345,7 +414,8 @@ ImportDialog::ImportDialog(FinanceImportViewModel* model, QWidget* parent) : QWi
     fileLayout->addWidget(tile_);
     issues_ = wrapped(QStringLiteral("finance-import-issues"));
     fileLayout->addWidget(issues_);
-    issueRows_ = rowBox(QStringLiteral("finance-import-issue-rows"));
+    issueRows_ = new ImportRowList;
+    issueRows_->setObjectName(QStringLiteral("finance-import-issue-rows"));
     fileLayout->addWidget(issueRows_);
     bodyLayout->addWidget(fileView_);
 
@@ -389,11 +459,13 @@ ImportDialog::ImportDialog(FinanceImportViewModel* model, QWidget* parent) : QWi
     skippedNote_ = wrapped(QStringLiteral("finance-import-skipped"));
     skippedNote_->setText(QStringLiteral("以下行已登记，本次已跳过："));
     resultLayout->addWidget(skippedNote_);
-    skippedRows_ = rowBox(QStringLiteral("finance-import-skipped-rows"));
+    skippedRows_ = new ImportRowList;
+    skippedRows_->setObjectName(QStringLiteral("finance-import-skipped-rows"));
     resultLayout->addWidget(skippedRows_);
     unlinkedNote_ = wrapped(QStringLiteral("finance-import-unlinked"));
     resultLayout->addWidget(unlinkedNote_);
-    unlinkedRows_ = rowBox(QStringLiteral("finance-import-unlinked-rows"));
+    unlinkedRows_ = new ImportRowList;
+    unlinkedRows_->setObjectName(QStringLiteral("finance-import-unlinked-rows"));
     resultLayout->addWidget(unlinkedRows_);
     bodyLayout->addWidget(resultView_);
 
@@ -401,6 +473,7 @@ ImportDialog::ImportDialog(FinanceImportViewModel* model, QWidget* parent) : QWi
     error_->setObjectName(QStringLiteral("finance-import-message"));
     error_->setWordWrap(true);
     bodyLayout->addWidget(error_);
+    bodyLayout->addStretch(1);
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(body);
@@ -469,6 +542,17 @@ void ImportDialog::showEvent(QShowEvent* event)
     sync();
 }
 
+void ImportDialog::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A switch of the look: the colours that sync() puts into style sheets follow.
+    if (event->type() == QEvent::PaletteChange && !syncing_) {
+        syncing_ = true;
+        sync();
+        syncing_ = false;
+    }
+}
+
 void ImportDialog::fitToWindow()
 {
     // The dialog keeps 24 px clear of the window's edges; its body scrolls instead.
@@ -477,23 +561,37 @@ void ImportDialog::fitToWindow()
     }
 }
 
-void ImportDialog::syncRows(QPlainTextEdit* box, const QStringList& texts)
+void ImportDialog::fitBody()
+{
+    // The body takes the height it needs; beyond what the window leaves it scrolls.
+    QWidget* body = static_cast<QScrollArea*>(scrollArea_)->widget();
+    QLayout* layout = body->layout();
+    // The views were just re-synced: no cached size of theirs may count.
+    for (QWidget* view : {fileView_, checkView_, progressView_, resultView_}) {
+        view->layout()->invalidate();
+        view->updateGeometry();
+    }
+    layout->invalidate();
+    const int wanted = layout->totalSizeHint().height();
+    const QWidget* top = window();
+    const int windowHeight = top != nullptr && top != this ? top->height() : 720;
+    // What the title row, the actions and the margins take besides.
+    const int room = std::max(120, windowHeight - 2 * 24 - 140);
+    scrollArea_->setFixedHeight(std::min(wanted, room));
+
+}
+
+void ImportDialog::syncRows(ImportRowList* box, const QStringList& texts)
 {
     box->setVisible(!texts.isEmpty());
     if (texts.isEmpty()) {
         return;
     }
-    const QString joined = texts.join(u'\n');
-    // Only a changed list is set again, so the selection and scroll survive a re-sync.
-    if (box->property("rowsText").toString() != joined) {
-        box->setProperty("rowsText", joined);
-        box->setPlainText(joined);
-    }
+    box->setTexts(texts);
     const QWidget* top = window();
     const int windowHeight = top != nullptr && top != this ? top->height() : 720;
     const qsizetype wanted = std::min<qsizetype>(qsizetype(32) * texts.size() + 18, 240);
     box->setFixedHeight(int(std::min<qsizetype>(wanted, qsizetype(windowHeight * 0.28))));
-    styleRowBox(box);
 }
 
 void ImportDialog::sync()
@@ -561,6 +659,12 @@ void ImportDialog::sync()
         progressNames_->setText(twoLines(model->fileNames(), progressNames_->font(), kContentWidth));
         progressBar_->setVisible(stage == Stage::importing);
         setMuted(progressStatus_);
+        const auto colors = foundation::kitColors(progressBar_);
+        setSheet(progressBar_,
+            QStringLiteral("QProgressBar { border: none; border-radius: 3px; background: %1; }"
+                           "QProgressBar::chunk { border-radius: 3px; background: %2; }")
+                .arg(colors.outline.name(QColor::HexArgb),
+                     QColor::fromRgba(foundation::StatusColors::primary).name(QColor::HexArgb)));
         const std::int64_t entries = model->entryCount();
         if (stage == Stage::stopping) {
             progressStatus_->setText(QStringLiteral("正在终止导入"));
@@ -613,6 +717,7 @@ void ImportDialog::sync()
 
     error_->setVisible(model->message().has_value());
     error_->setErrorText(model->message().value_or(QString()));
+    fitBody();
 
     actions_->setVisible(stage != Stage::done || pending);
     declineButton_->setVisible(pending);
@@ -767,7 +872,8 @@ void ImportDialog::showOverwriteTip(const QPoint& at)
         list->setFont(AppTheme::font(12));
         list->setPlainText(lines.join(u'\n'));
         const int lineHeight = QFontMetrics(list->font()).lineSpacing();
-        list->setFixedHeight(std::min({int(lines.size()) * lineHeight + 12, 200, int(windowHeight * 0.3)}));
+        const int margins = 2 * int(list->document()->documentMargin()) + 8;
+        list->setFixedHeight(std::min({int(lines.size()) * lineHeight + margins, 200, int(windowHeight * 0.3)}));
         layout->addWidget(list);
     }
     tip->setFixedWidth(width);
@@ -809,8 +915,8 @@ QCoro::Task<void> ImportDialog::_close()
     _answerOverwrite(false);
     QPointer<FinanceImportViewModel> model = model_;
     if (model->requiresStopConfirmation()) {
-        const std::optional<bool> answer = co_await foundation::showAppDialog<bool>(
-            this, [model] { return new ImportStopQuestion(model); }, std::nullopt, false);
+        const std::optional<bool> answer =
+            co_await showFinanceDialog<bool>(this, [model] { return new ImportStopQuestion(model); });
         if (!self || !model || answer != true || !isVisible() || model->stage() == Stage::done) {
             co_return;
         }
@@ -845,7 +951,7 @@ ImportStopQuestion::ImportStopQuestion(FinanceImportViewModel* model, QWidget* p
     stop->setStyleOverride([] {
         // A danger action that fills red under the pointer.
         foundation::ButtonStyle style;
-        const QColor danger = QColor::fromRgba(foundation::AppTheme::current().colors().error.rgba());
+        const QColor danger = QColor::fromRgba(foundation::StatusColors::danger);
         style.background = [danger](foundation::InteractionStates states) {
             return states.testFlag(foundation::InteractionState::Hovered) ? danger : QColor(Qt::transparent);
         };

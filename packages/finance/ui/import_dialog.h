@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QList>
+#include <QListView>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -20,7 +21,7 @@
 #include <optional>
 
 class QLabel;
-class QPlainTextEdit;
+class QStringListModel;
 class QProgressBar;
 class QVariantAnimation;
 
@@ -75,6 +76,31 @@ private:
     bool documents_ = false;
 };
 
+// A bordered list of row labels, one line each, whose lines can be selected
+// (Ctrl+A for all) and copied (Ctrl+C). One view, however many rows: a plan
+// may hold 10,000 issues.
+class ImportRowList final : public QListView {
+    Q_OBJECT
+public:
+    explicit ImportRowList(QWidget* parent = nullptr);
+
+    // Sets the lines only when they changed, so selection and scroll survive a re-sync.
+    void setTexts(const QStringList& texts);
+    QStringList texts() const;
+    // The selected lines joined by line breaks (all lines when none is selected).
+    QString selectedText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+
+    QStringListModel* model_;
+};
+
 // The pending overwrite question, if any.
 struct ImportDialogState {
     QList<std::int64_t> indices;
@@ -108,18 +134,21 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sync();
-    void syncRows(QPlainTextEdit* box, const QStringList& texts);
+    void syncRows(ImportRowList* box, const QStringList& texts);
     void copyDuplicates();
     void showOverwriteTip(const QPoint& at);
     bool isCurrentRoute() const;
     void fitToWindow();
+    void fitBody();
 
     QPointer<FinanceImportViewModel> model_;
     ImportDialogState state_;
+    bool syncing_ = false;
 
     foundation::AppButton* templateButton_ = nullptr;
     foundation::AppButton* closeButton_ = nullptr;
@@ -128,7 +157,7 @@ private:
     QWidget* fileView_ = nullptr;
     ImportFileButton* tile_ = nullptr;
     QLabel* issues_ = nullptr;
-    QPlainTextEdit* issueRows_ = nullptr;
+    ImportRowList* issueRows_ = nullptr;
 
     QWidget* checkView_ = nullptr;
     QLabel* checking_ = nullptr;
@@ -143,9 +172,9 @@ private:
     QWidget* resultView_ = nullptr;
     QLabel* result_ = nullptr;
     QLabel* skippedNote_ = nullptr;
-    QPlainTextEdit* skippedRows_ = nullptr;
+    ImportRowList* skippedRows_ = nullptr;
     QLabel* unlinkedNote_ = nullptr;
-    QPlainTextEdit* unlinkedRows_ = nullptr;
+    ImportRowList* unlinkedRows_ = nullptr;
 
     foundation::InputErrorText* error_ = nullptr;
     QWidget* actions_ = nullptr;

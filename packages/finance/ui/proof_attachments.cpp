@@ -1,6 +1,8 @@
 #include "finance/ui/proof_attachments.h"
 
 #include "finance/ui/file_remove_button.h"
+#include "finance/ui/flow_autocomplete.h"
+#include "finance/ui/ledger_form.h"
 #include "finance/ui/proof_preview_tile.h"
 #include "finance/view_models/finance_flow_editor.h"
 #include "foundation/core/api_failure.h"
@@ -11,6 +13,7 @@
 #include "foundation/ui/field/text_controller.h"
 #include "foundation/ui/theme/kit_glyphs.h"
 #include "foundation/ui/layout/flow_layout.h"
+#include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/kit_colors.h"
 #include "foundation/ui/theme/line_icons.h"
 
@@ -242,8 +245,8 @@ ProofAttachments::ProofAttachments(FinanceFlowEditor& editor, std::function<QStr
         caption->setObjectName(QStringLiteral("finance-proof-kind"));
         caption->setStyleSheet(QStringLiteral("color:%1;").arg(colors.mutedText.name(QColor::HexArgb)));
         line->addWidget(caption, 0, Qt::AlignTop | Qt::AlignLeft);
-        caption->setMinimumHeight(ProofTile::side);
         caption->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        row.caption = caption;
         row.runBox = new QWidget(this);
         row.run = new foundation::FlowLayout(row.runBox, 8, 8);
         row.run->setContentsMargins(0, 0, 0, 0);
@@ -372,16 +375,30 @@ void ProofAttachments::sync(const std::optional<QString>& error)
             delete item;
         }
         for (const auto& tile : next) {
-            row.run->addWidget(tile);
             tile->show();
+            row.run->addWidget(tile);
         }
+        row.upload->show();
         row.run->addWidget(row.upload);
+        row.run->invalidate();
+        row.run->activate();
         row.tiles = next;
+        // The caption stands beside the first line of the run, whatever its height.
+        row.caption->setFixedHeight(next.isEmpty() ? row.upload->sizeHint().height() : ProofTile::side);
         const bool mine = editor.uploadingKind() && *editor.uploadingKind() == kind;
         row.upload->setText(mine ? QStringLiteral("处理中") : QStringLiteral("上传"));
         // One upload at a time for the whole sheet.
         row.upload->setOnPressed(blocked ? std::function<void()>() : uploadAction(k));
     }
+    const SheetColors colors = SheetColors::of(this);
+    if (colors.panel != panel_ || colors.divider != divider_) {
+        setColors(colors.panel, colors.divider);
+    }
+    const QString muted = QStringLiteral("color:%1;").arg(foundation::kitColors(this).mutedText.name(QColor::HexArgb));
+    for (QLabel* caption : findChildren<QLabel*>(QStringLiteral("finance-proof-kind"))) {
+        caption->setStyleSheet(muted);
+    }
+    hint_->setStyleSheet(muted);
     hint_->setVisible(existing);
     error_->setVisible(error.has_value());
     error_->setErrorText(error.value_or(QString()));
@@ -402,20 +419,55 @@ ParentNumbersField::ParentNumbersField(QString label, foundation::TextController
     params.decoration.hintText = hintText;
     params.decoration.filled = false;
     params.decoration.border = false;
+    params.decoration.contentPadding = QMargins(10, 1, 12, 5);
     params.textInputAction = foundation::TextInputAction::Done;
+    _sheetTheme(foundation::AppTheme::forWidget(this)).applyTo(params);
     params.onFieldSubmitted = [this](const QString&) { submitTyped(); };
-    field_ = new foundation::AppTextField(params, this);
-    field_->setObjectName(label_);
-    if (controller) {
-        foundation::bindTextController(field_, controller);
-    }
+    const QPointer<FinanceFlowEditor> guard(&editor);
+    FlowAutocomplete<FinanceRelatedFlowOption>::Params search;
+    search.keyPrefix = QStringLiteral("finance-parent");
+    search.controller = controller;
+    search.search = [guard](QString text) { return relatedOptions(guard, std::move(text)); };
+    search.onSelected = [this](const FinanceRelatedFlowOption& option) {
+        if (editor_) {
+            editor_->addParent(option.key.isEmpty() ? option.title : option.key, option.id);
+        }
+        if (controller_) {
+            controller_->clear();
+        }
+    };
+    search.describe = [](const FinanceRelatedFlowOption& option) {
+        const QString title = (option.income ? QStringLiteral("收入") : QStringLiteral("支出")) + QStringLiteral(" ¥") +
+                              option.amount.yuan() + QStringLiteral(" · ") + option.title;
+        const QString detail = QStringLiteral("ID ") + option.id.value() + QStringLiteral(" · ") +
+                               (option.key.isEmpty() ? QStringLiteral("无渠道交易号") : option.key);
+        return FlowOptionDescription{detail, option.id, title};
+    };
+    search.manualEntry = true;
+    search.fieldBuilder = [this, params](QWidget* parent) {
+        auto* field = new foundation::AppTextField(params, parent);
+        field->setObjectName(label_);
+        field->labelLine()->setContentsMargins(12, 6, 12, 0);
+        return field;
+    };
+    autocomplete_ = new FlowAutocomplete<FinanceRelatedFlowOption>(std::move(search), this);
+    field_ = autocomplete_->field();
     field_->lineEdit()->installEventFilter(this);
-    layout->addWidget(field_);
+    layout->addWidget(autocomplete_);
     chipBox_ = new QWidget(this);
     chipRun_ = new foundation::FlowLayout(chipBox_, 6, 6);
     chipRun_->setContentsMargins(12, 0, 12, 8);
     layout->addWidget(chipBox_);
     sync();
+}
+
+QCoro::Task<QList<FinanceRelatedFlowOption>> ParentNumbersField::relatedOptions(QPointer<FinanceFlowEditor> editor,
+                                                                               QString text)
+{
+    if (!editor) {
+        co_return {};
+    }
+    co_return co_await editor->relatedFlowOptions(std::move(text));
 }
 
 QString ParentNumbersField::chipText(const FinanceRelatedParent& parent)
@@ -476,8 +528,13 @@ void ParentNumbersField::sync()
     }
     const bool busy = editor_->busy();
     auto params = field_->params();
-    if (params.enabled == busy) {
-        params.enabled = !busy;
+    const bool enabled = !busy;
+    // The sheet's text theme follows the appearance the field is shown in.
+    const SheetTheme theme = _sheetTheme(foundation::AppTheme::forWidget(this));
+    if (params.enabled != enabled || params.decoration.labelText.isEmpty() || theme.labelColor != themeColor_) {
+        params.enabled = enabled;
+        theme.applyTo(params);
+        themeColor_ = theme.labelColor;
         field_->setParams(params);
     }
     const foundation::KitColors colors = foundation::kitColors(this);
@@ -508,6 +565,7 @@ void ParentNumbersField::sync()
             remove->setToolTip(QStringLiteral("删除"));
             remove->setAccessibleName(QStringLiteral("删除"));
             remove->setFixedSize(20, 20);
+            remove->setButtonIconSize(12);
             row->addWidget(remove);
         }
         auto* remove = chip->findChild<foundation::AppButton*>(QStringLiteral("finance-parent-remove"));

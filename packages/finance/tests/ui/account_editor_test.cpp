@@ -15,6 +15,7 @@
 #include "foundation/ui/menu/app_menu.h"
 
 #include "support/dev_backend.h"
+#include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
@@ -219,17 +220,22 @@ TEST_F(AccountEditorTest, AnAccountFromAFlowStartsFromItsChannelAndOwnPartyAndSe
                               linked.push_back(id);
                               co_return;
                           });
-    FinanceFlowSummary flow;
-    flow.id = DomainId(QStringLiteral("3301"));
-    flow.paymentChannel = QStringLiteral("ALIPAY");
-    flow.ownName = QStringLiteral(" 杭州特维克科技有限公司 ");
-    flow.ownNumber = QStringLiteral(" 2088000000000077 ");
-    flow.updatedAt = foundation::AppTime::parseInstant(QStringLiteral("2026-12-29T10:00:00.000+08:00"));
+    std::optional<FinanceFlowSummary> unset;
+    for (const Json& stored : testsupport::devLedger(backend).flows()) {
+        if (stored["channel_account"].is_null() && stored["payment_channel"] == "ALIPAY") {
+            unset = FinanceFlowSummary::fromJson(stored);
+            break;
+        }
+    }
+    ASSERT_TRUE(unset.has_value());
+    FinanceFlowSummary flow = *unset;
+    // The form trims what the statement gave.
+    flow.ownName = QStringLiteral(" ") + flow.ownName + QStringLiteral(" ");
     AccountEditor* editor = open(creator, std::nullopt, flow);
     QWidget* root = window.get();
     EXPECT_EQ(editor->channel(), QStringLiteral("ALIPAY"));
-    EXPECT_EQ(field(root, "channel-account-account_name")->text(), QStringLiteral("杭州特维克科技有限公司"));
-    EXPECT_EQ(field(root, "channel-account-account_no")->text(), QStringLiteral("2088000000000077"));
+    EXPECT_EQ(field(root, "channel-account-account_name")->text(), flow.ownName.trimmed());
+    EXPECT_EQ(field(root, "channel-account-account_no")->text(), flow.ownNumber.trimmed());
     EXPECT_EQ(shown(root, QStringLiteral("channel-account-sync")), nullptr);
     typeInto(field(root, "channel-account-short_name"), QStringLiteral("流水账户"));
     click(shown(root, QStringLiteral("channel-account-payment")));
@@ -240,7 +246,7 @@ TEST_F(AccountEditorTest, AnAccountFromAFlowStartsFromItsChannelAndOwnPartyAndSe
     ASSERT_TRUE(waitUntil([this] { return closed == 1; }));
     const auto body = Json::parse(sent("POST", "/api/finance/channel-accounts").back().body);
     EXPECT_EQ(body["payment_account"], true);
-    EXPECT_EQ(body["source_flow_id"], "3301");
+    EXPECT_EQ(body["source_flow_id"], flow.id.value().toStdString());
     EXPECT_FALSE(body.contains("bank_name"));
     EXPECT_EQ(linked.size(), 1u);
 }
@@ -402,6 +408,46 @@ TEST_F(AccountEditorTest, EachRightShowsItsOwnReadOnlyParts)
     EXPECT_NE(shown(root, QStringLiteral("credential-remove-app_private_key")), nullptr);
     EXPECT_NE(shown(root, QStringLiteral("channel-account-save")), nullptr);
     EXPECT_TRUE(shown<foundation::AppSwitch>(root, QStringLiteral("alipay-auto-sync"))->hasAction());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AccountEditorTest, ThePayoutSwitchOfASavedAlipayAccountTakesEffectAtOnceAndTheNextSaveCarriesItsVersion)
+{
+    auto* m = model(true, true, true);
+    AccountEditor* editor = open(m, account("8101"));
+    QWidget* root = window.get();
+    auto* payout = shown<foundation::AppSwitch>(root, QStringLiteral("channel-account-payment"));
+    ASSERT_NE(payout, nullptr);
+    EXPECT_FALSE(payout->value());
+    click(payout);
+    ASSERT_TRUE(waitUntil([editor] { return !editor->saving(); }));
+    EXPECT_TRUE(payout->value());
+    ASSERT_EQ(sent("PATCH", "/api/finance/channel-accounts/8101/payment-account").size(), 1u);
+    EXPECT_EQ(closed, 0);
+
+    // The mark changed the account's version; the field save must send the new one.
+    typeInto(field(root, "channel-account-short_name"), QStringLiteral("日常收款（打款）"));
+    click(shown(root, QStringLiteral("channel-account-save")));
+    ASSERT_TRUE(waitUntil([this] { return closed == 1; })) << errorLine().toStdString();
+    const auto body = Json::parse(sent("PUT", "/api/finance/channel-accounts/8101").back().body);
+    EXPECT_FALSE(body.contains("payment_account"));  // a saved Alipay account keeps it apart
+}
+
+TEST_F(AccountEditorTest, LabelsStandAboveTheirControlsWhenTheRowIsNarrow)
+{
+    auto* m = model(true, true, true);
+    open(m, account("8104"));
+    auto* row = qobject_cast<AccountFormRow*>(field(window.get(), "channel-account-short_name")->parentWidget());
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->besideControl());
+    EXPECT_EQ(row->label()->width(), 132);  // WeChat Pay with its bill-sync section
+    EXPECT_EQ(row->label()->accessibleName(), QStringLiteral("简称，必填"));
+    window->resize(320, 900);
+    ASSERT_TRUE(waitUntil([row] { return !row->besideControl(); }));
+    EXPECT_TRUE(waitUntil([row] { return row->label()->geometry().bottom() <= row->control()->geometry().top(); }));
 }
 
 } // namespace

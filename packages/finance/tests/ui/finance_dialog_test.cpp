@@ -86,6 +86,10 @@ TEST_F(FinanceDialogTest, NeitherTheBarrierNorEscCloseItButEscClosesAPopupOverIt
     QTest::mouseClick(find("sheet-ask"), Qt::LeftButton);
     ASSERT_TRUE(confirm.has_value());
     ASSERT_NE(host()->top(), layer);
+    if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
+        testsupport::drainEvents(std::chrono::milliseconds(300));
+        window.grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + "/finance-dialog-popconfirm.png");
+    }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(runTask(std::move(*confirm)));
     testsupport::drainEvents();

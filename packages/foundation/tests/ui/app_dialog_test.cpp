@@ -195,3 +195,23 @@ TEST(ActionButtonLook, DangerForcesTheType)
 }
 
 } // namespace
+
+TEST_F(AppDialogTest, ALayerThatRefusesEscStaysWhileALayerOverItStillCloses)
+{
+    OverlayOptions fixed;
+    fixed.barrierDismissible = false;
+    fixed.escapeCloses = false;
+    auto lower = showAppOverlayAny(window_.get(), [] { return numberDialog(QStringLiteral("lower")); }, fixed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    testsupport::drainEvents();
+    ASSERT_NE(find<QWidget>(QStringLiteral("lower")), nullptr);
+
+    auto upper = showAppDialog<int>(window_.get(), [] { return numberDialog(QStringLiteral("upper")); });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(runTask(std::move(upper)), std::nullopt);
+    testsupport::drainEvents();
+    ASSERT_NE(find<QWidget>(QStringLiteral("lower")), nullptr);
+
+    QTest::mouseClick(find<QPushButton>(QStringLiteral("lower-2")), Qt::LeftButton);
+    EXPECT_EQ(std::any_cast<int>(runTask(std::move(lower))), 2);
+}
