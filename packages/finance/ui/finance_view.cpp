@@ -3,6 +3,7 @@
 #include "finance/ui/account_drawer.h"
 #include "finance/ui/account_editor.h"
 #include "finance/ui/finance_dialog.h"
+#include "finance/ui/flow_card.h"
 #include "finance/ui/finance_widgets.h"
 #include "finance/ui/flow_detail_dialog.h"
 #include "finance/ui/flow_dialog.h"
@@ -105,14 +106,6 @@ protected:
         p.fillPath(path, WorkspaceAppearance::isLight(this) ? QColor(Qt::white) : QColor::fromRgba(0xFF2E2E2E));
     }
 };
-
-// A space the colleagues' cards fill: the trend card and the list cards.
-QWidget* gap(const QString& key)
-{
-    auto* slot = new QWidget;
-    slot->setObjectName(key);
-    return slot;
-}
 
 } // namespace
 
@@ -233,13 +226,29 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
     cards_ = new QGridLayout(cards);
     cards_->setContentsMargins(0, 0, 0, 0);
     cards_->setSpacing(20);
-    // Gap: the list cards (FlowCard) take these two places once they are part
-    // of the ledger. Each gets its list (model->income() / model->expense()),
-    // listHeight_, the view model, _create("INCOME") / _create("OUTCOME") as its
-    // add action, _showDetail as its row action and, when accountCreator()
-    // exists, _openAccount as its create-account action; layoutCards() sizes them.
-    income_ = gap(QStringLiteral("finance-income-list"));
-    expense_ = gap(QStringLiteral("finance-expense-list"));
+    const QPointer<FinanceView> self(this);
+    const auto create = [self](const QString& type) {
+        return [self, type] {
+            if (self) {
+                QCoro::connect(self->_create(type), self.data(), [] {});
+            }
+        };
+    };
+    const FlowCard::OnOpen open = [self](const FinanceFlowSummary& row) {
+        if (self) {
+            QCoro::connect(self->_showDetail(row), self.data(), [] {});
+        }
+    };
+    FlowCard::OnOpen account;
+    if (model->accountCreator() != nullptr) {
+        account = [self](const FinanceFlowSummary& row) {
+            if (self) {
+                self->_openAccount(row);
+            }
+        };
+    }
+    income_ = new FlowCard(model->income(), cardHeight, model, create(QStringLiteral("INCOME")), open, account);
+    expense_ = new FlowCard(model->expense(), cardHeight, model, create(QStringLiteral("OUTCOME")), open, account);
     rows->addWidget(cards);
     column->addWidget(dashboard);
     column->addStretch(1);
@@ -247,6 +256,8 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
     panelLayout->addWidget(scroll_);
 
     connect(model, &FinanceViewModel::changed, this, &FinanceView::sync);
+    // The column's width is known only once the scroll area laid out its viewport.
+    scroll_->viewport()->installEventFilter(this);
     layoutCards();
     sync();
 }
@@ -327,10 +338,22 @@ void FinanceView::layoutCards()
     cards_->addWidget(expense_, wide ? 0 : 1, wide ? 1 : 0, Qt::AlignTop);
     cards_->setColumnStretch(0, 1);
     cards_->setColumnStretch(1, wide ? 1 : 0);
-    income_->setFixedHeight(height);
-    expense_->setFixedHeight(height);
+    for (QWidget* card : {income_, expense_}) {
+        if (auto* flowCard = qobject_cast<FlowCard*>(card)) {
+            flowCard->setCardHeight(height);
+        }
+        card->setFixedHeight(height);
+    }
     income_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     expense_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+bool FinanceView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (scroll_ != nullptr && watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        layoutCards();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FinanceView::resizeEvent(QResizeEvent* event)

@@ -43,7 +43,6 @@ namespace {
 
 QColor argb(QRgb value) { return QColor::fromRgba(value); }
 
-QString css(const QColor& color) { return color.name(QColor::HexArgb); }
 
 bool lightAt(const QWidget* context) { return WorkspaceAppearance::isLight(context); }
 
@@ -250,9 +249,52 @@ private:
     int offset_ = 0;
 };
 
+// A label that draws its text in a colour of its own. Palettes and style
+// sheets are re-polished whenever the appearance's sheet reaches the tree,
+// which would wash the row colours out.
+template <class Base>
+class Tinted : public Base {
+public:
+    using Base::Base;
+    void setTextColor(const QColor& color)
+    {
+        if (color != color_) {
+            color_ = color;
+            this->update();
+        }
+    }
+    QColor textColor() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(this->font());
+        p.setPen(color_);
+        p.drawText(this->contentsRect(), static_cast<int>(this->alignment()) | Qt::TextSingleLine, this->text());
+    }
+
+private:
+    QColor color_;
+};
+
+using TintedLabel = Tinted<QLabel>;
+using TintedElidedLabel = Tinted<foundation::ElidedLabel>;
+
+void paintText(QLabel* label, const QColor& color)
+{
+    // Readable by tests and assistive tooling.
+    label->setProperty("textColor", color);
+    if (auto* tinted = dynamic_cast<TintedLabel*>(label)) {
+        tinted->setTextColor(color);
+    } else if (auto* elided = dynamic_cast<TintedElidedLabel*>(label)) {
+        elided->setTextColor(color);
+    }
+}
+
 QLabel* plainLabel(QWidget* parent, int pixelSize, int weight = 400)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new TintedLabel(parent);
     label->setFont(AppTheme::font(pixelSize, weight));
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -356,10 +398,10 @@ public:
         first->setSpacing(0);
         uncategorized_ = plainLabel(this, 14, 500);
         uncategorized_->setText(QStringLiteral("【未分类】"));
-        uncategorized_->setStyleSheet(QStringLiteral("color: #ffd03030;"));
+        paintText(uncategorized_, argb(0xFFD03030));
         uncategorized_->setAttribute(Qt::WA_TransparentForMouseEvents);
         first->addWidget(uncategorized_);
-        title_ = new foundation::ElidedLabel(this);
+        title_ = new TintedElidedLabel(this);
         title_->setFont(AppTheme::font(14, 500));
         title_->setAttribute(Qt::WA_TransparentForMouseEvents);
         title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -385,7 +427,7 @@ public:
         refund_->setText(QStringLiteral("已退款"));
         refund_->setAttribute(Qt::WA_TransparentForMouseEvents);
         paymentFlow->addWidget(refund_);
-        account_ = new QLabel(payment_);
+        account_ = new TintedLabel(payment_);
         account_->setFont(AppTheme::font(14));
         account_->setTextFormat(Qt::PlainText);
         paymentFlow->addWidget(account_);
@@ -433,7 +475,7 @@ public:
         uncategorized_->setVisible(!summary.categoryId && summary.categoryCode.isEmpty() &&
                                    summary.categoryName.isEmpty());
         title_->setFullText(summary.title);
-        title_->setStyleSheet(QStringLiteral("color: %1;").arg(css(text)));
+        paintText(title_, text);
         icon_->sync(38, FlowIcon::recordUrl(summary, finance_));
 
         if (channel_) {
@@ -452,17 +494,16 @@ public:
 
         const QColor paymentColor = argb(pending || light ? 0xFF888888 : 0xFFB3B3B3);
         refund_->setVisible(summary.hasRefund);
-        refund_->setStyleSheet(QStringLiteral("color: %1;").arg(css(attention)));
+        paintText(refund_, attention);
         account_->setObjectName(QStringLiteral("finance-flow-channel-") + id);
         const bool linked = summary.accountShortName.has_value() && !summary.accountShortName->isEmpty();
+        accountText_ = linked ? *summary.accountShortName : QStringLiteral("待设置");
         if (linked) {
-            account_->setText(*summary.accountShortName);
             account_->setToolTip(*summary.accountShortName);
-            account_->setStyleSheet(QStringLiteral("color: %1;").arg(css(paymentColor)));
+            paintText(account_, paymentColor);
             account_->setCursor(Qt::PointingHandCursor);
         } else {
-            account_->setText(QStringLiteral("待设置"));
-            account_->setStyleSheet(QStringLiteral("color: %1;").arg(css(attention)));
+            paintText(account_, attention);
             account_->setToolTip(onOpenAccount_ ? QString() : QStringLiteral("需要经营收支和渠道账号编辑权限"));
             account_->setCursor(onOpenAccount_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
         }
@@ -470,7 +511,7 @@ public:
         time_->setObjectName(QStringLiteral("finance-paid-at-") + id);
         time_->setText(when);
         time_->setAccessibleName(QStringLiteral("交易时间 ") + when);
-        time_->setStyleSheet(QStringLiteral("color: %1;").arg(css(paymentColor)));
+        paintText(time_, paymentColor);
 
         qDeleteAll(marks_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly));
         for (FlowStatus::Member member : FlowStatus::visibleFor(summary)) {
@@ -478,7 +519,7 @@ public:
             auto* mark = plainLabel(marks_, 12);
             mark->setText(QLatin1Char('[') + FlowStatus::displayCaption(member, value) + QLatin1Char(']'));
             mark->setContentsMargins(0, 2, 0, 2);
-            mark->setStyleSheet(QStringLiteral("color: %1;").arg(css(_statusColor(this, value, pending))));
+            paintText(mark, _statusColor(this, value, pending));
             marks_->layout()->addWidget(mark);
         }
         fitWidths();
@@ -526,14 +567,19 @@ private:
     void fitWidths()
     {
         const int w = std::max(0, width() - 40 - 38 - 12);
+        if (w == 0) {
+            return;  // not laid out yet
+        }
         amountBox_->setMaximumWidth(static_cast<int>(0.55 * w));
         const int payment = summary_.hasRefund ? static_cast<int>(0.75 * w)
                                                : static_cast<int>(std::min(0.75 * w, std::max(0.65 * w, 205.0)));
         payment_->setMaximumWidth(payment);
-        account_->setMaximumWidth(std::max(0, payment));
-        const QString full = account_->text();
-        if (account_->fontMetrics().horizontalAdvance(full) > payment) {
-            account_->setText(account_->fontMetrics().elidedText(full, Qt::ElideRight, payment));
+        // One line, cut with an ellipsis to the payment line's room.
+        const QString shown = payment > 0 && account_->fontMetrics().horizontalAdvance(accountText_) > payment
+                                  ? account_->fontMetrics().elidedText(accountText_, Qt::ElideRight, payment)
+                                  : accountText_;
+        if (account_->text() != shown) {
+            account_->setText(shown);
         }
     }
 
@@ -553,6 +599,7 @@ private:
     QWidget* payment_;
     QLabel* refund_;
     QLabel* account_;
+    QString accountText_;
     QLabel* time_;
     QWidget* marks_;
 };

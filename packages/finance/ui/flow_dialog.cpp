@@ -5,6 +5,7 @@
 #include "finance/ui/cascade_picker.h"
 #include "finance/ui/finance_dialog.h"
 #include "finance/ui/finance_widgets.h"
+#include "finance/ui/flow_autocomplete.h"
 #include "finance/ui/ledger_form.h"
 #include "finance/ui/proof_attachments.h"
 #include "finance/view_models/finance_flow_editor.h"
@@ -409,7 +410,6 @@ QWidget* FlowDialog::buildTimeField()
 QWidget* FlowDialog::partyCell(const QString& label, const QString& key, int maxLength)
 {
     auto* cell = new QWidget;
-    cell->setMinimumHeight(50);
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -420,10 +420,24 @@ QWidget* FlowDialog::partyCell(const QString& label, const QString& key, int max
     options.onChanged = [this, key](const QString&) {
         choose([this, key] { state_.partyTextChanged(key); });
     };
-    auto* field = _field(label, controllers_.value(key), *editor_, key, options, cell);
-    field->setObjectName(QStringLiteral("finance-flow-account-") + key);
-    fields_.insert(key, field);
-    column->addWidget(field);
+    const QString party = FlowFormState::partyOf(key);
+    auto* autocomplete = flowAccountField(
+        *model_, key, controllers_.value(key),
+        [this, party](const FinanceFlowAccount& account) {
+            choose([this, party, account] { state_.pickFlowAccount(party, account.name, account.account); });
+            if (editor_) {
+                editor_->clearError();
+            }
+        },
+        [this, label, key, options](QWidget* parent) {
+            // The autocomplete binds the controller itself.
+            LedgerField* field = _field(label, nullptr, *editor_, key, options, parent);
+            fields_.insert(key, field);
+            return field;
+        },
+        cell);
+    autocomplete->setMinimumHeight(50);
+    column->addWidget(autocomplete);
     auto* error = new InputErrorText(QString(), cell);
     error->setContentsMargins(12, 0, 12, 8);
     error->hide();
@@ -953,9 +967,36 @@ QCoro::Task<void> FlowDialog::submit()
 
 QCoro::Task<void> FlowDialog::offerFlowAccounts(QList<FlowAccountEntry> entries)
 {
-    // The offer dialog of frequent accounts joins here once it is available.
-    static_cast<void>(entries);
-    co_return;
+    QPointer<FlowDialog> self(this);
+    QPointer<FinanceViewModel> model = model_;
+    if (!model) {
+        co_return;
+    }
+    QList<FinanceFlowAccountPair> pairs;
+    for (const auto& [account, name] : entries) {
+        pairs.append({account, name});
+    }
+    QList<FinanceFlowAccountPair> fresh;
+    try {
+        fresh = co_await model->newFlowAccounts(pairs);
+    } catch (...) {
+        co_return;  // a failed lookup skips the offer
+    }
+    if (!self || closed_ || fresh.isEmpty()) {
+        co_return;
+    }
+    const auto chosen = co_await showFinanceDialog<QList<FinanceFlowAccountPair>>(
+        this, [fresh] { return new FlowAccountOfferDialog(fresh); });
+    if (!self || closed_ || !chosen || chosen->isEmpty() || !model) {
+        co_return;
+    }
+    try {
+        co_await model->saveFlowAccounts(*chosen);
+    } catch (...) {
+        if (self) {
+            foundation::AppToast::error(this, foundation::failureMessage(std::current_exception()));
+        }
+    }
 }
 
 void FlowDialog::reset()

@@ -1,6 +1,7 @@
 #include "finance/ui/proof_attachments.h"
 
 #include "finance/ui/file_remove_button.h"
+#include "finance/ui/flow_autocomplete.h"
 #include "finance/ui/ledger_form.h"
 #include "finance/ui/proof_preview_tile.h"
 #include "finance/view_models/finance_flow_editor.h"
@@ -244,8 +245,8 @@ ProofAttachments::ProofAttachments(FinanceFlowEditor& editor, std::function<QStr
         caption->setObjectName(QStringLiteral("finance-proof-kind"));
         caption->setStyleSheet(QStringLiteral("color:%1;").arg(colors.mutedText.name(QColor::HexArgb)));
         line->addWidget(caption, 0, Qt::AlignTop | Qt::AlignLeft);
-        caption->setMinimumHeight(ProofTile::side);
         caption->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        row.caption = caption;
         row.runBox = new QWidget(this);
         row.run = new foundation::FlowLayout(row.runBox, 8, 8);
         row.run->setContentsMargins(0, 0, 0, 0);
@@ -382,6 +383,8 @@ void ProofAttachments::sync(const std::optional<QString>& error)
         row.run->invalidate();
         row.run->activate();
         row.tiles = next;
+        // The caption stands beside the first line of the run, whatever its height.
+        row.caption->setFixedHeight(next.isEmpty() ? row.upload->sizeHint().height() : ProofTile::side);
         const bool mine = editor.uploadingKind() && *editor.uploadingKind() == kind;
         row.upload->setText(mine ? QStringLiteral("处理中") : QStringLiteral("上传"));
         // One upload at a time for the whole sheet.
@@ -420,19 +423,51 @@ ParentNumbersField::ParentNumbersField(QString label, foundation::TextController
     params.textInputAction = foundation::TextInputAction::Done;
     _sheetTheme(foundation::AppTheme::forWidget(this)).applyTo(params);
     params.onFieldSubmitted = [this](const QString&) { submitTyped(); };
-    field_ = new foundation::AppTextField(params, this);
-    field_->setObjectName(label_);
-    field_->labelLine()->setContentsMargins(12, 6, 12, 0);
-    if (controller) {
-        foundation::bindTextController(field_, controller);
-    }
+    const QPointer<FinanceFlowEditor> guard(&editor);
+    FlowAutocomplete<FinanceRelatedFlowOption>::Params search;
+    search.keyPrefix = QStringLiteral("finance-parent");
+    search.controller = controller;
+    search.search = [guard](QString text) { return relatedOptions(guard, std::move(text)); };
+    search.onSelected = [this](const FinanceRelatedFlowOption& option) {
+        if (editor_) {
+            editor_->addParent(option.key.isEmpty() ? option.title : option.key, option.id);
+        }
+        if (controller_) {
+            controller_->clear();
+        }
+    };
+    search.describe = [](const FinanceRelatedFlowOption& option) {
+        const QString title = (option.income ? QStringLiteral("收入") : QStringLiteral("支出")) + QStringLiteral(" ¥") +
+                              option.amount.yuan() + QStringLiteral(" · ") + option.title;
+        const QString detail = QStringLiteral("ID ") + option.id.value() + QStringLiteral(" · ") +
+                               (option.key.isEmpty() ? QStringLiteral("无渠道交易号") : option.key);
+        return FlowOptionDescription{detail, option.id, title};
+    };
+    search.manualEntry = true;
+    search.fieldBuilder = [this, params](QWidget* parent) {
+        auto* field = new foundation::AppTextField(params, parent);
+        field->setObjectName(label_);
+        field->labelLine()->setContentsMargins(12, 6, 12, 0);
+        return field;
+    };
+    autocomplete_ = new FlowAutocomplete<FinanceRelatedFlowOption>(std::move(search), this);
+    field_ = autocomplete_->field();
     field_->lineEdit()->installEventFilter(this);
-    layout->addWidget(field_);
+    layout->addWidget(autocomplete_);
     chipBox_ = new QWidget(this);
     chipRun_ = new foundation::FlowLayout(chipBox_, 6, 6);
     chipRun_->setContentsMargins(12, 0, 12, 8);
     layout->addWidget(chipBox_);
     sync();
+}
+
+QCoro::Task<QList<FinanceRelatedFlowOption>> ParentNumbersField::relatedOptions(QPointer<FinanceFlowEditor> editor,
+                                                                               QString text)
+{
+    if (!editor) {
+        co_return {};
+    }
+    co_return co_await editor->relatedFlowOptions(std::move(text));
 }
 
 QString ParentNumbersField::chipText(const FinanceRelatedParent& parent)

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -34,6 +36,7 @@ class InputErrorText;
 namespace finance {
 
 class FinanceFlowEditor;
+class FlowAutocompleteCore;
 class ProofPreviewTile;
 
 // The place of a proof within its kind; re-pick placeholders count.
@@ -132,6 +135,7 @@ private:
         QWidget* runBox = nullptr;
         QList<QPointer<ProofTile>> tiles;
         foundation::ActionButton* upload = nullptr;
+        QLabel* caption = nullptr;
         QWidget* divider = nullptr;
     };
 
@@ -161,6 +165,7 @@ public:
 
     void sync();
     foundation::AppTextField* field() const { return field_; }
+    FlowAutocompleteCore* autocomplete() const { return autocomplete_; }
     QList<QWidget*> chips() const;
     // The text a chip shows for a parent.
     static QString chipText(const FinanceRelatedParent& parent);
@@ -170,11 +175,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static QCoro::Task<QList<FinanceRelatedFlowOption>> relatedOptions(QPointer<FinanceFlowEditor> editor, QString text);
     void submitTyped();
 
     QString label_;
     QPointer<foundation::TextController> controller_;
     QPointer<FinanceFlowEditor> editor_;
+    FlowAutocompleteCore* autocomplete_ = nullptr;
     foundation::AppTextField* field_ = nullptr;
     QWidget* chipBox_ = nullptr;
     foundation::FlowLayout* chipRun_ = nullptr;

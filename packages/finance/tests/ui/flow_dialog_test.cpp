@@ -3,6 +3,7 @@
 #include "finance/ui/cascade_picker.h"
 #include "finance/ui/finance_dialog.h"
 #include "finance/ui/finance_widgets.h"
+#include "finance/ui/flow_autocomplete.h"
 #include "finance/ui/ledger_form.h"
 #include "finance/ui/proof_attachments.h"
 #include "finance/view_models/finance_icon_catalog.h"
@@ -193,6 +194,12 @@ struct FlowDialogTest : ::testing::Test {
         return nullptr;
     }
 
+    foundation::AppTextField* partyField(const QString& key) const
+    {
+        auto* cell = find<FlowAutocompleteCore>(u("finance-flow-account-") + key);
+        return cell ? cell->field() : nullptr;
+    }
+
     QLineEdit* line(const QString& fieldName) const
     {
         auto* field = find<foundation::AppTextField>(fieldName);
@@ -301,6 +308,17 @@ struct FlowDialogTest : ::testing::Test {
         drainEvents();
     }
 
+    // After a save: takes the offer of new frequent accounts when one comes, and waits for the close.
+    void settleOffer(bool take)
+    {
+        ASSERT_TRUE(waitUntil([this] { return result.has_value() || find(u("finance-flow-account-offer")) != nullptr; }))
+            << why();
+        if (!result) {
+            click(find(take ? u("finance-flow-account-offer-save") : u("finance-flow-account-offer-skip")));
+            ASSERT_TRUE(waitUntil([this] { return result.has_value(); })) << why();
+        }
+    }
+
     QString toast() const
     {
         const auto* current = window ? window->current() : nullptr;
@@ -390,15 +408,15 @@ TEST_F(FlowDialogTest, AnAlipayAccountFillsTheOwnPartyAndWeChatUnlinksIt)
     ASSERT_TRUE(waitUntil([this] { return dialog->state().linked(); }));
     drainEvents();
     EXPECT_EQ(dialog->state().channelValue(), u("支付宝 · 主账户"));
-    auto* payerName = find<foundation::AppTextField>(u("finance-flow-account-payer_name"));
-    auto* payerAccount = find<foundation::AppTextField>(u("finance-flow-account-payer_account"));
+    auto* payerName = partyField(u("payer_name"));
+    auto* payerAccount = partyField(u("payer_account"));
     ASSERT_NE(payerName, nullptr);
     EXPECT_EQ(payerName->text(), u("苏州栎川信息科技有限公司"));
     EXPECT_EQ(payerAccount->text(), u("finance@lichuan.example"));
     EXPECT_EQ(dialog->state().text(u("payer_id")), u("2088000000000001"));
     EXPECT_FALSE(payerName->input()->isEnabled());
     EXPECT_FALSE(payerAccount->input()->isEnabled());
-    EXPECT_TRUE(find<foundation::AppTextField>(u("finance-flow-account-payee_name"))->input()->isEnabled());
+    EXPECT_TRUE(partyField(u("payee_name"))->input()->isEnabled());
     // An expense through Alipay always offers the refund batch number.
     EXPECT_NE(find(u("退款批次号")), nullptr);
     grab(u("finance-flow-account-light"));
@@ -461,7 +479,7 @@ TEST_F(FlowDialogTest, FieldErrorsShowUnderTheirCells)
 
     // Typing in the counterparty's account drops its channel number and keeps what was typed.
     dialog->controller(u("payee_id"))->setText(u("M-9"));
-    QWidget* account = find<foundation::AppTextField>(u("finance-flow-account-payee_account"))->input();
+    QWidget* account = partyField(u("payee_account"))->input();
     type(account, u("88"));
     EXPECT_EQ(dialog->state().text(u("payee_account")), u("6222 0000 111188"));
     EXPECT_EQ(dialog->state().text(u("payee_id")), u(""));
@@ -478,8 +496,22 @@ TEST_F(FlowDialogTest, ANewExpenseGoesOutAsMultipartWithItsProofsAndTypedParent)
     type(line(u("关联的渠道方订单号（关联的渠道方交易号）")), u("WXPAY-4200730001"));
     grab(u("finance-flow-proofs-light"));
     save();
-    ASSERT_TRUE(waitUntil([this] { return result.has_value(); })) << why();
+    // The new payee is offered as a frequent account; the own payer has no account typed.
+    ASSERT_TRUE(waitUntil([this] { return find(u("finance-flow-account-offer")) != nullptr; })) << why();
+    QWidget* offered = find(u("finance-flow-account-offer-0"));
+    ASSERT_NE(offered, nullptr);
+    bool listed = false;
+    for (QLabel* label : offered->findChildren<QLabel*>()) {
+        listed = listed || label->text().contains(u("杭州云栖咖啡有限公司"));
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(find(u("finance-flow-account-offer-1")), nullptr);
+    grab(u("finance-flow-offer-light"));
+    settleOffer(true);
     EXPECT_FALSE(*result);  // a new flow closes without a result
+    const auto remembered = last("POST", "/api/finance/flow-accounts");
+    ASSERT_TRUE(remembered);
+    EXPECT_NE(remembered->body.find("6222 0000 1111"), std::string::npos);
     const auto request = last("PUT", "/api/finance/flows/submissions");
     ASSERT_TRUE(request);
     ASSERT_EQ(request->parts.size(), 3u);
@@ -568,7 +600,7 @@ TEST_F(FlowDialogTest, AnEditUploadsAProofAtOnceAndSavesWithItsVersion)
     }
     grab(u("finance-flow-edit-light"));
     save();
-    ASSERT_TRUE(waitUntil([this] { return result.has_value(); })) << why();
+    settleOffer(false);
     EXPECT_EQ(*result, flow.id);
     const auto patch = last("PATCH", "/api/finance/flows/" + flow.id.value().toStdString());
     ASSERT_TRUE(patch);
@@ -686,6 +718,22 @@ TEST_F(FlowDialogTest, TypedNumbersBecomeChipsAndBackspaceTakesOneBack)
     ASSERT_EQ(editor->parents().size(), 1);
     EXPECT_EQ(editor->parents()[0].label, u("T-1"));
     EXPECT_EQ(find(u("finance-parent-tag-T-2:R-2")), nullptr);
+
+    // A stored flow found by its channel number joins as a linked chip.
+    const Json stored = testsupport::devLedger(backend).flows().front();
+    const QString number = QString::fromStdString(stored["channel_trans_no"].get<std::string>());
+    const QString id = QString::fromStdString(stored["id"].get<std::string>());
+    type(input, number);
+    auto* search = dialog->findChild<FlowAutocompleteCore*>(u("finance-parent"));
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(waitUntil([search] { return search->panelShown() && !search->options().isEmpty(); }));
+    QTest::keyClick(input, Qt::Key_Down);
+    QTest::keyClick(input, Qt::Key_Return);
+    drainEvents();
+    QWidget* chip = find(u("finance-parent-id-") + id);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->findChild<QLabel*>(u("finance-parent-text"))->text(), number + u(" · ID ") + id);
+    EXPECT_EQ(input->text(), u(""));
 }
 
 TEST_F(FlowDialogTest, AFailedDraftReadIsToastedAsTheSheetOpens)
@@ -716,5 +764,5 @@ TEST_F(FlowDialogTest, SendingMakesTheSheetReadOnly)
     EXPECT_FALSE(find<QAbstractButton>(u("finance-payment-upload"))->isEnabled());
     EXPECT_FALSE(find<QAbstractButton>(u("finance-time-picker"))->isEnabled());
     EXPECT_FALSE(find<Choice>(u("finance-status-tax_status"))->field()->params().onSelected);
-    ASSERT_TRUE(waitUntil([this] { return result.has_value(); }, std::chrono::seconds(5))) << why();
+    settleOffer(false);
 }
