@@ -131,18 +131,6 @@ protected:
         return nullptr;
     }
 
-    // After a save the sheet may offer the new counterparties as frequent
-    // accounts before it closes; the user skips that here.
-    void skipAccountOffer()
-    {
-        const auto sheetOpen = [this] { return visible<FlowDialog>() != nullptr; };
-        ASSERT_TRUE(waitUntil([&] { return !sheetOpen() || visible(u("finance-flow-account-offer-skip")) != nullptr; },
-                              std::chrono::seconds(10)));
-        if (QWidget* skip = visible(u("finance-flow-account-offer-skip"))) {
-            QTest::mouseClick(skip, Qt::LeftButton);
-        }
-    }
-
     testsupport::LoopbackServer server;
     testsupport::DevBackend backend;
     foundation::ApiClient api{QString::fromStdString(server.origin())};
@@ -385,7 +373,6 @@ TEST_F(FinanceViewTest, ANewFlowIsToastedAndAnEditReopensItsDetail)
     dialog->state().setChannel(u("WXPAY"));
     dialog->controller(u("payer_id"))->setText(u("1601234567"));
     saveSheet();
-    skipAccountOffer();
     ASSERT_TRUE(waitUntil([&] { return created; }, std::chrono::seconds(10)));
     EXPECT_EQ(window.current() ? window.current()->message() : QString(), FinanceView::savedText);
     EXPECT_EQ(visible<FlowDetailDialog>(), nullptr);  // a new flow opens no detail
@@ -411,7 +398,6 @@ TEST_F(FinanceViewTest, ANewFlowIsToastedAndAnEditReopensItsDetail)
     }
     const auto details = server.requestsTo("/api/finance/flows/" + id).size();
     saveSheet();
-    skipAccountOffer();
     ASSERT_TRUE(waitUntil([this] {
         auto* d = visible<FlowDetailDialog>(u("finance-flow-detail"));
         return d != nullptr && d->body() == FlowDetailDialog::Body::content && d->shownFlow() &&
