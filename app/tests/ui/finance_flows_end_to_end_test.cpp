@@ -96,6 +96,17 @@ protected:
         }
         return {};
     }
+    // After a save the sheet may offer the new counterparties as frequent
+    // accounts; the user skips that here.
+    void skipAccountOffer() const
+    {
+        const bool settled = waitUntil(
+            [] { return sheet() == nullptr || shownWidget(QStringLiteral("finance-flow-account-offer-skip")) != nullptr; });
+        ASSERT_TRUE(settled) << toast().toStdString();
+        if (QWidget* skip = shownWidget(QStringLiteral("finance-flow-account-offer-skip"))) {
+            QTest::mouseClick(skip, Qt::LeftButton);
+        }
+    }
     static finance::FlowDetailDialog* shownDetail()
     {
         auto* d = qobject_cast<finance::FlowDetailDialog*>(shownWidget(QStringLiteral("finance-flow-detail")));
@@ -227,6 +238,7 @@ TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADet
     sheet()->controller(QStringLiteral("payer_id"))->setText(QStringLiteral("M-1"));
     sheet()->controller(QStringLiteral("payee_id"))->setText(QStringLiteral("M-2"));
     saveSheet();
+    skipAccountOffer();
     // The toast shows for two seconds, so it is read before the detail's fresh load.
     EXPECT_TRUE(waitUntil([this] { return toast() == finance::FinanceView::savedText; })) << toast().toStdString();
     ASSERT_TRUE(waitUntil([] {
@@ -257,6 +269,7 @@ TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADet
     entry->controller(QStringLiteral("payer_id"))->setText(QStringLiteral("1601234567"));
     const auto flowsBefore = testsupport::devLedger(backend).flows().size();
     saveSheet();
+    skipAccountOffer();
     EXPECT_TRUE(waitUntil([this] { return toast() == finance::FinanceView::savedText; })) << toast().toStdString();
     ASSERT_TRUE(waitUntil([&] { return testsupport::devLedger(backend).flows().size() == flowsBefore + 1; }))
         << toast().toStdString();

@@ -25,6 +25,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -448,17 +449,30 @@ public:
                 onOpen_(summary_);
             }
         });
-        sync(summary, true);
+        sync(summary, std::nullopt, true);
     }
 
     const FinanceFlowSummary& summary() const { return summary_; }
 
-    void sync(const FinanceFlowSummary& summary, bool force = false)
+    // Measured once per width: a list of a thousand rows lays out again on
+    // every appended page, and most rows have not changed.
+    int heightForWidth(int width) const override
     {
-        const bool light = lightAt(this);
+        if (width != heightWidth_) {
+            heightWidth_ = width;
+            height_ = QAbstractButton::heightForWidth(width);
+        }
+        return height_;
+    }
+
+    // `light`: the card's appearance, asked once per re-sync rather than per row.
+    void sync(const FinanceFlowSummary& summary, std::optional<bool> knownLight = std::nullopt, bool force = false)
+    {
+        const bool light = knownLight.value_or(lightAt(this));
         if (!force && summary == summary_ && light == light_) {
             return;
         }
+        heightWidth_ = -1;
         summary_ = summary;
         light_ = light;
         const QString id = summary.id.value();
@@ -546,7 +560,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QAbstractButton::resizeEvent(event);
-        fitWidths();
+        if (event->size().width() != event->oldSize().width()) {
+            heightWidth_ = -1;
+            fitWidths();
+        }
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QAbstractButton::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            heightWidth_ = -1;
+        }
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -589,6 +613,8 @@ private:
     FlowCard::OnOpen onOpenAccount_;
     FinanceFlowSummary summary_;
     bool light_ = true;
+    mutable int heightWidth_ = -1;
+    mutable int height_ = 0;
     FlowIcon* icon_;
     QLabel* uncategorized_;
     foundation::ElidedLabel* title_;
@@ -897,10 +923,10 @@ void FlowCard::syncRows()
     for (int i = 0; prefix && i < rows_.size(); ++i) {
         prefix = rows_[i]->summary().id == items[i].id;
     }
-    content_->setUpdatesEnabled(false);
+    const bool light = lightAt(this);
     if (prefix) {
         for (int i = 0; i < rows_.size(); ++i) {
-            rows_[i]->sync(items[i]);
+            rows_[i]->sync(items[i], light);
         }
     } else {
         // Rows of flows still listed are kept and take their new places.
@@ -913,7 +939,7 @@ void FlowCard::syncRows()
         for (int i = 0; i < items.size(); ++i) {
             FlowRow* row = byId.take(items[i].id.value());
             if (row) {
-                row->sync(items[i]);
+                row->sync(items[i], light);
             } else {
                 row = new FlowRow(this, finance_, items[i], onOpen_, onOpenAccount_, content_);
             }
@@ -937,7 +963,6 @@ void FlowCard::syncRows()
     footer_->setVisible(model_->loadingMore() || errors);
     footerSpinner_->setVisible(!errors);
     footerRetry_->setVisible(errors);
-    content_->setUpdatesEnabled(true);
 }
 
 void FlowCard::scheduleAfterBuild()

@@ -478,6 +478,7 @@ void FlowDialog::rebuildAmountGroup()
     amountGroup_ = new FormGroup(groupRows, partyTable_, true, {}, body);
     amountGroup_->setObjectName(QStringLiteral("finance-amount-group"));
     sections_->insertWidget(index, amountGroup_);
+    amountGroup_->show();
     for (QWidget* widget : kept) {
         const bool shown = (widget != fields_.value(QStringLiteral("channel_trans_no")) || rows.first) &&
                            (widget != fields_.value(QStringLiteral("channel_refund_no")) || rows.second);

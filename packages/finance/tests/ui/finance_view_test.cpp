@@ -348,7 +348,12 @@ TEST_F(FinanceViewTest, ANewFlowIsToastedAndAnEditReopensItsDetail)
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(waitUntil([button] { return button->isEnabled(); }));
         QTest::mouseClick(button, Qt::LeftButton);
-        static_cast<void>(sheet);
+        // A saved sheet may first offer its new counterparties as frequent accounts.
+        waitUntil([this, &sheet] { return sheet() == nullptr || visible(u("finance-flow-account-offer")) != nullptr; },
+                  std::chrono::seconds(10));
+        if (auto* skip = visible<QAbstractButton>(u("finance-flow-account-offer-skip"))) {
+            QTest::mouseClick(skip, Qt::LeftButton);
+        }
     };
 
     bool created = false;

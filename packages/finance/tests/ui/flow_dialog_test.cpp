@@ -449,6 +449,8 @@ TEST_F(FlowDialogTest, BankHidesBothNumbersAndTheRecordTypeSwitchKeepsUnlinkedTe
     dialog->controller(u("channel_trans_no"))->setText(u("T-1"));
     chooseChannel("BANK");
     dialog->controller(u("payer_name"))->setText(u("本公司"));
+    EXPECT_NE(find(u("金额（元）")), nullptr);  // the rest of the group stays
+    EXPECT_NE(partyField(u("payer_name")), nullptr);
     EXPECT_EQ(find(u("渠道方订单号（渠道方交易号）")), nullptr);
     EXPECT_EQ(find(u("退款批次号")), nullptr);
     EXPECT_EQ(dialog->state().text(u("channel_trans_no")), u(""));
