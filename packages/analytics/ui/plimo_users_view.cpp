@@ -204,6 +204,10 @@ public:
         QObject::connect(menu_, &AppMenu::closed, this, [this] { arrow_->setText(QStringLiteral("▾")); });
     }
     AppMenu* menu() const { return menu_; }
+    bool shows(const PaymentMenu& options, const std::optional<QString>& current) const
+    {
+        return options == options_ && current == current_;
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
@@ -732,7 +736,8 @@ QWidget* PlimoUsersView::header(int column, QWidget* previous)
                                 if (model_) {
                                     run(this, model_->payment(std::move(code)));
                                 }
-                            });
+                            },
+                            previous);
     }
     if (column == 5) {
         const PaymentMenu options{{std::nullopt, QStringLiteral("推广权限")},
@@ -747,7 +752,8 @@ QWidget* PlimoUsersView::header(int column, QWidget* previous)
                                     }
                                     run(this, model_->promotion(flag));
                                 }
-                            });
+                            },
+                            previous);
     }
     if (column == 7) {
         auto* l = new QLabel(QStringLiteral("操作"));
@@ -759,8 +765,15 @@ QWidget* PlimoUsersView::header(int column, QWidget* previous)
 }
 
 QWidget* PlimoUsersView::filterHeader(const QString& key, const PaymentMenu& options, const std::optional<QString>& current,
-                                      int lines, bool divider, std::function<void(std::optional<QString>)> action)
+                                      int lines, bool divider, std::function<void(std::optional<QString>)> action,
+                                      QWidget* previous)
 {
+    // A re-sync with the same choices keeps the header and its menu.
+    auto* same = dynamic_cast<FilterHeader*>(previous);
+    if (same != nullptr && same->shows(options, current) && !same->menu()->isOpen() &&
+        same->objectName() == QStringLiteral("plimo-users-filter-") + key + QStringLiteral("-") + current.value_or(QStringLiteral("all"))) {
+        return same;
+    }
     auto* header = new FilterHeader(options, current, lines, divider, std::move(action));
     header->setObjectName(QStringLiteral("plimo-users-filter-") + key + QStringLiteral("-") + current.value_or(QStringLiteral("all")));
     for (int i = 0; i < header->menu()->count(); ++i) {
