@@ -1,5 +1,6 @@
 // How long a 100-row page of Plimo users (with orders and avatars) takes to
-// build and paint its table. Not a test: run by hand.
+// build and paint its table, and what building the rows out of view costs in
+// the turns after the first frame. Not a test: run by hand.
 
 #include "analytics/ui/plimo_users_view.h"
 
@@ -102,6 +103,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<double> times;
+    std::vector<double> slowestTurns;
+    std::vector<double> wholePages;
     for (int run = 0; run < 15; ++run) {
         // A fresh table for the same page: every row and cell built anew, then painted.
         auto params = table->params();
@@ -110,11 +113,26 @@ int main(int argc, char** argv)
         table->sync(std::move(params));
         QCoreApplication::processEvents();
         table->grab();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const auto firstFrame = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(firstFrame - start).count());
+        // Rows out of view are built in the turns that follow; each turn is a frame the user may see.
+        double slowest = 0;
+        while (table->pendingRows() > 0) {
+            const auto turn = std::chrono::steady_clock::now();
+            QCoreApplication::processEvents();
+            slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - turn).count());
+        }
+        slowestTurns.push_back(slowest);
+        wholePages.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     std::printf("100-row Plimo users page, table built and painted: %.1f ms (median of 15); ratio to a 16 ms frame: %.2f\n",
-                times[times.size() / 2], times[times.size() / 2] / 16.0);
+                median(times), median(times) / 16.0);
+    std::printf("rows out of view built in later turns: slowest turn %.1f ms, whole page %.1f ms (medians of 15)\n",
+                median(slowestTurns), median(wholePages));
     model.dispose();
     balances.dispose();
     return 0;

@@ -16,9 +16,10 @@ using namespace foundation;
 
 namespace {
 
-ManagementTableParams tableOf(int rows, bool autoRowHeight, int salt = 0)
+ManagementTableParams tableOf(int rows, bool autoRowHeight, int salt = 0, bool sliced = false)
 {
     ManagementTableParams p;
+    p.buildInSlices = sliced;
     p.headers = {QStringLiteral("名称"), QStringLiteral("编码"), QStringLiteral("负责人"), QStringLiteral("手机号"),
                  QStringLiteral("创建时间"), QStringLiteral("操作")};
     auto text = [salt](int row, int column) {
@@ -104,6 +105,49 @@ void resyncTree(benchmark::State& state)
     }
 }
 BENCHMARK(resyncTree)->ArgName("autoRowHeight")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Growing rows built in slices: the frame a page or a re-sync asks for,
+// with the rows out of view left to the turns after it.
+void buildPageSliced(benchmark::State& state)
+{
+    QWidget* host = window();
+    for (auto _ : state) {
+        auto* table = new ManagementTable(tableOf(100, true, 0, true), host);
+        table->setGeometry(0, 0, 1280, 720);
+        table->show();
+        QCoreApplication::processEvents();
+        table->repaint();
+        benchmark::DoNotOptimize(table->cellWidget(0, 0));
+        state.PauseTiming();
+        delete table;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(buildPageSliced)->Unit(benchmark::kMillisecond);
+
+void resyncTreeSliced(benchmark::State& state)
+{
+    ManagementTable table(tableOf(1000, true, 0, true));
+    table.resize(1280, 720);
+    table.show();
+    QCoreApplication::processEvents();
+    while (table.pendingRows() > 0) {
+        QCoreApplication::processEvents();
+    }
+    int salt = 0;
+    for (auto _ : state) {
+        table.sync(tableOf(1000, true, ++salt, true));
+        table.repaint();
+        benchmark::DoNotOptimize(table.cellWidget(0, 0));
+        state.PauseTiming();
+        while (table.pendingRows() > 0) {
+            QCoreApplication::processEvents();
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(resyncTreeSliced)->Unit(benchmark::kMillisecond);
 
 // Scrolls a 1,000-row page from top to bottom three rows a frame, each
 // frame being what the event loop does for the step (new rows built, the

@@ -9,6 +9,8 @@
 
 #include "authorization/access_snapshot.h"
 
+#include "foundation/ui/table/management_table.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -78,6 +80,8 @@ int main(int argc, char** argv)
     const auto snapshot = authorization::AccessSnapshot::fromJson(context, foundation::Json::array());
     std::vector<double> builds;
     std::vector<double> resyncs;
+    std::vector<double> slowestTurns;
+    std::vector<double> wholePages;
     for (int run = 0; run < runs; ++run) {
         auto users = std::make_shared<MemoryUsers>();
         UsersViewModel model(users, snapshot, nullptr, nullptr);
@@ -93,6 +97,17 @@ int main(int argc, char** argv)
         timer.start();
         QCoreApplication::processEvents();  // the coalesced change builds the 100-row table
         builds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        // Rows out of view are built in the turns after the first frame.
+        auto* table = view->findChild<foundation::ManagementTable*>();
+        double slowest = 0;
+        while (table != nullptr && table->pendingRows() > 0) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            slowest = std::max(slowest, static_cast<double>(turn.nsecsElapsed()) / 1e6);
+        }
+        slowestTurns.push_back(slowest);
+        wholePages.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         model.refresh();
         timer.restart();
         QCoreApplication::processEvents();
@@ -101,5 +116,7 @@ int main(int argc, char** argv)
     }
     std::printf("100-row page: build %.2f ms, re-sync after a reload %.2f ms (median of %d runs; frame 16 ms)\n",
                 median(builds), median(resyncs), runs);
+    std::printf("rows out of view built in later turns: slowest turn %.2f ms, whole page %.2f ms\n", median(slowestTurns),
+                median(wholePages));
     return 0;
 }

@@ -204,6 +204,10 @@ public:
         QObject::connect(menu_, &AppMenu::closed, this, [this] { arrow_->setText(QStringLiteral("▾")); });
     }
     AppMenu* menu() const { return menu_; }
+    bool shows(const PaymentMenu& options, const std::optional<QString>& current) const
+    {
+        return options == options_ && current == current_;
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
@@ -641,6 +645,7 @@ QWidget* PlimoUsersView::build(const UsersPage& page, QWidget* previous)
                       TableColumn::fixed(134),        TableColumn::fixed(54)};
     params.rowCount = static_cast<int>(rows_.size());
     params.autoRowHeight = true;
+    params.buildInSlices = true;  // a page of 100 users is too much for one frame
     params.rowHeight = 68;
     params.headerHeight = 44;
     params.cellPadding = QMargins(14, 15, 14, 15);
@@ -731,7 +736,8 @@ QWidget* PlimoUsersView::header(int column, QWidget* previous)
                                 if (model_) {
                                     run(this, model_->payment(std::move(code)));
                                 }
-                            });
+                            },
+                            previous);
     }
     if (column == 5) {
         const PaymentMenu options{{std::nullopt, QStringLiteral("推广权限")},
@@ -746,7 +752,8 @@ QWidget* PlimoUsersView::header(int column, QWidget* previous)
                                     }
                                     run(this, model_->promotion(flag));
                                 }
-                            });
+                            },
+                            previous);
     }
     if (column == 7) {
         auto* l = new QLabel(QStringLiteral("操作"));
@@ -758,8 +765,15 @@ QWidget* PlimoUsersView::header(int column, QWidget* previous)
 }
 
 QWidget* PlimoUsersView::filterHeader(const QString& key, const PaymentMenu& options, const std::optional<QString>& current,
-                                      int lines, bool divider, std::function<void(std::optional<QString>)> action)
+                                      int lines, bool divider, std::function<void(std::optional<QString>)> action,
+                                      QWidget* previous)
 {
+    // A re-sync with the same choices keeps the header and its menu.
+    auto* same = dynamic_cast<FilterHeader*>(previous);
+    if (same != nullptr && same->shows(options, current) && !same->menu()->isOpen() &&
+        same->objectName() == QStringLiteral("plimo-users-filter-") + key + QStringLiteral("-") + current.value_or(QStringLiteral("all"))) {
+        return same;
+    }
     auto* header = new FilterHeader(options, current, lines, divider, std::move(action));
     header->setObjectName(QStringLiteral("plimo-users-filter-") + key + QStringLiteral("-") + current.value_or(QStringLiteral("all")));
     for (int i = 0; i < header->menu()->count(); ++i) {

@@ -90,7 +90,8 @@ private:
     QWidget* cell(const PlimoUser& user, int column, QWidget* previous);
     QWidget* header(int column, QWidget* previous);
     QWidget* filterHeader(const QString& key, const PaymentMenu& options, const std::optional<QString>& current,
-                          int lines, bool divider, std::function<void(std::optional<QString>)> action);
+                          int lines, bool divider, std::function<void(std::optional<QString>)> action,
+                          QWidget* previous);
     QCoro::Task<void> openDetail(PlimoUser user);
     QCoro::Task<bool> remove(PlimoUser user);
 

@@ -1,5 +1,7 @@
 #include "analytics/ui/user_visuals.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QIcon>
 
 #include "foundation/ui/layout/flow_layout.h"
@@ -37,6 +39,25 @@ std::optional<BadgeLook> badgeLook(const std::optional<QString>& status)
     return std::nullopt;
 }
 
+QPixmap scaledUserAsset(const QString& name, int width)
+{
+    QPixmap picture(userAssetPath(name));
+    if (picture.isNull()) {
+        // Line art ships as SVG; render it at the size asked for.
+        const QIcon drawn(QStringLiteral(":/images/users_") + name + QStringLiteral(".svg"));
+        return drawn.isNull() ? picture : drawn.pixmap(width, width);
+    }
+    return picture.scaled(width, width, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+using AssetCache = QHash<QPair<QString, int>, QPixmap>;
+
+AssetCache& assetCache()
+{
+    static AssetCache cache;
+    return cache;
+}
+
 } // namespace
 
 QString userAssetPath(const QString& name)
@@ -46,13 +67,22 @@ QString userAssetPath(const QString& name)
 
 QPixmap userAsset(const QString& name, int width)
 {
-    QPixmap picture(userAssetPath(name));
-    if (picture.isNull()) {
-        // Line art ships as SVG; render it at the size asked for.
-        const QIcon drawn(QStringLiteral(":/images/users_") + name + QStringLiteral(".svg"));
-        return drawn.isNull() ? picture : drawn.pixmap(width, width);
+    // Every row of the users table shows the same few marks; scaling them
+    // anew for each row is wasted work. Pixmaps share their data, so a copy is cheap.
+    AssetCache& cache = assetCache();
+    const QPair<QString, int> key(name, width);
+    if (const auto it = cache.constFind(key); it != cache.cend()) {
+        return *it;
     }
-    return picture.scaled(width, width, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap picture = scaledUserAsset(name, width);
+    if (cache.isEmpty()) {
+        // Pixmaps may not outlive the application, so the cache empties with it.
+        qAddPostRoutine([] { assetCache().clear(); });
+    }
+    if (cache.size() < 256) {
+        cache.insert(key, picture);
+    }
+    return picture;
 }
 
 UserMarriageBadge::UserMarriageBadge(const std::optional<QString>& status, QWidget* parent) : QLabel(parent)

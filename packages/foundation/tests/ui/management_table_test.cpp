@@ -355,6 +355,67 @@ TEST(ManagementTableRows, GrowingRowsFarBelowTheViewShowWhenScrolledTo)
     EXPECT_TRUE(far->isVisible());
 }
 
+TEST(ManagementTableRows, SlicedGrowingRowsBuildTheViewFirstAndEndAsIfBuiltAtOnce)
+{
+    // Rows of three heights; with sliced building the first frame has only
+    // the rows near the view, scrolling far builds what it reaches, and once
+    // the later turns are done every row stands where building all at once puts it.
+    auto params = [](bool sliced, int* built) {
+        ManagementTableParams p = textTable(300);
+        p.autoRowHeight = true;
+        p.buildInSlices = sliced;
+        p.rowKey = [](int row) { return QStringLiteral("k%1").arg(row); };
+        p.cellBuilder = [built](int row, int column, QWidget* previous) -> QWidget* {
+            if (column == 1) {
+                ++*built;
+                auto* tall = previous != nullptr ? previous : new QWidget;
+                tall->setFixedHeight(row % 3 == 0 ? 90 : row % 3 == 1 ? 20 : 55);
+                return tall;
+            }
+            return TableValue::reuse(previous, QStringLiteral("行 %1").arg(row));
+        };
+        return p;
+    };
+    int builtAtOnce = 0;
+    ManagementTable whole(params(false, &builtAtOnce));
+    whole.resize(600, 42 + 2 + 400);
+    whole.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&whole));
+
+    int built = 0;
+    ManagementTable table(params(true, &built));
+    table.resize(600, 42 + 2 + 400);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    EXPECT_LT(built, 60) << "only rows near the view before the first frame";
+    ASSERT_NE(table.rowWidget(0), nullptr);
+    EXPECT_TRUE(table.rowWidget(0)->isVisible());
+    EXPECT_GT(table.pendingRows(), 0);
+
+    QScrollBar* bar = table.body()->verticalScrollBar();
+    bar->setValue(bar->maximum() * 9 / 10);
+    int reached = -1;
+    for (int row = 0; row < 300 && reached < 0; ++row) {
+        if (table.rowRect(row).contains(QPoint(5, bar->value() + 10))) {
+            reached = row;
+        }
+    }
+    ASSERT_GT(reached, 200);
+    ASSERT_NE(table.rowWidget(reached), nullptr) << "scrolling builds the rows it reaches";
+    EXPECT_TRUE(table.rowWidget(reached)->isVisible());
+
+    ASSERT_TRUE(QTest::qWaitFor([&table] { return table.pendingRows() == 0; }, 5000));
+    EXPECT_EQ(built, 300);
+    for (int row = 0; row < 300; ++row) {
+        ASSERT_EQ(table.rowRect(row), whole.rowRect(row)) << "row " << row;
+    }
+    QWidget* kept = table.cellWidget(250, 1);
+    table.sync(params(true, &built));
+    EXPECT_EQ(table.rowRect(299), whole.rowRect(299));
+    ASSERT_TRUE(QTest::qWaitFor([&table] { return table.pendingRows() == 0; }, 5000));
+    EXPECT_EQ(table.cellWidget(250, 1), kept) << "a re-sync keeps each row's widgets by key";
+}
+
 TEST(ManagementTableRows, DisabledRowIsDimmedAndStillTakesClicks)
 {
     ManagementTable table;

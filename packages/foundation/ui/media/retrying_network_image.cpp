@@ -1,5 +1,6 @@
 #include "foundation/ui/media/retrying_network_image.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
@@ -35,7 +36,9 @@ void paintImage(QPainter& painter, const QRectF& box, const QImage& image, Image
     painter.restore();
 }
 
-QImage packagedPicture(const QString& resourcePath, const QSize& size)
+namespace {
+
+QImage renderPackagedPicture(const QString& resourcePath, const QSize& size)
 {
     if (resourcePath.endsWith(u".svg", Qt::CaseInsensitive)) {
         QSvgRenderer renderer(resourcePath);
@@ -49,6 +52,30 @@ QImage packagedPicture(const QString& resourcePath, const QSize& size)
         return image;
     }
     return QImage(resourcePath);
+}
+
+} // namespace
+
+QImage packagedPicture(const QString& resourcePath, const QSize& size)
+{
+    // Packaged pictures never change, and a page of avatars asks for the same
+    // fallback a hundred times: decoding it each time cost most of a frame.
+    // Only resources are kept; a file on disk is read anew.
+    if (!resourcePath.startsWith(u':')) {
+        return renderPackagedPicture(resourcePath, size);
+    }
+    static QCache<QString, QImage> cache(8 * 1024);  // in kilobytes
+    const bool svg = resourcePath.endsWith(u".svg", Qt::CaseInsensitive);
+    // A bitmap comes at its own size, whatever size is asked for.
+    const QString key = svg ? resourcePath + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') +
+                                  QString::number(size.height())
+                            : resourcePath;
+    if (const QImage* cached = cache.object(key)) {
+        return *cached;
+    }
+    QImage image = renderPackagedPicture(resourcePath, size);
+    cache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    return image;
 }
 
 RetryingNetworkImage::RetryingNetworkImage(QWidget* parent, NetworkImageLoader* loader)

@@ -271,6 +271,11 @@ TableCanvas::TableCanvas(ManagementTable* table, QWidget* parent) : QWidget(pare
 
 void TableCanvas::paintEvent(QPaintEvent* event)
 {
+    // Sliced building goes on after each painted frame, so the frame a
+    // change asked for is never held up by rows out of view.
+    if (table_->slicing() && (table_->pendingRows_ > 0 || table_->discarded_ != nullptr) && !table_->sliceTimer_.isActive()) {
+        table_->sliceTimer_.start();
+    }
     QPainter p(this);
     p.fillRect(event->rect(), kitColors(this).surface);
     const QColor tint = QColor::fromRgbF(0, 0, 0, 0.12);
@@ -290,6 +295,8 @@ using table_detail::TableRow;
 namespace {
 
 constexpr int kOverscanRows = 4;
+// What one turn of sliced building may spend, leaving room for the frame's painting.
+constexpr int kSliceMs = 6;
 
 QMargins bodyPadding(const ManagementTableParams& p, int business)
 {
@@ -304,15 +311,6 @@ int preferredHeight(const QWidget* cell)
     return std::max(0, cell->sizeHint().expandedTo(cell->minimumSize()).boundedTo(cell->maximumSize()).height());
 }
 
-void discard(QWidget* w)
-{
-    if (w != nullptr) {
-        // Cells may be the sender of the signal that led to this sync.
-        w->hide();
-        w->setParent(nullptr);
-        w->deleteLater();
-    }
-}
 
 // The frame is drawn over the content, so the clipped corners get a clean edge.
 class TableBorder : public QWidget {
@@ -357,10 +355,18 @@ ManagementTable::ManagementTable(QWidget* parent) : QWidget(parent)
         if (fixedMode()) {
             // Scrolling moves the canvas, not its rows: only new ones need placing.
             realizeRows(false);
+            releaseDiscarded();
+        } else if (slicing() && pendingRows_ > 0 && !laying_) {
+            keepHeights_ = true;
+            relayout();  // rows scrolled to may not be built yet
+            keepHeights_ = false;
         } else if (lazilyShown()) {
             revealRows();
         }
     });
+    sliceTimer_.setSingleShot(true);
+    sliceTimer_.setInterval(0);
+    connect(&sliceTimer_, &QTimer::timeout, this, &ManagementTable::buildSlice);
     QFont f = font();
     f.setPixelSize(12);
     setFont(f);
@@ -376,6 +382,9 @@ ManagementTable::ManagementTable(ManagementTableParams params, QWidget* parent) 
 ManagementTable::~ManagementTable()
 {
     drag_->stop();
+    if (discarded_ != nullptr && discarded_->parent() != this) {
+        discarded_->deleteLater();
+    }
 }
 
 QWidget* ManagementTable::header() const noexcept
@@ -451,6 +460,10 @@ void ManagementTable::sync(ManagementTableParams params)
     syncHeader();
     ++generation_;
     relayout();
+    if (!slicing()) {
+        releaseDiscarded();
+    }
+    // Sliced building lets the discarded rows go after the frame (see buildSlice).
     updateGeometry();
 }
 
@@ -609,6 +622,7 @@ void ManagementTable::updateRow(TableRow* row, int index)
 {
     row->index = index;
     row->generation = generation_;
+    row->measuredHeight = -1;
     // A screen's own row keys double as the rows' test keys.
     if (params_.rowKey) {
         row->setObjectName(keyOf(index));
@@ -696,6 +710,17 @@ void ManagementTable::layoutRowCells(TableRow* row, int height)
 
 int ManagementTable::autoHeightOf(TableRow* row) const
 {
+    // Measured once per layout pass: a pass asks for each row's height several times.
+    if (row->measuredStamp == heightStamp_ && row->measuredHeight >= 0) {
+        return row->measuredHeight;
+    }
+    row->measuredStamp = heightStamp_;
+    row->measuredHeight = measureRowHeight(row);
+    return row->measuredHeight;
+}
+
+int ManagementTable::measureRowHeight(TableRow* row) const
+{
     int height = static_cast<int>(std::ceil(params_.rowHeight));
     for (size_t v = 0; v < row->cells.size() && v + 1 < edges_.size(); ++v) {
         QWidget* cell = row->cells[v];
@@ -778,11 +803,41 @@ void ManagementTable::revealRows()
     }
 }
 
+void ManagementTable::discard(QWidget* w)
+{
+    if (w == nullptr) {
+        return;
+    }
+    // Taking a widget out of its window walks the window's whole focus chain,
+    // so a page change doing it row by row cost more than building the page.
+    // Discarded widgets gather under one hidden holder in this window and
+    // leave it together; the holder is deleted later, as cells may be the
+    // sender of the signal that led to this sync.
+    if (discarded_ == nullptr) {
+        // In the table, so the widgets inherit what they had (palette, font)
+        // and moving them costs no restyle.
+        discarded_ = new QWidget(this);
+        discarded_->setObjectName(QStringLiteral("management-table-discarded"));
+        discarded_->hide();
+    }
+    w->setParent(discarded_);  // hides it
+}
+
+void ManagementTable::releaseDiscarded()
+{
+    if (discarded_ != nullptr) {
+        discarded_->setParent(nullptr);
+        discarded_->deleteLater();
+        discarded_ = nullptr;
+    }
+}
+
 void ManagementTable::dropRow(const QString& key)
 {
     TableRow* row = rows_.take(key);
     if (row != nullptr) {
         discard(row);
+        releaseDiscarded();
     }
 }
 
@@ -803,13 +858,45 @@ void ManagementTable::realizeRows(bool placeAll)
         last = std::min(params_.rowCount - 1, static_cast<int>((top + span) / params_.rowHeight) + kOverscanRows);
     }
     const QString dragged = drag_->draggedKey();
+    // Sliced building: only rows near the view are built or updated now; the
+    // others follow in later turns (see buildSlice), and until then a row
+    // not built takes the estimated height and an existing one keeps its content.
+    const bool sliced = slicing();
+    const int top = body_->verticalScrollBar()->value();
+    // The frame a change asks for builds only what it shows; the rows just
+    // beyond it come with the next slice, or at once when scrolling nears them.
+    const int ahead = slicing_ || keepHeights_ ? aheadMargin() : 0;
+    const int reach = top + std::max(body_->viewport()->height(), viewportSpan_) + ahead;
+    int y = 0;
+    QSet<QString> seen;
+    pendingRows_ = 0;
     for (int index = first; index <= last; ++index) {
         QString key = keyOf(index);
-        if (kept.contains(key)) {
+        if (sliced ? seen.contains(key) : kept.contains(key)) {
             key += QStringLiteral("#%1").arg(index);  // a duplicate key must not share widgets
         }
         TableRow* row = rows_.take(key);
+        if (sliced) {
+            seen.insert(key);
+            const bool current = row != nullptr && row->generation == generation_ && row->index == index;
+            const int height = row != nullptr ? autoHeightOf(row) : estimatedHeight();
+            const bool near = y <= reach && y + height >= top - ahead;
+            // A slice builds at least one row, however slow the machine.
+            const bool inSlice = slicing_ && (builtInSlice_ == 0 || !sliceDeadline_.hasExpired());
+            if (!current && !near && !inSlice) {
+                ++pendingRows_;
+                if (row != nullptr) {
+                    row->index = index;  // placed where it now belongs, its content updated later
+                    kept.insert(key, row);
+                }
+                y += height;
+                continue;
+            }
+        }
         bool fresh = false;
+        if (slicing_ && (row == nullptr || row->generation != generation_ || row->index != index)) {
+            ++builtInSlice_;
+        }
         if (row == nullptr) {
             row = new TableRow(this, false, canvas_);
             row->key = key;
@@ -822,6 +909,9 @@ void ManagementTable::realizeRows(bool placeAll)
         kept.insert(key, row);
         if (fixedMode() && (placeAll || fresh)) {
             placeRow(row, index);
+        }
+        if (sliced) {
+            y += autoHeightOf(row);
         }
     }
     // The dragged row holds the pointer grab, so it outlives scrolling away.
@@ -856,7 +946,12 @@ void ManagementTable::relayout()
     const int barH = body_->horizontalScrollBar()->sizeHint().height();
 
     auto computeEdges = [&](int available) {
-        widths_ = resolveTableColumnWidths(columns, natural_, available);
+        std::vector<double> widths = resolveTableColumnWidths(columns, natural_, available);
+        // Heights follow the columns' widths; building more rows keeps those it has.
+        if (!keepHeights_ || widths != widths_) {
+            ++heightStamp_;
+        }
+        widths_ = std::move(widths);
         edges_.assign(1, 0);
         double x = 0;
         for (double w : widths_) {
@@ -868,16 +963,24 @@ void ManagementTable::relayout()
     auto computeAutoHeights = [&] {
         rowTops_.assign(1, 0);
         rowTops_.reserve(static_cast<size_t>(params_.rowCount) + 1);
+        long long builtTotal = 0;
+        int built = 0;
         for (int index = 0; index < params_.rowCount; ++index) {
             TableRow* row = rows_.value(keyOf(index));
-            int h = static_cast<int>(std::ceil(params_.rowHeight));
+            int h = estimatedHeight();
             if (row != nullptr && row->index == index) {
                 h = autoHeightOf(row);
                 for (const QPointer<QWidget>& cell : row->cells) {
                     widthDependent = widthDependent || (cell != nullptr && cell->hasHeightForWidth());
                 }
+                builtTotal += h;
+                ++built;
             }
             rowTops_.push_back(rowTops_.back() + h);
+        }
+        if (slicing() && built > 0) {
+            // Rows still to be built are taken to be as high as the built ones are on average.
+            estimatedRowHeight_ = static_cast<int>(std::lround(static_cast<double>(builtTotal) / built));
         }
     };
 
@@ -930,7 +1033,51 @@ void ManagementTable::relayout()
         setMask(QRegion(clip.toFillPolygon().toPolygon()));
     }
     laying_ = false;
+    if (!slicing()) {
+        releaseDiscarded();
+    }
     canvas_->update();
+    if (!slicing() || (pendingRows_ == 0 && discarded_ == nullptr)) {
+        sliceTimer_.stop();
+    }
+    // Otherwise the next slice starts once this state has been painted.
+}
+
+int ManagementTable::estimatedHeight() const
+{
+    const int fallback = static_cast<int>(std::ceil(params_.rowHeight));
+    return slicing() && estimatedRowHeight_ > 0 ? estimatedRowHeight_ : fallback;
+}
+
+bool ManagementTable::slicing() const
+{
+    return params_.buildInSlices && lazilyShown();
+}
+
+void ManagementTable::buildSlice()
+{
+    // Rows a page change left behind leave the window first: that walks the
+    // window's focus chain once, which the frame that showed the page could not afford.
+    releaseDiscarded();
+    if (!slicing() || pendingRows_ == 0) {
+        return;
+    }
+    // What is in view stays where it is while the rows above it take their
+    // real heights.
+    QScrollBar* bar = body_->verticalScrollBar();
+    const int anchor = rowAt(bar->value());
+    const QString anchorKey = anchor >= 0 ? keyOf(anchor) : QString();
+    const int offset = anchor >= 0 ? bar->value() - rowRect(anchor).top() : 0;
+    slicing_ = true;
+    keepHeights_ = true;
+    builtInSlice_ = 0;
+    sliceDeadline_.setRemainingTime(kSliceMs);
+    relayout();
+    slicing_ = false;
+    keepHeights_ = false;
+    if (anchor >= 0 && anchor < params_.rowCount && keyOf(anchor) == anchorKey) {
+        bar->setValue(rowRect(anchor).top() + offset);
+    }
 }
 
 QSize ManagementTable::sizeHint() const

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QMargins>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -65,6 +67,10 @@ struct ManagementTableParams {
     QMargins cellPadding{10, 0, 10, 0};
     QHash<int, QMargins> columnPadding;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // Growing rows far from the view are built over the next turns of the
+    // event loop, a frame's worth at a time, rather than all before the first
+    // frame; until then they take the built rows' average height.
+    bool buildInSlices = false;
     std::function<std::optional<QColor>(int row)> rowColor;
     std::function<bool(int row)> rowDisabled;
 
@@ -106,6 +112,8 @@ public:
     QWidget* rowWidget(int row) const;
     QRect rowRect(int row) const;  // in body content coordinates
     QScrollArea* body() const noexcept { return body_; }
+    // Rows still to be built or updated by sliced building.
+    int pendingRows() const noexcept { return pendingRows_; }
     QWidget* header() const noexcept;
 
     QSize sizeHint() const override;
@@ -136,12 +144,18 @@ private:
     void updateRow(table_detail::TableRow* row, int index);
     void layoutRowCells(table_detail::TableRow* row, int height);
     int autoHeightOf(table_detail::TableRow* row) const;
+    int measureRowHeight(table_detail::TableRow* row) const;
     void placeRow(table_detail::TableRow* row, int index, bool show = true);
     bool lazilyShown() const;
     int aheadMargin() const;
     bool nearView(int index) const;
     void revealRows();
     void dropRow(const QString& key);
+    void discard(QWidget* w);
+    bool slicing() const;
+    int estimatedHeight() const;
+    void buildSlice();
+    void releaseDiscarded();
 
     ManagementTableParams params_;
     std::vector<double> natural_;
@@ -159,6 +173,15 @@ private:
     quint64 generation_ = 0;
     int viewportSpan_ = 0;
     bool laying_ = false;
+    QPointer<QWidget> discarded_;  // discarded widgets until they leave together
+    QTimer sliceTimer_;
+    QDeadlineTimer sliceDeadline_;
+    bool slicing_ = false;  // a slice may build rows far from the view
+    int builtInSlice_ = 0;
+    bool keepHeights_ = false;  // rows measured in this layout's width stay measured
+    int pendingRows_ = 0;
+    int estimatedRowHeight_ = 0;
+    quint64 heightStamp_ = 0;  // a new one whenever row heights must be measured anew
 };
 
 } // namespace foundation

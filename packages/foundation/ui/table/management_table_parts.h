@@ -49,6 +49,8 @@ public:
     int index = -1;
     quint64 generation = 0;
     QPoint base;  // laid-out position; drag offsets move only the drawing
+    int measuredHeight = -1;  // the table's measure of this row, for measuredStamp
+    quint64 measuredStamp = 0;
     QPointer<QPropertyAnimation> slide;
 
 protected:

@@ -208,6 +208,7 @@ QWidget* UsersView::buildTable(const PageResult<UserEntry>& page, QWidget* previ
     params.indexStart = static_cast<int>((page.page - 1) * page.pageSize + 1);
     params.indexWidth = 60;
     params.autoRowHeight = true;
+    params.buildInSlices = true;  // a page of 100 accounts is too much for one frame
     params.rowKey = [rows](int row) { return QStringLiteral("user-row-") + rows.at(row).id.value(); };
     params.cellBuilder = [this, rows](int row, int column, QWidget* previousCell) {
         return cell(rows.at(row), column, previousCell);
