@@ -11,10 +11,14 @@
 #include "finance/ui/proof_preview_tile.h"
 #include "finance/ui/trend_card.h"
 #include "finance/ui/trend_plot.h"
+#include "finance/models/finance_time.h"
 
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/field/text_controller.h"
 #include "foundation/ui/picker/date_selector.h"
+
+#include <QLabel>
 
 #include "support/dev_backend_finance_flows.h"
 
@@ -34,6 +38,81 @@ protected:
         auto* metrics = page() ? page()->findChild<finance::Metrics*>() : nullptr;
         return metrics ? metrics->valueText(QString::fromLatin1(name)) : QString();
     }
+    // Opens a period selector and picks the entry with `value`, as a user would.
+    static void pick(const char* key, std::optional<int> value)
+    {
+        QWidget* found = shownWidget(QString::fromLatin1(key));
+        ASSERT_NE(found, nullptr) << key;
+        if (auto* part = dynamic_cast<foundation::DateSelector::PartSelector*>(found)) {
+            QTest::mouseClick(part->trigger(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return part->isMenuOpen(); }));
+            for (int i = 0; i < part->params().items.size(); ++i) {
+                if (part->params().items[i].value == value) {
+                    QTest::mouseClick(part->menuContent()->findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(i)),
+                                      Qt::LeftButton);
+                    return;
+                }
+            }
+        } else if (auto* year = dynamic_cast<foundation::DateSelector::YearSelector*>(found)) {
+            QTest::mouseClick(year->trigger(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return year->isMenuOpen(); }));
+            for (int i = 0; i < year->params().items.size(); ++i) {
+                if (year->params().items[i].value == *value) {
+                    QTest::mouseClick(year->menuContent()->findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(i)),
+                                      Qt::LeftButton);
+                    return;
+                }
+            }
+        }
+        FAIL() << "no entry " << value.value_or(0) << " in " << key;
+    }
+    static finance::FlowDialog* sheet()
+    {
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (auto* dialog = qobject_cast<finance::FlowDialog*>(w); dialog && dialog->isVisible()) {
+                return dialog;
+            }
+        }
+        return nullptr;
+    }
+    static void saveSheet()
+    {
+        QWidget* button = shownWidget(QStringLiteral("finance-form-save"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(waitUntil([button] { return button->isEnabled(); }));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static QString leafCategory(finance::FlowDialog* dialog)
+    {
+        const auto& all = dialog->state().categoryTree().categoriesById();
+        for (const finance::FinanceCategory& c : all) {
+            bool parent = false;
+            for (const finance::FinanceCategory& other : all) {
+                parent = parent || other.parentId == c.id;
+            }
+            if (!parent) {
+                return c.id.value();
+            }
+        }
+        return {};
+    }
+    // After a save the sheet may offer the new counterparties as frequent
+    // accounts; the user skips that here.
+    void skipAccountOffer() const
+    {
+        const bool settled = waitUntil(
+            [] { return sheet() == nullptr || shownWidget(QStringLiteral("finance-flow-account-offer-skip")) != nullptr; });
+        ASSERT_TRUE(settled) << toast().toStdString();
+        if (QWidget* skip = shownWidget(QStringLiteral("finance-flow-account-offer-skip"))) {
+            QTest::mouseClick(skip, Qt::LeftButton);
+        }
+    }
+    static finance::FlowDetailDialog* shownDetail()
+    {
+        auto* d = qobject_cast<finance::FlowDetailDialog*>(shownWidget(QStringLiteral("finance-flow-detail")));
+        return d != nullptr && d->body() == finance::FlowDetailDialog::Body::content ? d : nullptr;
+    }
+
     void grab(const QString& name) const
     {
         if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
@@ -56,30 +135,35 @@ TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADet
         return !figure("cash-in").isEmpty() && figure("cash-in") != QStringLiteral("…") &&
                figure("cash-in") != QStringLiteral("—");
     })) << toast().toStdString();
-    const QString yearIncome = figure("cash-in");
     const auto overviews = [this] { return server.requestsTo("/api/finance/overview").size(); };
     ASSERT_EQ(overviews(), 1u);
     grab(QStringLiteral("finance-page"));
 
-    // Pick January as a user would.
-    auto* month = dynamic_cast<foundation::DateSelector::PartSelector*>(shownWidget(QStringLiteral("finance-period-month")));
-    ASSERT_NE(month, nullptr);
-    QTest::mouseClick(month->trigger(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return month->isMenuOpen(); }));
-    int january = -1;
-    for (int i = 0; i < month->params().items.size(); ++i) {
-        if (month->params().items[i].value == 1) {
-            january = i;
+    // Pick the month of the campaign flow, as a user would.
+    std::string campaign;
+    std::string campaignDate;
+    for (const auto& flow : testsupport::devLedger(backend).flows()) {
+        if (flow["channel_raw_data"].is_object()) {
+            campaign = flow["id"].get<std::string>();
+            campaignDate = testsupport::DevLedger::businessDate(flow);
         }
     }
-    ASSERT_GE(january, 0);
-    QWidget* entry = month->menuContent()->findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(january));
-    ASSERT_NE(entry, nullptr);
-    QTest::mouseClick(entry, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return overviews() == 2u; }));
-    const auto january1 = server.requestsTo("/api/finance/overview").back().queryValue("start_date");
-    EXPECT_EQ(january1.value_or("").substr(4), "-01-01");
+    ASSERT_FALSE(campaign.empty());
+    const int year = std::stoi(campaignDate.substr(0, 4));
+    const int monthOfYear = std::stoi(campaignDate.substr(5, 2));
+    if (year != page()->model()->year()) {
+        pick("finance-period-year", year);
+        ASSERT_TRUE(waitUntil([&] { return page()->model()->year() == year && !page()->model()->loading(); }));
+    }
+    const auto before = overviews();
+    pick("finance-period-month", monthOfYear);
+    ASSERT_TRUE(waitUntil([&] { return overviews() > before && page()->model()->month() == monthOfYear; }));
+    const auto monthStart = server.requestsTo("/api/finance/overview").back().queryValue("start_date");
+    EXPECT_EQ(monthStart.value_or(""), campaignDate.substr(0, 8) + "01");
     EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("finance-period-day")) != nullptr; }));
+    const QString row = QStringLiteral("finance-flow-") + QString::fromStdString(campaign);
+    ASSERT_TRUE(waitUntil([&] { return shownWidget(row) != nullptr; })) << toast().toStdString();
+    grab(QStringLiteral("finance-page-month"));
 
     // Daily targets: today's income target is saved and the trend draws it dashed.
     auto* card = qobject_cast<finance::TrendCard*>(shownWidget(QStringLiteral("finance-trend-card")));
@@ -119,21 +203,13 @@ TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADet
     ASSERT_TRUE(waitUntil(dashedAtToday)) << toast().toStdString();
     grab(QStringLiteral("finance-page-targets"));
 
-    // The campaign flow's detail: its stored proofs load, its title opens the raw statement.
-    std::string campaign;
-    for (const auto& flow : testsupport::devLedger(backend).flows()) {
-        if (flow["channel_raw_data"].is_object()) {
-            campaign = flow["id"].get<std::string>();
-        }
-    }
-    ASSERT_FALSE(campaign.empty());
-    QCoro::connect(page()->_showDetailById(foundation::DomainId(QString::fromStdString(campaign)), std::nullopt), root,
-                   [] {});
-    finance::FlowDetailDialog* detail = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        detail = qobject_cast<finance::FlowDetailDialog*>(shownWidget(QStringLiteral("finance-flow-detail")));
-        return detail != nullptr && detail->body() == finance::FlowDetailDialog::Body::content;
-    })) << toast().toStdString();
+    // The campaign flow's row opens its detail: its stored proofs load, its
+    // title opens the raw statement.
+    QWidget* campaignRow = shownWidget(row);
+    ASSERT_NE(campaignRow, nullptr);
+    QTest::mouseClick(campaignRow, Qt::LeftButton, {}, QPoint(campaignRow->width() / 3, campaignRow->height() / 2));
+    ASSERT_TRUE(waitUntil([] { return shownDetail() != nullptr; })) << toast().toStdString();
+    finance::FlowDetailDialog* detail = shownDetail();
     const auto tiles = detail->findChildren<finance::ProofPreviewTile*>();
     ASSERT_EQ(tiles.size(), 4);
     ASSERT_TRUE(waitUntil([&] {
@@ -150,22 +226,73 @@ TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADet
     EXPECT_EQ(shownWidget(QStringLiteral("finance-raw-data"))->findChildren<QLabel*>(QStringLiteral("finance-raw-heading")).size(),
               3);
     grab(QStringLiteral("finance-raw-data"));
-    foundation::closeAppDialog(shownWidget(QStringLiteral("finance-raw-data")));
+    QTest::mouseClick(shownWidget(QStringLiteral("finance-raw-data"))->findChild<QWidget*>(QStringLiteral("app-dialog-close")),
+                      Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("finance-raw-data")) == nullptr; }));
 
-    // "编辑" hands the flow to the entry sheet.
+    // "编辑" hands the flow to the sheet; saving it reopens the detail, loaded fresh.
     QTest::mouseClick(shownWidget(QStringLiteral("finance-edit")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return sheet() != nullptr && !sheet()->state().categoryTree().categoriesById().isEmpty(); }));
+    EXPECT_EQ(shownWidget(QStringLiteral("finance-flow-detail")), nullptr);
+    sheet()->controller(QStringLiteral("remark"))->setText(QStringLiteral("两期合并入账"));
+    sheet()->controller(QStringLiteral("payer_id"))->setText(QStringLiteral("M-1"));
+    sheet()->controller(QStringLiteral("payee_id"))->setText(QStringLiteral("M-2"));
+    saveSheet();
+    skipAccountOffer();
+    // The toast shows for two seconds, so it is read before the detail's fresh load.
+    EXPECT_TRUE(waitUntil([this] { return toast() == finance::FinanceView::savedText; })) << toast().toStdString();
     ASSERT_TRUE(waitUntil([] {
+        return shownDetail() != nullptr && shownDetail()->shownFlow() &&
+               shownDetail()->shownFlow()->remark == QStringLiteral("两期合并入账");
+    })) << toast().toStdString();
+    QTest::mouseClick(shownDetail()->findChild<QWidget*>(QStringLiteral("app-dialog-close")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("finance-flow-detail")) == nullptr; }));
+
+    // A new expense from the expense card's add button.
+    QTest::mouseClick(shownWidget(QStringLiteral("finance-expense-add")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return sheet() != nullptr && !sheet()->state().categoryTree().categoriesById().isEmpty(); }));
+    finance::FlowDialog* entry = sheet();
+    entry->controller(QStringLiteral("title"))->setText(QStringLiteral("团建场地费"));
+    entry->controller(QStringLiteral("amount"))->setText(QStringLiteral("880.00"));
+    // The campaign's own time: in the chosen month and never in the future.
+    const auto stored = testsupport::devLedger(backend).find(campaign);
+    ASSERT_TRUE(stored.has_value());
+    entry->controller(QStringLiteral("paid_at"))->setText(finance::financeFormTime(finance::FinanceFlow::fromJson(*stored).paidAt));
+    entry->controller(QStringLiteral("payee_name"))->setText(QStringLiteral("杭州云栖咖啡有限公司"));
+    entry->controller(QStringLiteral("payee_account"))->setText(QStringLiteral("6222 0000 1111"));
+    entry->controller(QStringLiteral("channel_trans_no"))->setText(QStringLiteral("WX-TEAM-1"));
+    entry->state().setCategory(leafCategory(entry));
+    for (const char* key : {"invoice_status", "reimbursement_status", "tax_status"}) {
+        entry->state().setStatus(QString::fromLatin1(key), QStringLiteral("NO_NEED"));
+    }
+    entry->state().setChannel(QStringLiteral("WXPAY"));
+    entry->controller(QStringLiteral("payer_id"))->setText(QStringLiteral("1601234567"));
+    const auto flowsBefore = testsupport::devLedger(backend).flows().size();
+    saveSheet();
+    skipAccountOffer();
+    EXPECT_TRUE(waitUntil([this] { return toast() == finance::FinanceView::savedText; })) << toast().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return testsupport::devLedger(backend).flows().size() == flowsBefore + 1; }))
+        << toast().toStdString();
+    ASSERT_TRUE(waitUntil([] { return sheet() == nullptr; })) << toast().toStdString();
+    EXPECT_EQ(shownWidget(QStringLiteral("finance-flow-detail")), nullptr);
+
+    // "待设置" on a row without its own account opens the account drawer.
+    QWidget* unset = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget* w : QApplication::allWidgets()) {
-            if (qobject_cast<finance::FlowDialog*>(w) && w->isVisible()) {
+            auto* label = qobject_cast<QLabel*>(w);
+            if (label && label->isVisible() && label->objectName().startsWith(QStringLiteral("finance-flow-channel-")) &&
+                label->text() == QStringLiteral("待设置")) {
+                unset = label;
                 return true;
             }
         }
         return false;
     }));
-    EXPECT_EQ(shownWidget(QStringLiteral("finance-flow-detail")), nullptr);
-    EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
-    EXPECT_NE(yearIncome, QString());
+    QTest::mouseClick(unset, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("finance-account-drawer")) != nullptr; }))
+        << toast().toStdString();
+    grab(QStringLiteral("finance-account-drawer"));
 }
 
 } // namespace

@@ -98,8 +98,8 @@ public:
         const auto tenant = context.session->tenantId();
         const auto user = context.session->userId();
         const QString scope = tenant && user ? tenant->value() + QStringLiteral(".") + user->value() : QString();
-        // The session's event stream reaches the page only through the
-        // statement import, which is not part of the ledger yet.
+        // The session's events reach the ledger only through the statement
+        // import, which subscribes through the page's services.
         model_ = std::make_unique<FinanceViewModel>(
             repository, snapshot.allows(kChannelAccountModule + QStringLiteral(".WRITE")),
             snapshot.allows(kBusinessFlowModule + QStringLiteral(".WRITE")),
@@ -110,6 +110,11 @@ public:
         services.save = [pickers](QString name, QByteArray bytes) { return pickers->saveAppFile(name, bytes); };
         services.pickAttachments = [pickers] { return pickers->pickFinanceAttachments(); };
         services.pickCredential = [pickers] { return pickers->pickPaymentCredential(); };
+        services.pickImportFiles = [pickers] { return pickers->pickFinanceImportFiles(); };
+        workspace::WorkspaceSession* session = context.session;
+        services.events = [session](FinanceImportViewModel::EventListener listener) {
+            return session->subscribeEvents(std::move(listener));
+        };
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new FinanceView(model_.get(), headerSlot(), entry(snapshot, kCategoryModule),

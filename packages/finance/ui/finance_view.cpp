@@ -3,9 +3,11 @@
 #include "finance/ui/account_drawer.h"
 #include "finance/ui/account_editor.h"
 #include "finance/ui/finance_dialog.h"
+#include "finance/ui/flow_card.h"
 #include "finance/ui/finance_widgets.h"
 #include "finance/ui/flow_detail_dialog.h"
 #include "finance/ui/flow_dialog.h"
+#include "finance/ui/import_dialog.h"
 #include "finance/ui/trend_card.h"
 #include "finance/view_models/finance_channel_accounts_view_model.h"
 #include "finance/view_models/finance_detail_view_model.h"
@@ -104,14 +106,6 @@ protected:
         p.fillPath(path, WorkspaceAppearance::isLight(this) ? QColor(Qt::white) : QColor::fromRgba(0xFF2E2E2E));
     }
 };
-
-// A space the colleagues' cards fill: the trend card and the list cards.
-QWidget* gap(const QString& key)
-{
-    auto* slot = new QWidget;
-    slot->setObjectName(key);
-    return slot;
-}
 
 } // namespace
 
@@ -232,13 +226,29 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
     cards_ = new QGridLayout(cards);
     cards_->setContentsMargins(0, 0, 0, 0);
     cards_->setSpacing(20);
-    // Gap: the list cards (FlowCard) take these two places once they are part
-    // of the ledger. Each gets its list (model->income() / model->expense()),
-    // listHeight_, the view model, _create("INCOME") / _create("OUTCOME") as its
-    // add action, _showDetail as its row action and, when accountCreator()
-    // exists, _openAccount as its create-account action; layoutCards() sizes them.
-    income_ = gap(QStringLiteral("finance-income-list"));
-    expense_ = gap(QStringLiteral("finance-expense-list"));
+    const QPointer<FinanceView> self(this);
+    const auto create = [self](const QString& type) {
+        return [self, type] {
+            if (self) {
+                QCoro::connect(self->_create(type), self.data(), [] {});
+            }
+        };
+    };
+    const FlowCard::OnOpen open = [self](const FinanceFlowSummary& row) {
+        if (self) {
+            QCoro::connect(self->_showDetail(row), self.data(), [] {});
+        }
+    };
+    FlowCard::OnOpen account;
+    if (model->accountCreator() != nullptr) {
+        account = [self](const FinanceFlowSummary& row) {
+            if (self) {
+                self->_openAccount(row);
+            }
+        };
+    }
+    income_ = new FlowCard(model->income(), cardHeight, model, create(QStringLiteral("INCOME")), open, account);
+    expense_ = new FlowCard(model->expense(), cardHeight, model, create(QStringLiteral("OUTCOME")), open, account);
     rows->addWidget(cards);
     column->addWidget(dashboard);
     column->addStretch(1);
@@ -246,6 +256,8 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
     panelLayout->addWidget(scroll_);
 
     connect(model, &FinanceViewModel::changed, this, &FinanceView::sync);
+    // The column's width is known only once the scroll area laid out its viewport.
+    scroll_->viewport()->installEventFilter(this);
     layoutCards();
     sync();
 }
@@ -326,10 +338,22 @@ void FinanceView::layoutCards()
     cards_->addWidget(expense_, wide ? 0 : 1, wide ? 1 : 0, Qt::AlignTop);
     cards_->setColumnStretch(0, 1);
     cards_->setColumnStretch(1, wide ? 1 : 0);
-    income_->setFixedHeight(height);
-    expense_->setFixedHeight(height);
+    for (QWidget* card : {income_, expense_}) {
+        if (auto* flowCard = qobject_cast<FlowCard*>(card)) {
+            flowCard->setCardHeight(height);
+        }
+        card->setFixedHeight(height);
+    }
     income_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     expense_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+bool FinanceView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (scroll_ != nullptr && watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        layoutCards();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FinanceView::resizeEvent(QResizeEvent* event)
@@ -426,6 +450,32 @@ QCoro::Task<void> FinanceView::_create(QString recordType)
     co_await _entryEditor(model_->_editor(std::move(recordType), std::nullopt, std::move(editorServices)));
 }
 
+QCoro::Task<void> FinanceView::importFrom(QPointer<FinanceView> view)
+{
+    if (view) {
+        co_await view->_import();
+    }
+}
+
+QCoro::Task<void> FinanceView::_import()
+{
+    QPointer<FinanceView> self(this);
+    if (model_ == nullptr || !model_->canImport()) {
+        co_return;
+    }
+    FinanceImportOptions options;
+    options.pickFiles = services_.pickImportFiles;
+    options.saveFile = services_.save;
+    const std::shared_ptr<FinanceImportViewModel> importModel(model_->createImport(std::move(options), services_.events));
+    // Disposed when the dialog has closed, also when showing it failed.
+    struct Release {
+        FinanceImportViewModel* model;
+        ~Release() { model->dispose(); }
+    } release{importModel.get()};
+    co_await showFinanceDialogAny(this, [importModel]() -> QWidget* { return new ImportDialog(importModel.get()); },
+                                  false);
+}
+
 QCoro::Task<void> FinanceView::_entryEditor(std::unique_ptr<FinanceFlowEditor> editor)
 {
     QPointer<FinanceView> self(this);
@@ -441,9 +491,14 @@ QCoro::Task<void> FinanceView::_entryEditor(std::unique_ptr<FinanceFlowEditor> e
             co_return;
         }
         FinanceFlowEditor* sheetEditor = editor.get();
-        const auto builder = [self, model, sheetEditor]() -> QWidget* {
-            return new FlowDialog(*model, *sheetEditor, {}, self->onOpenCategories_, self->onOpenChannelAccounts_,
-                                  self->services_.save);
+        // A new flow may be brought in by statement instead.
+        FlowDialog::Action importAction;
+        if (!sheetEditor->original() && model->canImport()) {
+            importAction = [self]() -> QCoro::Task<void> { return FinanceView::importFrom(self); };
+        }
+        const auto builder = [self, model, sheetEditor, importAction]() -> QWidget* {
+            return new FlowDialog(*model, *sheetEditor, importAction, self->onOpenCategories_,
+                                  self->onOpenChannelAccounts_, self->services_.save);
         };
         // The sheet answers the flow to show afterwards, if any.
         const std::optional<DomainId> shown = co_await showFinanceDialog<DomainId>(this, builder, false);

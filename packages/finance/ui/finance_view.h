@@ -8,6 +8,7 @@
 #include "finance/models/finance_flow.h"
 #include "finance/models/finance_icon.h"
 #include "finance/models/finance_overview.h"
+#include "finance/view_models/finance_import_view_model.h"
 #include "finance/view_models/finance_view_model.h"
 #include "foundation/core/file_pickers.h"
 
@@ -63,6 +64,9 @@ public:
         foundation::SaveAppFile save;
         foundation::PickFiles pickAttachments;
         foundation::PickFile pickCredential;
+        // The statement import's files and the session's events.
+        foundation::PickFiles pickImportFiles;
+        FinanceImportViewModel::SubscribeEvents events;
         Precache precache;  // none: the shared image loader
     };
 
@@ -84,6 +88,9 @@ public:
 
     QCoro::Task<void> _create(QString recordType);
     QCoro::Task<void> _entryEditor(std::unique_ptr<FinanceFlowEditor> editor);
+    // The statement import over the page; its model is disposed however the dialog ends.
+    QCoro::Task<void> _import();
+    static QCoro::Task<void> importFrom(QPointer<FinanceView> view);
     QCoro::Task<void> _showDetail(FinanceFlowSummary summary);
     QCoro::Task<void> _showDetailById(DomainId id, std::optional<FinanceFlowSummary> summary);
     void _openAccount(FinanceFlowSummary summary);
@@ -91,6 +98,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

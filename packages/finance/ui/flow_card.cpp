@@ -25,6 +25,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -43,7 +44,6 @@ namespace {
 
 QColor argb(QRgb value) { return QColor::fromRgba(value); }
 
-QString css(const QColor& color) { return color.name(QColor::HexArgb); }
 
 bool lightAt(const QWidget* context) { return WorkspaceAppearance::isLight(context); }
 
@@ -250,9 +250,52 @@ private:
     int offset_ = 0;
 };
 
+// A label that draws its text in a colour of its own. Palettes and style
+// sheets are re-polished whenever the appearance's sheet reaches the tree,
+// which would wash the row colours out.
+template <class Base>
+class Tinted : public Base {
+public:
+    using Base::Base;
+    void setTextColor(const QColor& color)
+    {
+        if (color != color_) {
+            color_ = color;
+            this->update();
+        }
+    }
+    QColor textColor() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(this->font());
+        p.setPen(color_);
+        p.drawText(this->contentsRect(), static_cast<int>(this->alignment()) | Qt::TextSingleLine, this->text());
+    }
+
+private:
+    QColor color_;
+};
+
+using TintedLabel = Tinted<QLabel>;
+using TintedElidedLabel = Tinted<foundation::ElidedLabel>;
+
+void paintText(QLabel* label, const QColor& color)
+{
+    // Readable by tests and assistive tooling.
+    label->setProperty("textColor", color);
+    if (auto* tinted = dynamic_cast<TintedLabel*>(label)) {
+        tinted->setTextColor(color);
+    } else if (auto* elided = dynamic_cast<TintedElidedLabel*>(label)) {
+        elided->setTextColor(color);
+    }
+}
+
 QLabel* plainLabel(QWidget* parent, int pixelSize, int weight = 400)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new TintedLabel(parent);
     label->setFont(AppTheme::font(pixelSize, weight));
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -356,10 +399,10 @@ public:
         first->setSpacing(0);
         uncategorized_ = plainLabel(this, 14, 500);
         uncategorized_->setText(QStringLiteral("【未分类】"));
-        uncategorized_->setStyleSheet(QStringLiteral("color: #ffd03030;"));
+        paintText(uncategorized_, argb(0xFFD03030));
         uncategorized_->setAttribute(Qt::WA_TransparentForMouseEvents);
         first->addWidget(uncategorized_);
-        title_ = new foundation::ElidedLabel(this);
+        title_ = new TintedElidedLabel(this);
         title_->setFont(AppTheme::font(14, 500));
         title_->setAttribute(Qt::WA_TransparentForMouseEvents);
         title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -385,7 +428,7 @@ public:
         refund_->setText(QStringLiteral("已退款"));
         refund_->setAttribute(Qt::WA_TransparentForMouseEvents);
         paymentFlow->addWidget(refund_);
-        account_ = new QLabel(payment_);
+        account_ = new TintedLabel(payment_);
         account_->setFont(AppTheme::font(14));
         account_->setTextFormat(Qt::PlainText);
         paymentFlow->addWidget(account_);
@@ -406,17 +449,30 @@ public:
                 onOpen_(summary_);
             }
         });
-        sync(summary, true);
+        sync(summary, std::nullopt, true);
     }
 
     const FinanceFlowSummary& summary() const { return summary_; }
 
-    void sync(const FinanceFlowSummary& summary, bool force = false)
+    // Measured once per width: a list of a thousand rows lays out again on
+    // every appended page, and most rows have not changed.
+    int heightForWidth(int width) const override
     {
-        const bool light = lightAt(this);
+        if (width != heightWidth_) {
+            heightWidth_ = width;
+            height_ = QAbstractButton::heightForWidth(width);
+        }
+        return height_;
+    }
+
+    // `light`: the card's appearance, asked once per re-sync rather than per row.
+    void sync(const FinanceFlowSummary& summary, std::optional<bool> knownLight = std::nullopt, bool force = false)
+    {
+        const bool light = knownLight.value_or(lightAt(this));
         if (!force && summary == summary_ && light == light_) {
             return;
         }
+        heightWidth_ = -1;
         summary_ = summary;
         light_ = light;
         const QString id = summary.id.value();
@@ -433,7 +489,7 @@ public:
         uncategorized_->setVisible(!summary.categoryId && summary.categoryCode.isEmpty() &&
                                    summary.categoryName.isEmpty());
         title_->setFullText(summary.title);
-        title_->setStyleSheet(QStringLiteral("color: %1;").arg(css(text)));
+        paintText(title_, text);
         icon_->sync(38, FlowIcon::recordUrl(summary, finance_));
 
         if (channel_) {
@@ -452,17 +508,16 @@ public:
 
         const QColor paymentColor = argb(pending || light ? 0xFF888888 : 0xFFB3B3B3);
         refund_->setVisible(summary.hasRefund);
-        refund_->setStyleSheet(QStringLiteral("color: %1;").arg(css(attention)));
+        paintText(refund_, attention);
         account_->setObjectName(QStringLiteral("finance-flow-channel-") + id);
         const bool linked = summary.accountShortName.has_value() && !summary.accountShortName->isEmpty();
+        accountText_ = linked ? *summary.accountShortName : QStringLiteral("待设置");
         if (linked) {
-            account_->setText(*summary.accountShortName);
             account_->setToolTip(*summary.accountShortName);
-            account_->setStyleSheet(QStringLiteral("color: %1;").arg(css(paymentColor)));
+            paintText(account_, paymentColor);
             account_->setCursor(Qt::PointingHandCursor);
         } else {
-            account_->setText(QStringLiteral("待设置"));
-            account_->setStyleSheet(QStringLiteral("color: %1;").arg(css(attention)));
+            paintText(account_, attention);
             account_->setToolTip(onOpenAccount_ ? QString() : QStringLiteral("需要经营收支和渠道账号编辑权限"));
             account_->setCursor(onOpenAccount_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
         }
@@ -470,7 +525,7 @@ public:
         time_->setObjectName(QStringLiteral("finance-paid-at-") + id);
         time_->setText(when);
         time_->setAccessibleName(QStringLiteral("交易时间 ") + when);
-        time_->setStyleSheet(QStringLiteral("color: %1;").arg(css(paymentColor)));
+        paintText(time_, paymentColor);
 
         qDeleteAll(marks_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly));
         for (FlowStatus::Member member : FlowStatus::visibleFor(summary)) {
@@ -478,7 +533,7 @@ public:
             auto* mark = plainLabel(marks_, 12);
             mark->setText(QLatin1Char('[') + FlowStatus::displayCaption(member, value) + QLatin1Char(']'));
             mark->setContentsMargins(0, 2, 0, 2);
-            mark->setStyleSheet(QStringLiteral("color: %1;").arg(css(_statusColor(this, value, pending))));
+            paintText(mark, _statusColor(this, value, pending));
             marks_->layout()->addWidget(mark);
         }
         fitWidths();
@@ -505,7 +560,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QAbstractButton::resizeEvent(event);
-        fitWidths();
+        if (event->size().width() != event->oldSize().width()) {
+            heightWidth_ = -1;
+            fitWidths();
+        }
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QAbstractButton::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            heightWidth_ = -1;
+        }
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -526,14 +591,19 @@ private:
     void fitWidths()
     {
         const int w = std::max(0, width() - 40 - 38 - 12);
+        if (w == 0) {
+            return;  // not laid out yet
+        }
         amountBox_->setMaximumWidth(static_cast<int>(0.55 * w));
         const int payment = summary_.hasRefund ? static_cast<int>(0.75 * w)
                                                : static_cast<int>(std::min(0.75 * w, std::max(0.65 * w, 205.0)));
         payment_->setMaximumWidth(payment);
-        account_->setMaximumWidth(std::max(0, payment));
-        const QString full = account_->text();
-        if (account_->fontMetrics().horizontalAdvance(full) > payment) {
-            account_->setText(account_->fontMetrics().elidedText(full, Qt::ElideRight, payment));
+        // One line, cut with an ellipsis to the payment line's room.
+        const QString shown = payment > 0 && account_->fontMetrics().horizontalAdvance(accountText_) > payment
+                                  ? account_->fontMetrics().elidedText(accountText_, Qt::ElideRight, payment)
+                                  : accountText_;
+        if (account_->text() != shown) {
+            account_->setText(shown);
         }
     }
 
@@ -543,6 +613,8 @@ private:
     FlowCard::OnOpen onOpenAccount_;
     FinanceFlowSummary summary_;
     bool light_ = true;
+    mutable int heightWidth_ = -1;
+    mutable int height_ = 0;
     FlowIcon* icon_;
     QLabel* uncategorized_;
     foundation::ElidedLabel* title_;
@@ -553,6 +625,7 @@ private:
     QWidget* payment_;
     QLabel* refund_;
     QLabel* account_;
+    QString accountText_;
     QLabel* time_;
     QWidget* marks_;
 };
@@ -850,10 +923,10 @@ void FlowCard::syncRows()
     for (int i = 0; prefix && i < rows_.size(); ++i) {
         prefix = rows_[i]->summary().id == items[i].id;
     }
-    content_->setUpdatesEnabled(false);
+    const bool light = lightAt(this);
     if (prefix) {
         for (int i = 0; i < rows_.size(); ++i) {
-            rows_[i]->sync(items[i]);
+            rows_[i]->sync(items[i], light);
         }
     } else {
         // Rows of flows still listed are kept and take their new places.
@@ -866,7 +939,7 @@ void FlowCard::syncRows()
         for (int i = 0; i < items.size(); ++i) {
             FlowRow* row = byId.take(items[i].id.value());
             if (row) {
-                row->sync(items[i]);
+                row->sync(items[i], light);
             } else {
                 row = new FlowRow(this, finance_, items[i], onOpen_, onOpenAccount_, content_);
             }
@@ -890,7 +963,6 @@ void FlowCard::syncRows()
     footer_->setVisible(model_->loadingMore() || errors);
     footerSpinner_->setVisible(!errors);
     footerRetry_->setVisible(errors);
-    content_->setUpdatesEnabled(true);
 }
 
 void FlowCard::scheduleAfterBuild()

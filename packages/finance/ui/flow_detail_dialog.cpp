@@ -4,6 +4,7 @@
 #include "finance/models/finance_codes.h"
 #include "finance/models/finance_time.h"
 #include "finance/ui/finance_widgets.h"
+#include "finance/ui/flow_card.h"
 #include "finance/ui/proof_preview_tile.h"
 #include "finance/view_models/finance_detail_view_model.h"
 #include "finance/view_models/finance_view_model.h"
@@ -138,23 +139,6 @@ QWidget* pair(QWidget* left, QWidget* right)
     layout->addWidget(left, 1, Qt::AlignTop);
     layout->addWidget(right, 1, Qt::AlignTop);
     return row;
-}
-
-QString statusCaption(const QString& name, const QString& value)
-{
-    if (value.isEmpty()) {
-        return name + QStringLiteral("未知");
-    }
-    if (value == QStringLiteral("PENDING")) {
-        return QStringLiteral("待") + name;
-    }
-    if (value == QStringLiteral("COMPLETED")) {
-        return QStringLiteral("已") + name;
-    }
-    if (value == QStringLiteral("NO_NEED")) {
-        return QStringLiteral("无需") + name;
-    }
-    return value;
 }
 
 QColor chipColor(const QWidget* context)
@@ -1314,11 +1298,8 @@ QWidget* FlowDetailDialog::statusRow(const FinanceFlow& flow)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    const std::pair<QString, QString> statuses[] = {{QStringLiteral("开票"), flow.invoiceStatus},
-                                                    {QStringLiteral("报销"), flow.reimbursementStatus},
-                                                    {QStringLiteral("入账"), flow.taxStatus}};
-    for (const auto& [name, value] : statuses) {
-        layout->addWidget(new StatusChip(statusCaption(name, value)), 1);
+    for (const FlowStatus::Member member : {FlowStatus::invoice, FlowStatus::reimbursement, FlowStatus::booking}) {
+        layout->addWidget(new StatusChip(FlowStatus::displayCaption(member, FlowStatus::valueOf(member, flow))), 1);
     }
     return row;
 }

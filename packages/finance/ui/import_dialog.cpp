@@ -1,6 +1,7 @@
 #include "finance/ui/import_dialog.h"
 
 #include "finance/data/finance_import_sheet.h"
+#include "finance/ui/finance_dialog.h"
 #include "finance/view_models/finance_import_view_model.h"
 
 #include "foundation/core/detached_task.h"
@@ -914,8 +915,8 @@ QCoro::Task<void> ImportDialog::_close()
     _answerOverwrite(false);
     QPointer<FinanceImportViewModel> model = model_;
     if (model->requiresStopConfirmation()) {
-        const std::optional<bool> answer = co_await foundation::showAppDialog<bool>(
-            this, [model] { return new ImportStopQuestion(model); }, std::nullopt, false);
+        const std::optional<bool> answer =
+            co_await showFinanceDialog<bool>(this, [model] { return new ImportStopQuestion(model); });
         if (!self || !model || answer != true || !isVisible() || model->stage() == Stage::done) {
             co_return;
         }

@@ -351,6 +351,33 @@ std::unique_ptr<FinanceFlowEditor> FinanceViewModel::_editor(QString recordType,
                                                std::move(services));
 }
 
+std::unique_ptr<FinanceImportViewModel> FinanceViewModel::createImport(FinanceImportOptions options,
+                                                                      FinanceImportViewModel::SubscribeEvents events)
+{
+    QPointer<FinanceViewModel> self(this);
+    if (!events && events_) {
+        QPointer<foundation::SseConnection> stream = events_;
+        events = [stream](FinanceImportViewModel::EventListener listener) -> std::function<void()> {
+            if (!stream) {
+                return [] {};
+            }
+            const auto connection = QObject::connect(stream, &foundation::SseConnection::events, stream,
+                                                     std::move(listener));
+            return [connection] { QObject::disconnect(connection); };
+        };
+    }
+    return std::make_unique<FinanceImportViewModel>(
+        *repository_, [self]() -> QCoro::Task<void> { return self ? self->_updated(false) : nothing(); },
+        [self] { return self && self->canImport(); }, std::move(events),
+        [self]() -> QCoro::Task<FinanceCategoryTree> {
+            if (!self) {
+                throw ApiFailure(readRefusal);
+            }
+            return self->categories(false);
+        },
+        std::move(options));
+}
+
 QCoro::Task<void> FinanceViewModel::_updated(bool edited)
 {
     if (disposed()) {

@@ -11,6 +11,7 @@
 #include "finance/view_models/finance_draft_store.h"
 #include "finance/view_models/finance_flow_editor.h"
 #include "finance/view_models/finance_flows_view_model.h"
+#include "finance/view_models/finance_import_view_model.h"
 #include "finance/view_models/finance_icon_catalog.h"
 #include "foundation/core/app_time.h"
 #include "foundation/core/async_latch.h"
@@ -115,6 +116,10 @@ public:
     std::unique_ptr<FinanceFlowEditor> _editor(QString recordType, std::optional<FinanceFlow> original = std::nullopt,
                                                FinanceFlowEditor::Services services = {});
     bool canImport() const { return !disposed() && canWrite_; }
+    // A statement import over the ledger; the caller owns and disposes it.
+    // `events` stands in for the ledger's event stream when it has none.
+    std::unique_ptr<FinanceImportViewModel> createImport(FinanceImportOptions options = {},
+                                                         FinanceImportViewModel::SubscribeEvents events = {});
     // After a save or an import.
     QCoro::Task<void> _updated(bool edited = false);
 

@@ -287,6 +287,7 @@ TEST_F(FlowCardTest, RowsShowMarksRefundsAndTheMissingAccount)
     auto* account = find<QLabel>("finance-flow-channel-" + id);
     ASSERT_NE(account, nullptr);
     EXPECT_EQ(account->text(), u("待设置"));
+    EXPECT_EQ(account->property("textColor").value<QColor>().rgba(), 0xFFA50003u);
     EXPECT_EQ(account->toolTip(), u("需要经营收支和渠道账号编辑权限"));
     EXPECT_NE(find("finance-paid-at-" + id), nullptr);
     EXPECT_TRUE(find("finance-paid-at-" + id)->accessibleName().startsWith(u("交易时间 ")));
@@ -296,7 +297,7 @@ TEST_F(FlowCardTest, RowsShowMarksRefundsAndTheMissingAccount)
     for (QLabel* label : find("finance-flow-" + other)->findChildren<QLabel*>()) {
         if (label->text().startsWith('[')) {
             otherMarks.append(label->text());
-            EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(),
+            EXPECT_EQ(label->property("textColor").value<QColor>().rgba(),
                       _statusColor(card, "LATER", items[1].pending()).rgba());
         }
     }

@@ -1,6 +1,7 @@
 // The statement import dialog driven as a user would, over a real model and
 // a scripted server.
 
+#include "finance/ui/finance_dialog.h"
 #include "finance/ui/import_dialog.h"
 
 #include "foundation/ui/button/app_button.h"
@@ -107,8 +108,7 @@ protected:
         foundation::WorkspaceAppearance(light).applyTo(window.get());
         window->resize(1280, 720);
         window->show();
-        shown.emplace(foundation::showAppDialogAny(
-            page, [this] { return dialog = new ImportDialog(model.get()); }, std::nullopt, false));
+        shown.emplace(showFinanceDialogAny(page, [this] { return dialog = new ImportDialog(model.get()); }, false));
         ASSERT_TRUE(waitUntil([&] { return dialog && dialog->isVisible(); }));
     }
 
@@ -432,4 +432,43 @@ TEST(ImportResultSentence, AddsOnlyWhatHappened)
     auto* result = dialog.findChild<QLabel*>(u("finance-import-result"));
     EXPECT_EQ(result->text(), u("导入完成：新增 2 条。"));
     EXPECT_FALSE(dialog.findChild<QLabel*>(u("finance-import-unlinked"))->isVisible());
+}
+
+TEST_F(ImportDialogTest, AnUnconfirmedUploadAndAFailedImportThatHoldsItsJob)
+{
+    server().on("PUT", kPayload, Answer::hang());
+    open();
+    chooseFiles();
+    click(find("finance-import-upload"));
+    // Every byte is out, the server has not answered yet.
+    ASSERT_TRUE(waitUntil([&] { return model->uploadPercent() == 100; }));
+    drainEvents();
+    EXPECT_EQ(text("finance-import-progress-status"), u("正在处理数据..."));
+    auto* bar = find<QProgressBar>("finance-import-progress-bar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 0);  // running, not full
+
+    // The held answer ends as a 503: the job is kept for the next press.
+    server().releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return model->stage() == Stage::selected; }));
+    drainEvents();
+    ASSERT_TRUE(model->jobId().has_value());
+    EXPECT_NE(find<foundation::InputErrorText>("finance-import-message"), nullptr);
+    EXPECT_FALSE(find<ImportFileButton>("finance-import-template")->isEnabled());
+    EXPECT_TRUE(find<foundation::AppButton>("finance-import-upload")->isEnabled());
+    EXPECT_EQ(find<foundation::AppButton>("finance-import-close")->toolTip(), u("终止导入"));
+    click(find("finance-import-close"));
+    ASSERT_TRUE(waitUntil([&] { return find("finance-import-stop-question") != nullptr; }));
+    click(find("finance-import-stop-keep"));
+    ASSERT_TRUE(waitUntil([&] { return find("finance-import-stop-question") == nullptr; }));
+
+    // Upload resumes the held job: no second check, no second opening.
+    server().on("PUT", kPayload, Answer::envelope("null"));
+    server().on("GET", kJob, status("UPLOADING"));
+    click(find("finance-import-upload"));
+    ASSERT_TRUE(waitUntil([&] { return !server().requestsTo(kRun).empty(); }));
+    server().on("GET", kJob, done());
+    ASSERT_TRUE(waitUntil([&] { return model->stage() == Stage::done; }));
+    EXPECT_EQ(server().requestsTo(kCheck).size(), 1u);
+    EXPECT_EQ(server().requestsTo(kNewId).size(), 1u);
 }
