@@ -353,6 +353,29 @@ void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend)
         const Account* account = store->find(idAfter(request.path, base + "/"));
         return account ? devOk(accountJson(*account)) : devFailure(404, 404, "渠道账号不存在");
     });
+    // The entry sheet's account choices: the enabled accounts, and one
+    // account read afresh to prefill the sheet's own party.
+    server.on("GET", "/api/finance/channel-account-options", [store, guard](const RecordedRequest& request) {
+        if (!guard(request)) {
+            return devUnauthorised();
+        }
+        std::lock_guard lock(store->mutex);
+        Json list = Json::array();
+        for (const Account& a : store->accounts) {
+            if (a.enabled) {
+                list.push_back(accountJson(a));
+            }
+        }
+        return devOk(list);
+    });
+    server.onPrefix("GET", "/api/finance/channel-account-options/", [store, guard](const RecordedRequest& request) {
+        if (!guard(request)) {
+            return devUnauthorised();
+        }
+        std::lock_guard lock(store->mutex);
+        const Account* account = store->find(idAfter(request.path, "/api/finance/channel-account-options/"));
+        return account ? devOk(accountJson(*account)) : devFailure(404, 404, "渠道账号不存在");
+    });
     server.on("POST", base, [store, guard, &backend](const RecordedRequest& request) {
         if (!guard(request)) {
             return devUnauthorised();

@@ -649,32 +649,6 @@ void mountDevFinanceFlows(LoopbackServer& server, DevBackend& backend)
         return devOk({{"pending", pending}});
     });
 
-    // The channel-account choices of a side's filter: the own accounts its flows use.
-    server.on("GET", "/api/finance/flows/channel-account-options", [&ledger, signedIn](const RecordedRequest& request) {
-        if (!signedIn(request)) {
-            return devUnauthorised();
-        }
-        const std::string side = request.queryValue("side").value_or("");
-        Json options = Json::array();
-        std::set<std::string> seen;
-        for (const Json& flow : newestFirst(ledger.flows())) {
-            if (!side.empty() && text(flow, "finance_type") != side) {
-                continue;
-            }
-            const std::string key = text(flow, "payment_channel") + ":" + text(flow, "own_number");
-            if (!seen.insert(key).second) {
-                continue;
-            }
-            options.push_back({{"account_key", key},
-                               {"channel_account_id", nullptr},
-                               {"channel_type", text(flow, "payment_channel")},
-                               {"party_name", text(flow, "own_name")},
-                               {"short_name", ""},
-                               {"account_no", text(flow, "own_number")}});
-        }
-        return devOk(options);
-    });
-
     server.onPrefix("GET", "/api/finance/flows/", [&ledger, signedIn](const RecordedRequest& request) {
         if (!signedIn(request)) {
             return devUnauthorised();

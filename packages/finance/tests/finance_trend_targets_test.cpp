@@ -106,9 +106,12 @@ TEST_F(TrendTargetsTest, AnyFailureDropsEveryChunk)
                                                                      : c.second;
         });
         runTask(loader.reload());  // nothing tracked yet on the first pass: nothing sent
+        const auto asked = queries().size();
         loader.track(u("2025-10-01"), c.name == cases.front().name ? u("2026-12-31") : u("2026-12-30"));
         const int before = notified;
-        ASSERT_TRUE(waitUntil([&] { return notified > before; }));
+        // Both chunks are asked for (the clearing alone notifies first).
+        ASSERT_TRUE(waitUntil([&] { return notified > before && queries().size() == asked + 2; }));
+        testsupport::drainEvents();
         EXPECT_TRUE(loader.targets().isEmpty());
     }
     // A date that does not parse sends nothing and stores nothing.

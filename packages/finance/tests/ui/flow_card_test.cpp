@@ -433,3 +433,29 @@ TEST_F(FlowCardTest, RowsAreReusedWhenTheNextPageArrives)
     EXPECT_GT(card->rowCount(), before);
     EXPECT_EQ(find("finance-flow-" + firstId()), first);
 }
+
+TEST_F(FlowCardTest, FadesShowOnlyTowardsAnEdgeThatCanStillScroll)
+{
+    addFlows("OUTCOME", 40);
+    open(true, 360);
+    QScrollBar* bar = card->scroll()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(find("finance-expense-scroll-fade-top"), nullptr);
+    auto* bottom = find("finance-expense-scroll-fade-bottom");
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_TRUE(bottom->isVisible());
+    EXPECT_EQ(bottom->height(), 7);
+    EXPECT_TRUE(bottom->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    bar->setValue(40);
+    EXPECT_NE(find("finance-expense-scroll-fade-top"), nullptr);
+    // Scrolled to the end (with loading more held off by the full list), only the top fade stays.
+    while (list->hasMore()) {
+        runTask(list->loadMore());
+    }
+    settle();
+    bar->setValue(bar->maximum());
+    drainEvents(std::chrono::milliseconds(20));
+    EXPECT_EQ(find("finance-expense-scroll-fade-bottom"), nullptr);
+    EXPECT_NE(find("finance-expense-scroll-fade-top"), nullptr);
+}
