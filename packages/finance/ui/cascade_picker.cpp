@@ -192,6 +192,7 @@ foundation::AppMenu* CascadePicker::openLevel(QWidget* anchor, const QList<Casca
         foundation::AppMenuEntry entry;
         entry.label = item.children.isEmpty() ? item.label : item.label + QStringLiteral("  ›");
         entry.icon = item.leading;
+        entry.tintIcon = false;  // channel marks and category pictures keep their colours
         entry.key = QStringLiteral("cascade-item-") + item.id;
         entries.append(entry);
     }

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QIconEngine>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +91,40 @@ protected:
         painter.drawLine(QPointF(mx, 0), QPointF(mx, height()));
         painter.drawLine(QPointF(0, my), QPointF(width(), my));
     }
+};
+
+// A catalogue icon as a QIcon for the pickers: paints its FlowIcon at every
+// paint, so a picture that arrives later shows from the next repaint on.
+class FlowIconEngine : public QIconEngine {
+public:
+    FlowIconEngine(qreal size, QString url, QString key) : size_(size), url_(std::move(url)), key_(std::move(key))
+    {
+        icon_ = std::make_shared<FlowIcon>(size_, url_);
+        icon_->setObjectName(key_);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        painter->save();
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / size_, rect.height() / size_);
+        icon_->render(painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return pixmap;
+    }
+    QIconEngine* clone() const override { return new FlowIconEngine(size_, url_, key_); }
+
+private:
+    qreal size_;
+    QString url_;
+    QString key_;
+    std::shared_ptr<FlowIcon> icon_;
 };
 
 Choice::Options statusOptions()
@@ -835,11 +870,8 @@ QIcon FlowDialog::categoryIcon() const
     if (!category || !category->iconAssetId) {
         return {};
     }
-    auto* icon = new FlowIcon(22, model_->catalogIconUrl(*category->iconAssetId).value_or(QString()));
-    icon->setObjectName(QStringLiteral("finance-category-icon-preview"));
-    QIcon rendered(icon->grab());
-    icon->deleteLater();
-    return rendered;
+    return QIcon(new FlowIconEngine(22, model_->catalogIconUrl(*category->iconAssetId).value_or(QString()),
+                                    QStringLiteral("finance-category-icon-preview")));
 }
 
 QIcon FlowDialog::categoryMenuIcon(const FinanceCategory& category) const
@@ -847,11 +879,8 @@ QIcon FlowDialog::categoryMenuIcon(const FinanceCategory& category) const
     if (!category.iconAssetId || !model_) {
         return {};
     }
-    auto* icon = new FlowIcon(20, model_->catalogIconUrl(*category.iconAssetId).value_or(QString()));
-    icon->setObjectName(QStringLiteral("finance-category-menu-icon-") + category.id.value());
-    QIcon rendered(icon->grab());
-    icon->deleteLater();
-    return rendered;
+    return QIcon(new FlowIconEngine(20, model_->catalogIconUrl(*category.iconAssetId).value_or(QString()),
+                                    QStringLiteral("finance-category-menu-icon-") + category.id.value()));
 }
 
 // ---- paid time ----

@@ -768,3 +768,19 @@ TEST_F(FlowDialogTest, SendingMakesTheSheetReadOnly)
     EXPECT_FALSE(find<Choice>(u("finance-status-tax_status"))->field()->params().onSelected);
     settleOffer(false);
 }
+
+TEST_F(FlowDialogTest, AnEditedFlowWhoseCategoryLeftTheTreeKeepsItsStoredName)
+{
+    Json stored = testsupport::devLedger(backend).flows().front();
+    stored["category_id"] = "999999";
+    stored["category_code"] = "RETIRED";
+    stored["category_name"] = "已停用的分类";
+    open(stored["finance_type"].get<std::string>().c_str(), FinanceFlow::fromJson(stored));
+    EXPECT_EQ(dialog->state().categoryId(), u("999999"));
+    EXPECT_EQ(dialog->state().categoryValueLabel(), u("已停用的分类"));
+    EXPECT_EQ(dialog->state().draft({}).categoryCode, u("RETIRED"));
+    EXPECT_NE(find(u("finance-form-cancel")), nullptr);
+    click(find(u("finance-form-cancel")));
+    ASSERT_TRUE(waitUntil([this] { return result.has_value(); }));
+    EXPECT_EQ(*result, DomainId(QString::fromStdString(stored["id"].get<std::string>())));
+}

@@ -225,3 +225,19 @@ TEST(AppButton, HoverFromAStatesControllerLightsThePlainLook)
 }
 
 } // namespace
+
+TEST(AppButton, PictureIconsKeepTheirColoursMasksAreTinted)
+{
+    QPixmap red(16, 16);
+    red.fill(QColor(0xd0, 0x20, 0x20));
+    const auto centre = [&red](bool tinted) {
+        AppButton* button = AppButton::iconButton(QIcon(red));
+        button->setIconTinted(tinted);
+        button->resize(40, 40);
+        const QImage shot = button->grab().toImage();
+        delete button;
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    };
+    EXPECT_EQ(centre(false), QColor(0xd0, 0x20, 0x20));
+    EXPECT_NE(centre(true), QColor(0xd0, 0x20, 0x20));
+}

@@ -66,6 +66,14 @@ void AppButton::setOnPressed(std::function<void()> onPressed)
     syncEnabled();
 }
 
+void AppButton::setIconTinted(bool tinted)
+{
+    if (iconTinted_ != tinted) {
+        iconTinted_ = tinted;
+        update();
+    }
+}
+
 void AppButton::setType(const QString& type)
 {
     if (!types().contains(type)) {
@@ -337,10 +345,12 @@ void AppButton::paintEvent(QPaintEvent*)
         const QRect iconBox(x, box.top() + (box.height() - iconSide) / 2, iconSide, iconSide);
         // Icons are drawn as masks in the foreground colour, as line icons expect.
         QPixmap pixmap = icon().pixmap(QSize(iconSide, iconSide), devicePixelRatioF());
-        QPainter tint(&pixmap);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(pixmap.rect(), iconColor);
-        tint.end();
+        if (iconTinted_) {
+            QPainter tint(&pixmap);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(pixmap.rect(), iconColor);
+            tint.end();
+        }
         painter.drawPixmap(iconBox, pixmap);
         x += iconSide + gap;
     }

@@ -58,6 +58,9 @@ public:
     void setStyleOverride(std::optional<ButtonStyle> style);
     void setStatesController(ButtonStatesController* controller);
     void setButtonIconSize(std::optional<qreal> size);
+    // False draws the icon in its own colours instead of as a tinted mask.
+    void setIconTinted(bool tinted);
+    bool iconTinted() const { return iconTinted_; }
     // Icon presentation only.
     void setPadding(std::optional<QMargins> padding);
     void setConstraints(std::optional<QSize> smallest, std::optional<QSize> largest);
@@ -102,6 +105,7 @@ private:
     std::optional<ButtonStyle> override_;
     QPointer<ButtonStatesController> controller_;
     std::optional<qreal> iconSize_;
+    bool iconTinted_ = true;
     std::optional<QMargins> padding_;
     std::optional<QSize> smallest_;
     std::optional<QSize> largest_;

@@ -94,6 +94,7 @@ void AppMenu::setEntries(const QList<AppMenuEntry>& entries)
         }
         item->setText(entry.content ? QString() : entry.label);
         item->setIcon(entry.icon);
+        item->setIconTinted(entry.tintIcon);
         item->setObjectName(entry.key.isEmpty() ? QStringLiteral("app-menu-item-%1").arg(i) : entry.key);
         item->setAccessibleName(entry.label);
         ButtonStyle style = entry.style.value_or(menuStyle.itemStyle(entry.selected));

@@ -44,6 +44,8 @@ struct AppMenuEntry {
     QString key;
     // Shown in the entry instead of the label when given (made anew on every sync).
     std::function<QWidget*(QWidget* parent)> content = {};
+    // False: the icon is a picture in its own colours (a logo), not a mask to tint.
+    bool tintIcon = true;
 };
 
 class AppMenu : public QWidget {
