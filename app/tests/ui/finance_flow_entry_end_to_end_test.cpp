@@ -183,3 +183,31 @@ TEST_F(FinanceFlowEntryEndToEnd, TheDemoAccountRecordsAnExpenseWithAPictureAndAP
 }
 
 } // namespace
+
+// Signing out with an unsent new flow on the sheet: the page goes first, the
+// sheet's layer after it, and the draft is still written where the next
+// sign-in finds it.
+TEST_F(FinanceFlowEntryEndToEnd, AnOpenSheetKeepsItsDraftWhenTheWorkspaceCloses)
+{
+    start();
+    signIn(testsupport::DevBackend::kDemoAccount);
+    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("menu-MENU:财务收支")) != nullptr; }));
+    click(shownWidget(QStringLiteral("menu-MENU:财务收支")));
+    ASSERT_TRUE(waitUntil([] { return page() != nullptr; })) << toast().toStdString();
+    QCoro::connect(page()->_create(QStringLiteral("OUTCOME")), root, [] {});
+    ASSERT_TRUE(waitUntil([] { return sheet() != nullptr; })) << toast().toStdString();
+    type(input(QStringLiteral("标题")), QStringLiteral("未发出的绿植租摆"));
+
+    QCoro::connect(session().logout(), root, [] {});
+    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("login-view")) != nullptr || page() == nullptr; }));
+    const auto written = [this] {
+        for (auto it = preferences->values.cbegin(); it != preferences->values.cend(); ++it) {
+            if (it.value().toString().contains(QStringLiteral("未发出的绿植租摆"))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(written));
+    testsupport::drainEvents(std::chrono::milliseconds(200));
+}

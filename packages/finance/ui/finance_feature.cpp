@@ -17,6 +17,7 @@
 
 #include <QVBoxLayout>
 
+#include <map>
 #include <memory>
 
 namespace finance {
@@ -83,6 +84,19 @@ public:
     QCoro::Task<void> write(QString key, QString text) override { return drafts_->write(std::move(key), std::move(text)); }
     QCoro::Task<void> remove(QString key) override { return drafts_->remove(std::move(key)); }
 
+    // Draft writes queue behind each other and may still run after the page
+    // and its editors are gone, so the adapter lives as long as the process
+    // (one per store; the store itself outlives every window).
+    static WorkspaceFinanceDrafts& of(workspace::DraftStore& drafts)
+    {
+        static std::map<workspace::DraftStore*, std::unique_ptr<WorkspaceFinanceDrafts>> adapters;
+        auto& adapter = adapters[&drafts];
+        if (!adapter) {
+            adapter = std::make_unique<WorkspaceFinanceDrafts>(drafts);
+        }
+        return *adapter;
+    }
+
 private:
     workspace::DraftStore* drafts_;
 };
@@ -91,7 +105,7 @@ private:
 class OperatingFinancePage final : public workspace::ModuleHostPage {
 public:
     OperatingFinancePage(const workspace::ModulePageContext& context, RemoteFinanceRepository& repository)
-        : drafts_(context.session->drafts())
+        : drafts_(WorkspaceFinanceDrafts::of(context.session->drafts()))
     {
         setObjectName(QStringLiteral("finance-business-flow-page"));
         const auto& snapshot = context.snapshot;
@@ -140,7 +154,7 @@ private:
         };
     }
 
-    WorkspaceFinanceDrafts drafts_;
+    WorkspaceFinanceDrafts& drafts_;
     std::unique_ptr<FinanceViewModel> model_;
 };
 
