@@ -55,12 +55,13 @@ protected:
 
 TEST_F(TrendTargetsTest, ALongRangeLoadsInYearChunksOneAfterAnother)
 {
-    std::atomic<int> inFlight = 0;
-    std::atomic<int> mostInFlight = 0;
-    server.on("GET", "/api/finance/targets", [&](const testsupport::RecordedRequest& request) {
-        mostInFlight = std::max(mostInFlight.load(), ++inFlight);
+    // Shared with the server's thread, which may still answer after the test body.
+    const auto inFlight = std::make_shared<std::atomic<int>>(0);
+    const auto mostInFlight = std::make_shared<std::atomic<int>>(0);
+    server.on("GET", "/api/finance/targets", [inFlight, mostInFlight](const testsupport::RecordedRequest& request) {
+        *mostInFlight = std::max(mostInFlight->load(), ++*inFlight);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        --inFlight;
+        --*inFlight;
         const std::string start = request.queryValue("start_date").value_or("");
         // The same date in both chunks' answers: the later one wins.
         return Answer::envelope(start == "2025-10-01" ? "[" + day("2025-10-05", 100) + "," + day("2026-10-01", 1) + "]"
@@ -70,7 +71,7 @@ TEST_F(TrendTargetsTest, ALongRangeLoadsInYearChunksOneAfterAnother)
     ASSERT_TRUE(waitUntil([&] { return notified > 0; }));
     EXPECT_EQ(queries(), (std::vector<std::string>{"start_date=2025-10-01&end_date=2026-10-01",
                                                    "start_date=2026-10-02&end_date=2026-12-31"}));
-    EXPECT_EQ(mostInFlight.load(), 1);
+    EXPECT_EQ(mostInFlight->load(), 1);
     EXPECT_EQ(notified, 1);
     ASSERT_EQ(loader.targets().size(), 2);
     EXPECT_EQ(loader.targets().value(u("2026-10-01")).targetIncome, FinanceMoney{2});

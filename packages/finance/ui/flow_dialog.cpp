@@ -202,6 +202,8 @@ FlowDialog::FlowDialog(FinanceViewModel& model, FinanceFlowEditor& editor, Actio
 
 FlowDialog::~FlowDialog()
 {
+    // Children going away below move the focus; the sheet must not hear it.
+    disconnect(qApp, nullptr, this, nullptr);
     closed_ = true;
     if (editor_) {
         // The editor writes a new flow's draft at once; edits keep none.

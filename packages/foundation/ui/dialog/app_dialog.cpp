@@ -105,6 +105,12 @@ AppOverlayHost::AppOverlayHost(QWidget* window) : QWidget(window)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInside(now); });
 }
 
+AppOverlayHost::~AppOverlayHost()
+{
+    // The layers going away below move the focus; the host must not hear it.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 AppOverlayHost* AppOverlayHost::of(QWidget* context)
 {
     QWidget* root = overlayParent(context);

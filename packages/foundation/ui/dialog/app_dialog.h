@@ -44,6 +44,7 @@ struct OverlayOptions {
 class AppOverlayHost : public QWidget {
     Q_OBJECT
 public:
+    ~AppOverlayHost() override;
     // The host of `context`'s window, made on first use.
     static AppOverlayHost* of(QWidget* context);
 
