@@ -155,16 +155,7 @@ Json newFlow(const std::string& id, const Json& body)
     flow["payee_id"] = "";
     flow["payer_bank_name"] = "";
     flow["payee_bank_name"] = "";
-    flow["children"] = Json::array();
-    flow["has_refund"] = false;
-    flow["channel_account"] = nullptr;
-    flow["channel_raw_data"] = nullptr;
-    flow["operator_id"] = "10001";
-    flow["operator_username"] = "demo";
-    flow["operator_nickname"] = "演示用户";
-    flow["updated_by"] = "10001";
-    flow["updated_by_username"] = "demo";
-    flow["updated_by_nickname"] = "演示用户";
+    DevLedger::stampNew(flow);
     flow["created_at"] = nowText();
     flow["updated_at"] = flow["created_at"];
     merge(flow, body);

@@ -275,16 +275,7 @@ Json makeFlow(const std::string& origin, const std::string& id, const Seed& seed
     flow["reimbursement_asset_ids"] = Json::array();
     flow["parent_ids"] = Json::array();
     flow["parent_transaction_nos"] = Json::array();
-    flow["children"] = Json::array();
-    flow["has_refund"] = false;
-    flow["channel_account"] = nullptr;
-    flow["channel_raw_data"] = nullptr;
-    flow["operator_id"] = "10001";
-    flow["operator_username"] = "demo";
-    flow["operator_nickname"] = "演示用户";
-    flow["updated_by"] = "10001";
-    flow["updated_by_username"] = "demo";
-    flow["updated_by_nickname"] = "演示用户";
+    DevLedger::stampNew(flow);
     return flow;
 }
 
@@ -494,6 +485,20 @@ std::string DevLedger::origin() const
 {
     std::lock_guard lock(mutex_);
     return origin_;
+}
+
+void DevLedger::stampNew(Json& flow)
+{
+    flow["children"] = Json::array();
+    flow["has_refund"] = false;
+    flow["channel_account"] = nullptr;
+    flow["channel_raw_data"] = nullptr;
+    flow["operator_id"] = "10001";
+    flow["operator_username"] = "demo";
+    flow["operator_nickname"] = "演示用户";
+    flow["updated_by"] = "10001";
+    flow["updated_by_username"] = "demo";
+    flow["updated_by_nickname"] = "演示用户";
 }
 
 bool DevLedger::pending(const Json& flow)

@@ -166,16 +166,7 @@ void importRow(ImportStore& store, Job& job, long long index)
     flow["updated_at"] = now;
     flow["parent_ids"] = Json::array();
     flow["parent_transaction_nos"] = row.contains("parent_transaction_nos") ? row["parent_transaction_nos"] : Json::array();
-    flow["children"] = Json::array();
-    flow["has_refund"] = false;
-    flow["channel_account"] = nullptr;
-    flow["channel_raw_data"] = nullptr;
-    flow["operator_id"] = "10001";
-    flow["operator_username"] = "demo";
-    flow["operator_nickname"] = "演示用户";
-    flow["updated_by"] = "10001";
-    flow["updated_by_username"] = "demo";
-    flow["updated_by_nickname"] = "演示用户";
+    DevLedger::stampNew(flow);
     if (row.contains("parent_transaction_nos") && row["parent_transaction_nos"].is_array()) {
         bool found = false;
         for (const Json& other : store.ledger.flows()) {
