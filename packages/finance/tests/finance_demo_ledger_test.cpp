@@ -13,20 +13,16 @@
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 
+#include "draft_stores.h"
+
 #include <gtest/gtest.h>
 
 using namespace finance;
 using foundation::Json;
 using testsupport::runTask;
+using finance::testing::NoDrafts;
 
 namespace {
-
-class NoDrafts final : public FinanceDraftStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, QString) override { co_return; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
 
 struct DemoLedgerTest : ::testing::Test {
     DemoLedgerTest()

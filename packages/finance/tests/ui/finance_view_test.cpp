@@ -15,6 +15,8 @@
 #include "foundation/ui/picker/date_selector.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "draft_stores.h"
+
 #include <QAbstractButton>
 
 #include "support/deferred.h"
@@ -36,29 +38,11 @@ using namespace finance;
 using foundation::Json;
 using testsupport::drainEvents;
 using testsupport::waitUntil;
+using finance::testing::MemoryDrafts;
 
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
-
-struct MemoryDrafts : FinanceDraftStore {
-    std::map<QString, QString> texts;
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        const auto it = texts.find(key);
-        co_return it == texts.end() ? std::nullopt : std::optional(it->second);
-    }
-    QCoro::Task<void> write(QString key, QString text) override
-    {
-        texts[key] = text;
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override
-    {
-        texts.erase(key);
-        co_return;
-    }
-};
 
 class FinanceViewTest : public ::testing::Test {
 protected:

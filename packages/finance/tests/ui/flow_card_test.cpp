@@ -20,6 +20,8 @@
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 
+#include "draft_stores.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
@@ -39,16 +41,11 @@ using foundation::Json;
 using testsupport::drainEvents;
 using testsupport::runTask;
 using testsupport::waitUntil;
+using finance::testing::NoDrafts;
 
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
-
-struct NoDrafts final : FinanceDraftStore {
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, QString) override { co_return; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
 
 class FlowCardTest : public ::testing::Test {
 protected:

@@ -24,6 +24,8 @@
 #include "support/run_task.h"
 #include "support/virtual_timers.h"
 
+#include "draft_stores.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
@@ -49,6 +51,7 @@ using testsupport::Answer;
 using testsupport::drainEvents;
 using testsupport::runTask;
 using testsupport::waitUntil;
+using finance::testing::MemoryDrafts;
 
 namespace {
 
@@ -65,33 +68,6 @@ QByteArray png()
     return bytes;
 }
 
-struct MemoryStore : FinanceDraftStore {
-    std::map<QString, QString> texts;
-    bool failWrite = false;
-    bool failRead = false;
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        if (failRead) {
-            throw std::runtime_error("keyring locked");
-        }
-        const auto it = texts.find(key);
-        co_return it == texts.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    QCoro::Task<void> write(QString key, QString text) override
-    {
-        if (failWrite) {
-            throw std::runtime_error("disk full");
-        }
-        texts[key] = text;
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override
-    {
-        texts.erase(key);
-        co_return;
-    }
-};
-
 const char* kAlipay = R"({"id":"31","channel_type":"ALIPAY","short_name":"主账户","account_name":"苏州栎川信息科技有限公司",
   "account_no":"2088000000000001","login_account":"finance@lichuan.example","status":"ENABLED",
   "updated_at":"2026-01-01T00:00:00.000Z"})";
@@ -102,7 +78,7 @@ struct FlowDialogTest : ::testing::Test {
     foundation::ApiClient api{QString::fromStdString(server.origin())};
     RemoteFinanceRepository repository{FinanceApiService(api), api};
     FinanceIconCatalog catalog{repository};
-    MemoryStore store;
+    MemoryDrafts store;
     std::unique_ptr<FinanceViewModel> model;
     std::unique_ptr<FinanceFlowEditor> editor;
     testsupport::VirtualTimers timers;

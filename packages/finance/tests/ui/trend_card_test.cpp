@@ -17,6 +17,8 @@
 #include "support/event_loop.h"
 #include "support/run_task.h"
 
+#include "draft_stores.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,16 +34,11 @@ using foundation::Json;
 using testsupport::Answer;
 using testsupport::runTask;
 using testsupport::waitUntil;
+using finance::testing::NoDrafts;
 
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
-
-struct NoDrafts : FinanceDraftStore {
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, QString) override { co_return; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
 
 class TrendCardTest : public ::testing::Test {
 protected:
