@@ -113,13 +113,6 @@ protected:
         return d != nullptr && d->body() == finance::FlowDetailDialog::Body::content ? d : nullptr;
     }
 
-    void grab(const QString& name) const
-    {
-        if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
-            testsupport::drainEvents(std::chrono::milliseconds(300));
-            window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + QStringLiteral("/") + name + ".png");
-        }
-    }
 };
 
 TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADetail)
@@ -127,10 +120,7 @@ TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADet
     start();
     signIn(testsupport::DevBackend::kDemoAccount);
 
-    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("menu-MENU:财务收支")) != nullptr; }));
-    QWidget* menu = shownWidget(QStringLiteral("menu-MENU:财务收支"));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
-    ASSERT_TRUE(waitUntil([] { return page() != nullptr; })) << toast().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("menu-MENU:财务收支"), QStringLiteral("finance-view")));
     ASSERT_TRUE(waitUntil([] {
         return !figure("cash-in").isEmpty() && figure("cash-in") != QStringLiteral("…") &&
                figure("cash-in") != QStringLiteral("—");
