@@ -8,6 +8,7 @@
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
+#include "support/demo_sign_in.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,7 @@ struct CategoriesTest : ::testing::Test {
     CategoriesTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
     }
     ~CategoriesTest() override
     {

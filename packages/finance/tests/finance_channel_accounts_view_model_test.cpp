@@ -10,6 +10,7 @@
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/loopback_server.h"
+#include "support/demo_sign_in.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,7 @@ struct ChannelAccountsTest : ::testing::Test {
     ChannelAccountsTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
     }
     ~ChannelAccountsTest() override { model.dispose(); }
 

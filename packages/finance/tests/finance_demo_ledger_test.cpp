@@ -11,6 +11,7 @@
 #include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
+#include "support/demo_sign_in.h"
 #include "support/run_task.h"
 
 #include "draft_stores.h"
@@ -28,10 +29,7 @@ struct DemoLedgerTest : ::testing::Test {
     DemoLedgerTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
     }
     ~DemoLedgerTest() override
     {

@@ -19,6 +19,7 @@
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
+#include "support/demo_sign_in.h"
 #include "support/typing.h"
 
 #include <QApplication>
@@ -81,10 +82,7 @@ struct AccountEditorTest : ::testing::Test {
     AccountEditorTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
     }
     ~AccountEditorTest() override
     {

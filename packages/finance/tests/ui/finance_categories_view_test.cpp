@@ -16,6 +16,7 @@
 
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
+#include "support/demo_sign_in.h"
 #include "support/run_task.h"
 using testsupport::runTask;
 
@@ -97,10 +98,7 @@ protected:
     CategoriesViewTest()
     {
         backend.mount(server);
-        const auto login = testsupport::runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
     }
 
     ~CategoriesViewTest() override

@@ -18,6 +18,7 @@
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
+#include "support/demo_sign_in.h"
 #include "support/typing.h"
 
 #include <QApplication>
@@ -65,10 +66,7 @@ protected:
     ChannelAccountsViewTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
     }
     ~ChannelAccountsViewTest() override
     {

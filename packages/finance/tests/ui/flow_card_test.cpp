@@ -18,6 +18,7 @@
 #include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
+#include "support/demo_sign_in.h"
 #include "support/run_task.h"
 
 #include "draft_stores.h"
@@ -52,10 +53,7 @@ protected:
     FlowCardTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
         content = new QWidget;
         window.setChild(content);
         new QVBoxLayout(content);

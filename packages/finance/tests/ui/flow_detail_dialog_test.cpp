@@ -18,6 +18,7 @@
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
+#include "support/demo_sign_in.h"
 #include "support/virtual_timers.h"
 
 #include <algorithm>
@@ -603,10 +604,7 @@ TEST(FlowDetailDialogBackend, StoredProofsRawRecordsAndRelatedFlows)
     testsupport::DevBackend backend;
     backend.mount(server);
     foundation::ApiClient api{QString::fromStdString(server.origin())};
-    const auto login = testsupport::runTask(
-        api.request(QStringLiteral("POST"), QStringLiteral("/auth/login"),
-                    Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-    api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+    testsupport::signInAsDemo(api);
     RemoteFinanceRepository repository{FinanceApiService(api), api};
 
     std::optional<std::string> campaign;

@@ -22,6 +22,7 @@
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
+#include "support/demo_sign_in.h"
 #include "support/virtual_timers.h"
 
 #include "draft_stores.h"
@@ -92,10 +93,7 @@ struct FlowDialogTest : ::testing::Test {
     FlowDialogTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(QStringLiteral("POST"), QStringLiteral("/auth/login"),
-                                               Json{{"account", "demo"},
-                                                    {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
         model = std::make_unique<FinanceViewModel>(repository, false, true, true, u("u1.t1"), store, nullptr, &catalog,
                                                    [] {});
     }

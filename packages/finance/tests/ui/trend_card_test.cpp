@@ -15,6 +15,7 @@
 #include "finance_failure.h"
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
+#include "support/demo_sign_in.h"
 #include "support/run_task.h"
 
 #include "draft_stores.h"
@@ -45,10 +46,7 @@ protected:
     TrendCardTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
         window.resize(900, 700);
     }
 
