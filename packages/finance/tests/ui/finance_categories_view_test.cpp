@@ -188,11 +188,7 @@ protected:
 
     std::size_t sent(const std::string& method, const std::string& path) const
     {
-        std::size_t n = 0;
-        for (const auto& r : server.requestsTo(path)) {
-            n += r.method == method ? 1 : 0;
-        }
-        return n;
+        return server.requestsTo(method, path).size();
     }
 
     void grab(QWidget* what, const QString& name)
