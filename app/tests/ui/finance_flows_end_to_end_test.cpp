@@ -12,6 +12,7 @@
 #include "finance/ui/trend_card.h"
 #include "finance/ui/trend_plot.h"
 #include "finance/models/finance_time.h"
+#include "finance/tests/leaf_category.h"
 
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
@@ -81,20 +82,6 @@ protected:
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(waitUntil([button] { return button->isEnabled(); }));
         QTest::mouseClick(button, Qt::LeftButton);
-    }
-    static QString leafCategory(finance::FlowDialog* dialog)
-    {
-        const auto& all = dialog->state().categoryTree().categoriesById();
-        for (const finance::FinanceCategory& c : all) {
-            bool parent = false;
-            for (const finance::FinanceCategory& other : all) {
-                parent = parent || other.parentId == c.id;
-            }
-            if (!parent) {
-                return c.id.value();
-            }
-        }
-        return {};
     }
     // After a save the sheet may offer the new counterparties as frequent
     // accounts; the user skips that here.
@@ -251,7 +238,7 @@ TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADet
     entry->controller(QStringLiteral("payee_name"))->setText(QStringLiteral("杭州云栖咖啡有限公司"));
     entry->controller(QStringLiteral("payee_account"))->setText(QStringLiteral("6222 0000 1111"));
     entry->controller(QStringLiteral("channel_trans_no"))->setText(QStringLiteral("WX-TEAM-1"));
-    entry->state().setCategory(leafCategory(entry));
+    entry->state().setCategory(finance::testing::leafCategory(entry->state().categoryTree()));
     for (const char* key : {"invoice_status", "reimbursement_status", "tax_status"}) {
         entry->state().setStatus(QString::fromLatin1(key), QStringLiteral("NO_NEED"));
     }

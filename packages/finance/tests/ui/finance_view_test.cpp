@@ -16,6 +16,7 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include "draft_stores.h"
+#include "leaf_category.h"
 
 #include <QAbstractButton>
 
@@ -301,25 +302,6 @@ TEST_F(FinanceViewTest, AtMostFourIconsPrecacheAtOnce)
     EXPECT_EQ(view->activePreloads(), 0);
 }
 
-namespace {
-
-QString leafCategory(FlowDialog* dialog)
-{
-    const auto& all = dialog->state().categoryTree().categoriesById();
-    for (const FinanceCategory& c : all) {
-        bool parent = false;
-        for (const FinanceCategory& other : all) {
-            parent = parent || other.parentId == c.id;
-        }
-        if (!parent) {
-            return c.id.value();
-        }
-    }
-    return {};
-}
-
-} // namespace
-
 TEST_F(FinanceViewTest, ANewFlowIsToastedAndAnEditReopensItsDetail)
 {
     open();
@@ -348,7 +330,7 @@ TEST_F(FinanceViewTest, ANewFlowIsToastedAndAnEditReopensItsDetail)
     dialog->controller(u("payee_name"))->setText(u("杭州云栖咖啡有限公司"));
     dialog->controller(u("payee_account"))->setText(u("6222 0000 1111"));
     dialog->controller(u("channel_trans_no"))->setText(u("WX-TEAM-1"));
-    dialog->state().setCategory(leafCategory(dialog));
+    dialog->state().setCategory(finance::testing::leafCategory(dialog->state().categoryTree()));
     for (const char* key : {"invoice_status", "reimbursement_status", "tax_status"}) {
         dialog->state().setStatus(u(key), u("NO_NEED"));
     }
@@ -376,7 +358,7 @@ TEST_F(FinanceViewTest, ANewFlowIsToastedAndAnEditReopensItsDetail)
     dialog->controller(u("payer_id"))->setText(u("M-1"));
     dialog->controller(u("payee_id"))->setText(u("M-2"));
     if (dialog->state().categoryId().isEmpty()) {
-        dialog->state().setCategory(leafCategory(dialog));
+        dialog->state().setCategory(finance::testing::leafCategory(dialog->state().categoryTree()));
     }
     const auto details = server.requestsTo("/api/finance/flows/" + id).size();
     saveSheet();

@@ -26,6 +26,7 @@
 #include "support/virtual_timers.h"
 
 #include "draft_stores.h"
+#include "leaf_category.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -212,21 +213,7 @@ struct FlowDialogTest : ::testing::Test {
         dialog->controller(u("payer_id"))->setText(u("1601234567"));
     }
 
-    QString firstCategory() const
-    {
-        // A leaf: one that is no parent of another.
-        const auto& all = dialog->state().categoryTree().categoriesById();
-        for (const FinanceCategory& c : all) {
-            bool parent = false;
-            for (const FinanceCategory& other : all) {
-                parent = parent || other.parentId == c.id;
-            }
-            if (!parent) {
-                return c.id.value();
-            }
-        }
-        return {};
-    }
+    QString firstCategory() const { return finance::testing::leafCategory(dialog->state().categoryTree()); }
 
     void save()
     {
