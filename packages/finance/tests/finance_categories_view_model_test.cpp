@@ -5,10 +5,10 @@
 
 #include "foundation/core/api_client.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
-#include "support/demo_sign_in.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

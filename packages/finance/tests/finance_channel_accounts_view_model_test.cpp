@@ -7,10 +7,10 @@
 #include "foundation/core/api_failure.h"
 #include "foundation/core/validation.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/loopback_server.h"
-#include "support/demo_sign_in.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 
 #include "import_fixture.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_imports.h"
 #include "support/event_loop.h"
-#include "support/demo_sign_in.h"
 #include "support/run_task.h"
 
 #include <QFile>

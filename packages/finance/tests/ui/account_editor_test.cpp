@@ -14,12 +14,12 @@
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/menu/app_menu.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
-#include "support/demo_sign_in.h"
 #include "support/typing.h"
 
 #include <QApplication>

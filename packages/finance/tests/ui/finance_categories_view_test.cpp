@@ -14,10 +14,12 @@
 #include "foundation/ui/table/table_value.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
-#include "support/demo_sign_in.h"
 #include "support/run_task.h"
+
+#include "png_bytes.h"
 using testsupport::runTask;
 
 #include <QApplication>
@@ -82,16 +84,7 @@ void typeText(QWidget* target, const QString& text)
     }
 }
 
-QByteArray pngBytes(QColor color)
-{
-    QImage image(48, 48, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray pngBytes(QColor color) { return finance::testing::solidPng(QSize(48, 48), color, QImage::Format_ARGB32); }
 
 class CategoriesViewTest : public ::testing::Test {
 protected:

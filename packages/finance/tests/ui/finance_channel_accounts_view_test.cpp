@@ -14,11 +14,11 @@
 #include "foundation/ui/table/table_value.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
-#include "support/demo_sign_in.h"
 #include "support/typing.h"
 
 #include <QApplication>

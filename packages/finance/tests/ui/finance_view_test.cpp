@@ -21,11 +21,11 @@
 #include <QAbstractButton>
 
 #include "support/deferred.h"
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
-#include "support/demo_sign_in.h"
 #include "support/run_task.h"
 
 #include <QLabel>

@@ -14,11 +14,11 @@
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
-#include "support/demo_sign_in.h"
 #include "support/run_task.h"
 
 #include "draft_stores.h"

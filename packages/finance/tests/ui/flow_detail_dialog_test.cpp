@@ -13,12 +13,12 @@
 #include "finance/view_models/finance_detail_view_model.h"
 #include "foundation/core/api_client.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
-#include "support/demo_sign_in.h"
 #include "support/virtual_timers.h"
 
 #include <algorithm>

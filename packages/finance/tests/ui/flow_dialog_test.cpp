@@ -17,16 +17,17 @@
 #include "foundation/ui/picker/app_date_time_picker_dialog.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
-#include "support/demo_sign_in.h"
 #include "support/virtual_timers.h"
 
 #include "draft_stores.h"
 #include "leaf_category.h"
+#include "png_bytes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,16 +60,7 @@ namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-QByteArray png()
-{
-    QImage image(QSize(60, 40), QImage::Format_RGB32);
-    image.fill(QColor(0x40, 0x9e, 0xff));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png() { return finance::testing::solidPng(QSize(60, 40)); }
 
 const char* kAlipay = R"({"id":"31","channel_type":"ALIPAY","short_name":"主账户","account_name":"苏州栎川信息科技有限公司",
   "account_no":"2088000000000001","login_account":"finance@lichuan.example","status":"ENABLED",

@@ -10,6 +10,7 @@
 #include "support/run_task.h"
 
 #include "draft_stores.h"
+#include "png_bytes.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -35,16 +36,7 @@ namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-QByteArray png()
-{
-    QImage image(QSize(40, 30), QImage::Format_RGB32);
-    image.fill(QColor(0x40, 0x9e, 0xff));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png() { return finance::testing::solidPng(QSize(40, 30)); }
 
 const char* kFlow = R"({"id":"9","tenant_id":"2","finance_type":"OUTCOME","category_id":"3","category_code":"TRAVEL",
   "payment_channel":"ALIPAY","paid_at":"2026-01-05T01:07:00.123Z","title":"餐费","amount":100,

@@ -13,9 +13,9 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include "finance_failure.h"
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
-#include "support/demo_sign_in.h"
 #include "support/run_task.h"
 
 #include "draft_stores.h"
