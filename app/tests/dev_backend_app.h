@@ -125,6 +125,24 @@ protected:
         return current != nullptr && current->isVisible() ? current->message() : QString();
     }
 
+    // Clicks the sidebar entry `menu` once it shows and waits for the page it opens.
+    void openFromSidebar(const QString& menu, const QString& pageName) const
+    {
+        ASSERT_TRUE(waitUntil([&] { return shownWidget(menu) != nullptr; }));
+        QWidget* entry = shownWidget(menu);
+        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return shownWidget(pageName) != nullptr; })) << toast().toStdString();
+    }
+
+    // With CORVANE_GRAB_DIR set, the settled window as <name>.png there, to look at.
+    void grab(const QString& name) const
+    {
+        if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
+            drainEvents(std::chrono::milliseconds(300));
+            window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + QStringLiteral("/") + name + ".png");
+        }
+    }
+
     // Signs in through the session, without the sign-in view.
     void signIn(const char* account)
     {

@@ -34,6 +34,12 @@ std::optional<nlohmann::ordered_json> devBody(const RecordedRequest& request)
     return std::nullopt;
 }
 
+std::string devText(const nlohmann::ordered_json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
 {
     // One line per feature.

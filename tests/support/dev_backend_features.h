@@ -48,5 +48,7 @@ Answer devFailure(int status, int code, const std::string& message);
 Answer devUnauthorised();
 // The request body when it is a JSON object.
 std::optional<nlohmann::ordered_json> devBody(const RecordedRequest& request);
+// A member's text, or "" when it is missing or not a string.
+std::string devText(const nlohmann::ordered_json& object, const char* key);
 
 } // namespace testsupport

@@ -116,12 +116,6 @@ Json idOrNull(const std::string& id)
     return id.empty() ? Json(nullptr) : Json(id);
 }
 
-std::string textOrEmpty(const Json& body, const char* key)
-{
-    const auto it = body.find(key);
-    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 Json categoryList(const Finance& data)
 {
     Json list = Json::array();
@@ -274,7 +268,7 @@ void mountDevFinance(LoopbackServer& server, DevBackend& backend)
         }
         std::lock_guard lock(data->mutex);
         if (request.path == "/api/finance/categories/order") {
-            const std::string parent = textOrEmpty(*body, "parent_id");
+            const std::string parent = devText(*body, "parent_id");
             std::vector<std::string> siblings;
             for (const Category& c : data->categories) {
                 if (c.parentId == parent) {
@@ -301,11 +295,11 @@ void mountDevFinance(LoopbackServer& server, DevBackend& backend)
             }
             return devOk(nullptr);
         }
-        const std::string id = textOrEmpty(*body, "id");
-        const std::string code = textOrEmpty(*body, "code");
-        const std::string name = textOrEmpty(*body, "name");
-        const std::string parent = textOrEmpty(*body, "parent_id");
-        const std::string icon = textOrEmpty(*body, "icon_asset_id");
+        const std::string id = devText(*body, "id");
+        const std::string code = devText(*body, "code");
+        const std::string name = devText(*body, "name");
+        const std::string parent = devText(*body, "parent_id");
+        const std::string icon = devText(*body, "icon_asset_id");
         if (code.empty() || name.empty()) {
             return devFailure(400, 400, "分类名称和编码不能为空");
         }

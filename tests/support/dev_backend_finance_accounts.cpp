@@ -161,12 +161,6 @@ Json settingsJson(const Account& a)
     return out;
 }
 
-std::string text(const Json& body, const char* key)
-{
-    const auto it = body.find(key);
-    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 std::string idAfter(const std::string& path, const std::string& prefix)
 {
     std::string rest = path.substr(prefix.size());
@@ -176,31 +170,31 @@ std::string idAfter(const std::string& path, const std::string& prefix)
 // Applies an account body; an error text when it is refused.
 std::optional<std::string> applyFields(Store& store, Account& target, const Json& body, bool creating)
 {
-    const std::string channel = text(body, "channel_type");
+    const std::string channel = devText(body, "channel_type");
     if (channel != "ALIPAY" && channel != "WXPAY" && channel != "BANK") {
         return "请选择渠道类型";
     }
-    if (text(body, "short_name").empty() || text(body, "account_name").empty() || text(body, "account_no").empty()) {
+    if (devText(body, "short_name").empty() || devText(body, "account_name").empty() || devText(body, "account_no").empty()) {
         return "简称、账号名称和账号不能为空";
     }
-    if (!creating && complete(target) && (channel != target.channel || text(body, "account_no") != target.accountNo)) {
+    if (!creating && complete(target) && (channel != target.channel || devText(body, "account_no") != target.accountNo)) {
         return "已绑定支付商户，渠道类型和商户号不可修改";
     }
     for (const Account& other : store.accounts) {
-        if (other.id != target.id && other.channel == channel && other.accountNo == text(body, "account_no")) {
+        if (other.id != target.id && other.channel == channel && other.accountNo == devText(body, "account_no")) {
             return "该渠道账号已存在";
         }
     }
     const bool channelChanged = channel != target.channel;
     target.channel = channel;
-    target.shortName = text(body, "short_name");
-    target.accountName = text(body, "account_name");
-    target.accountNo = text(body, "account_no");
-    target.loginAccount = text(body, "login_account");
-    target.bankName = channel == "BANK" ? text(body, "bank_name") : std::string();
-    target.mobile = text(body, "mobile");
-    target.holderName = text(body, "holder_name");
-    target.enabled = text(body, "status") != "DISABLED";
+    target.shortName = devText(body, "short_name");
+    target.accountName = devText(body, "account_name");
+    target.accountNo = devText(body, "account_no");
+    target.loginAccount = devText(body, "login_account");
+    target.bankName = channel == "BANK" ? devText(body, "bank_name") : std::string();
+    target.mobile = devText(body, "mobile");
+    target.holderName = devText(body, "holder_name");
+    target.enabled = devText(body, "status") != "DISABLED";
     if (const auto it = body.find("payment_account"); it != body.end() && it->is_boolean()) {
         target.payment = channel == "ALIPAY" && it->get<bool>();
     }
@@ -249,12 +243,12 @@ Answer saveSync(Store& store, const RecordedRequest& request, const std::string&
     if (!form.is_object()) {
         return devFailure(400, 400, "请求格式不正确");
     }
-    const std::string expected = text(form, "expected_updated_at");
+    const std::string expected = devText(form, "expected_updated_at");
     if (expected != account->updatedAt) {
         return devFailure(409, 409, "渠道账号已变更，请刷新后重试");
     }
     if (account->sync && channel == "ALIPAY" && form.contains("config_id") &&
-        text(form, "config_id") != account->sync->id) {
+        devText(form, "config_id") != account->sync->id) {
         return devFailure(409, 409, "同步配置已变更，请刷新后重试");
     }
     const std::string credentialError =
@@ -276,7 +270,7 @@ Answer saveSync(Store& store, const RecordedRequest& request, const std::string&
 
     Account updated = *account;
     if (const auto it = form.find("channel"); it != form.end() && it->is_object()) {
-        if (text(*it, "expected_updated_at") != account->updatedAt) {
+        if (devText(*it, "expected_updated_at") != account->updatedAt) {
             return devFailure(409, 409, "渠道账号已变更，请刷新后重试");
         }
         if (auto refused = applyFields(store, updated, *it, false)) {
@@ -285,10 +279,10 @@ Answer saveSync(Store& store, const RecordedRequest& request, const std::string&
     }
     SyncSettings settings = account->sync.value_or(SyncSettings{std::to_string(store.nextSettings), "", "", "", {}, false, false});
     if (channel == "ALIPAY") {
-        settings.appId = text(form, "app_id");
+        settings.appId = devText(form, "app_id");
     } else {
-        settings.serialNo = text(form, "serial_no");
-        settings.publicKeyId = text(form, "public_key_id");
+        settings.serialNo = devText(form, "serial_no");
+        settings.publicKeyId = devText(form, "public_key_id");
     }
     if (const auto it = form.find("removed_credentials"); it != form.end() && it->is_array()) {
         for (const Json& key : *it) {
@@ -387,12 +381,12 @@ void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend)
         DevLedger& ledger = devLedger(backend);
         const bool fromFlow = body->contains("source_flow_id");
         if (fromFlow) {
-            const auto flow = ledger.find(text(*body, "source_flow_id"));
+            const auto flow = ledger.find(devText(*body, "source_flow_id"));
             if (!flow) {
                 return devFailure(404, 404, "流水不存在");
             }
-            if (text(*body, "expected_updated_at").empty() ||
-                text(*body, "expected_updated_at") != text(*flow, "updated_at")) {
+            if (devText(*body, "expected_updated_at").empty() ||
+                devText(*body, "expected_updated_at") != devText(*flow, "updated_at")) {
                 return devFailure(409, 409, "流水已变更，请刷新后重试");
             }
         }
@@ -410,8 +404,8 @@ void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend)
             const Json linked = accountJson(account);
             ledger.update([&account, &linked](std::vector<Json>& flows) {
                 for (Json& flow : flows) {
-                    if (text(flow, "payment_channel") == account.channel &&
-                        text(flow, "own_number") == account.accountNo &&
+                    if (devText(flow, "payment_channel") == account.channel &&
+                        devText(flow, "own_number") == account.accountNo &&
                         (!flow.contains("channel_account") || flow["channel_account"].is_null())) {
                         flow["channel_account"] = linked;
                     }
@@ -433,7 +427,7 @@ void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend)
         if (account == nullptr) {
             return devFailure(404, 404, "渠道账号不存在");
         }
-        if (text(*body, "expected_updated_at") != account->updatedAt) {
+        if (devText(*body, "expected_updated_at") != account->updatedAt) {
             return devFailure(409, 409, "渠道账号已变更，请刷新后重试");
         }
         Account updated = *account;
@@ -458,13 +452,13 @@ void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend)
         if (account == nullptr) {
             return devFailure(404, 404, "渠道账号不存在");
         }
-        if (text(*body, "expected_updated_at") != account->updatedAt) {
+        if (devText(*body, "expected_updated_at") != account->updatedAt) {
             return devFailure(409, 409, "渠道账号已变更，请刷新后重试");
         }
         const bool status = request.path.ends_with("/status");
         const bool payout = request.path.ends_with("/payment-account");
         if (status) {
-            const std::string value = text(*body, "status");
+            const std::string value = devText(*body, "status");
             if (value != "ENABLED" && value != "DISABLED") {
                 return devFailure(400, 400, "状态不正确");
             }

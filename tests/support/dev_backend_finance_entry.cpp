@@ -56,12 +56,6 @@ const std::vector<std::pair<std::string, std::string>>& proofKinds()
     return kinds;
 }
 
-std::string textOf(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 std::string nowText()
 {
     using namespace std::chrono;
@@ -85,18 +79,18 @@ Answer duplicateOf(const std::string& id)
 // What the server refuses outright; the client's own checks come first.
 std::optional<std::string> refusal(const Json& body)
 {
-    const std::string type = textOf(body, "finance_type");
+    const std::string type = devText(body, "finance_type");
     if (type != "INCOME" && type != "OUTCOME") {
         return "收支类型无效";
     }
-    if (textOf(body, "title").empty()) {
+    if (devText(body, "title").empty()) {
         return "标题不能为空";
     }
     const auto amount = body.find("amount");
     if (amount == body.end() || !amount->is_number_integer() || amount->get<long long>() <= 0) {
         return "金额必须大于 0";
     }
-    if (textOf(body, "paid_at").empty()) {
+    if (devText(body, "paid_at").empty()) {
         return "支付时间不能为空";
     }
     return std::nullopt;
@@ -146,7 +140,7 @@ void merge(Json& flow, const Json& body)
     if (!flow["parent_ids"].is_array()) {
         flow["parent_ids"] = Json::array();
     }
-    const bool income = textOf(flow, "finance_type") == "INCOME";
+    const bool income = devText(flow, "finance_type") == "INCOME";
     flow["own_name"] = income ? flow["payee_name"] : flow["payer_name"];
     flow["own_number"] = income ? flow["payee_account"] : flow["payer_account"];
 }
@@ -161,16 +155,7 @@ Json newFlow(const std::string& id, const Json& body)
     flow["payee_id"] = "";
     flow["payer_bank_name"] = "";
     flow["payee_bank_name"] = "";
-    flow["children"] = Json::array();
-    flow["has_refund"] = false;
-    flow["channel_account"] = nullptr;
-    flow["channel_raw_data"] = nullptr;
-    flow["operator_id"] = "10001";
-    flow["operator_username"] = "demo";
-    flow["operator_nickname"] = "演示用户";
-    flow["updated_by"] = "10001";
-    flow["updated_by_username"] = "demo";
-    flow["updated_by_nickname"] = "演示用户";
+    DevLedger::stampNew(flow);
     flow["created_at"] = nowText();
     flow["updated_at"] = flow["created_at"];
     merge(flow, body);
@@ -244,11 +229,11 @@ void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend)
         if (auto refused = refusal(*body)) {
             return devFailure(422, 422, *refused);
         }
-        const std::string number = textOf(*body, "channel_trans_no");
+        const std::string number = devText(*body, "channel_trans_no");
         if (!number.empty()) {
             for (const Json& flow : ledger.flows()) {
-                if (textOf(flow, "channel_trans_no") == number) {
-                    return duplicateOf(textOf(flow, "id"));
+                if (devText(flow, "channel_trans_no") == number) {
+                    return duplicateOf(devText(flow, "id"));
                 }
             }
         }
@@ -286,7 +271,7 @@ void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend)
         if (!flow) {
             return devFailure(404, 404, "流水不存在或已删除");
         }
-        if (textOf(*body, "expected_updated_at") != textOf(*flow, "updated_at")) {
+        if (devText(*body, "expected_updated_at") != devText(*flow, "updated_at")) {
             return devFailure(409, 409, "该流水已被他人修改，请刷新后重试");
         }
         if (auto refused = refusal(*body)) {
@@ -369,12 +354,12 @@ void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend)
         const std::string exclude = request.queryValue("exclude_id").value_or("");
         Json items = Json::array();
         for (const Json& flow : ledger.flows()) {
-            const std::string id = textOf(flow, "id");
+            const std::string id = devText(flow, "id");
             if (id == exclude || keyword.empty()) {
                 continue;
             }
-            const bool hit = id == keyword || lower(textOf(flow, "channel_trans_no")).find(keyword) != std::string::npos ||
-                             lower(textOf(flow, "title")).find(keyword) != std::string::npos;
+            const bool hit = id == keyword || lower(devText(flow, "channel_trans_no")).find(keyword) != std::string::npos ||
+                             lower(devText(flow, "title")).find(keyword) != std::string::npos;
             if (!hit) {
                 continue;
             }
@@ -382,8 +367,8 @@ void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend)
                              {"title", flow["title"]},
                              {"finance_type", flow["finance_type"]},
                              {"amount", flow["amount"]},
-                             {"channel_trans_no", textOf(flow, "channel_trans_no")},
-                             {"channel_refund_no", textOf(flow, "channel_refund_no")}});
+                             {"channel_trans_no", devText(flow, "channel_trans_no")},
+                             {"channel_refund_no", devText(flow, "channel_refund_no")}});
             if (items.size() >= 20) {
                 break;
             }

@@ -113,12 +113,6 @@ long long nowSeconds()
     return std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
 }
 
-std::string text(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 long long cents(const Json& object)
 {
     const auto it = object.find("amount");
@@ -127,7 +121,7 @@ long long cents(const Json& object)
 
 bool income(const Json& flow)
 {
-    return text(flow, "finance_type") == "INCOME";
+    return devText(flow, "finance_type") == "INCOME";
 }
 
 std::vector<std::string> splitComma(const std::string& value)
@@ -281,16 +275,7 @@ Json makeFlow(const std::string& origin, const std::string& id, const Seed& seed
     flow["reimbursement_asset_ids"] = Json::array();
     flow["parent_ids"] = Json::array();
     flow["parent_transaction_nos"] = Json::array();
-    flow["children"] = Json::array();
-    flow["has_refund"] = false;
-    flow["channel_account"] = nullptr;
-    flow["channel_raw_data"] = nullptr;
-    flow["operator_id"] = "10001";
-    flow["operator_username"] = "demo";
-    flow["operator_nickname"] = "演示用户";
-    flow["updated_by"] = "10001";
-    flow["updated_by_username"] = "demo";
-    flow["updated_by_nickname"] = "演示用户";
+    DevLedger::stampNew(flow);
     return flow;
 }
 
@@ -346,14 +331,14 @@ std::optional<long long> positive(const RecordedRequest& request, const char* ke
 
 bool matchesList(const Json& flow, const RecordedRequest& request)
 {
-    if (const auto side = request.queryValue("side"); side && !side->empty() && text(flow, "finance_type") != *side) {
+    if (const auto side = request.queryValue("side"); side && !side->empty() && devText(flow, "finance_type") != *side) {
         return false;
     }
     if (const auto keyword = request.queryValue("keyword"); keyword && !keyword->empty()) {
         bool found = false;
         for (const char* key : {"title", "payer_name", "payee_name", "payer_account", "payee_account",
                                 "channel_trans_no", "remark", "category_name"}) {
-            if (text(flow, key).find(*keyword) != std::string::npos) {
+            if (devText(flow, key).find(*keyword) != std::string::npos) {
                 found = true;
             }
         }
@@ -362,14 +347,14 @@ bool matchesList(const Json& flow, const RecordedRequest& request)
         }
     }
     for (const char* key : {"invoice_status", "reimbursement_status", "tax_status"}) {
-        if (const auto status = request.queryValue(key); status && text(flow, key) != *status) {
+        if (const auto status = request.queryValue(key); status && devText(flow, key) != *status) {
             return false;
         }
     }
     const bool uncategorized = request.queryValue("uncategorized") == std::optional<std::string>("true");
     const auto ids = splitComma(request.queryValue("category_ids").value_or(""));
     if (uncategorized || !ids.empty()) {
-        const std::string category = text(flow, "category_id");
+        const std::string category = devText(flow, "category_id");
         const bool byId = std::find(ids.begin(), ids.end(), category) != ids.end();
         if (!(byId || (uncategorized && category.empty()))) {
             return false;
@@ -377,7 +362,7 @@ bool matchesList(const Json& flow, const RecordedRequest& request)
     }
     const auto keys = splitComma(request.queryValue("channel_account_keys").value_or(""));
     if (!keys.empty()) {
-        const std::string key = text(flow, "payment_channel") + ":" + text(flow, "own_number");
+        const std::string key = devText(flow, "payment_channel") + ":" + devText(flow, "own_number");
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
             return false;
         }
@@ -388,14 +373,14 @@ bool matchesList(const Json& flow, const RecordedRequest& request)
 std::vector<Json> newestFirst(std::vector<Json> flows)
 {
     std::stable_sort(flows.begin(), flows.end(), [](const Json& a, const Json& b) {
-        const long long pa = parseUtc(text(a, "paid_at"));
-        const long long pb = parseUtc(text(b, "paid_at"));
+        const long long pa = parseUtc(devText(a, "paid_at"));
+        const long long pb = parseUtc(devText(b, "paid_at"));
         if (pa != pb) {
             return pa > pb;
         }
         // Decimal ids: the longer is the larger.
-        const std::string ia = text(a, "id");
-        const std::string ib = text(b, "id");
+        const std::string ia = devText(a, "id");
+        const std::string ib = devText(b, "id");
         return ia.size() != ib.size() ? ia.size() > ib.size() : ia > ib;
     });
     return flows;
@@ -438,7 +423,7 @@ std::optional<DevLedger::Json> DevLedger::find(const std::string& id) const
 {
     std::lock_guard lock(mutex_);
     for (const Json& flow : flows_) {
-        if (text(flow, "id") == id) {
+        if (devText(flow, "id") == id) {
             return flow;
         }
     }
@@ -449,7 +434,7 @@ bool DevLedger::replace(const std::string& id, Json flow)
 {
     std::lock_guard lock(mutex_);
     for (Json& stored : flows_) {
-        if (text(stored, "id") == id) {
+        if (devText(stored, "id") == id) {
             stored = std::move(flow);
             stored["id"] = id;
             return true;
@@ -462,7 +447,7 @@ bool DevLedger::remove(const std::string& id)
 {
     std::lock_guard lock(mutex_);
     const auto before = flows_.size();
-    std::erase_if(flows_, [&id](const Json& flow) { return text(flow, "id") == id; });
+    std::erase_if(flows_, [&id](const Json& flow) { return devText(flow, "id") == id; });
     return flows_.size() != before;
 }
 
@@ -502,19 +487,33 @@ std::string DevLedger::origin() const
     return origin_;
 }
 
+void DevLedger::stampNew(Json& flow)
+{
+    flow["children"] = Json::array();
+    flow["has_refund"] = false;
+    flow["channel_account"] = nullptr;
+    flow["channel_raw_data"] = nullptr;
+    flow["operator_id"] = "10001";
+    flow["operator_username"] = "demo";
+    flow["operator_nickname"] = "演示用户";
+    flow["updated_by"] = "10001";
+    flow["updated_by_username"] = "demo";
+    flow["updated_by_nickname"] = "演示用户";
+}
+
 bool DevLedger::pending(const Json& flow)
 {
-    if (text(flow, "category_id").empty() && text(flow, "category_code").empty()
-        && text(flow, "category_name").empty()) {
+    if (devText(flow, "category_id").empty() && devText(flow, "category_code").empty()
+        && devText(flow, "category_name").empty()) {
         return true;
     }
-    return text(flow, "invoice_status").empty() || text(flow, "reimbursement_status").empty()
-           || text(flow, "tax_status").empty();
+    return devText(flow, "invoice_status").empty() || devText(flow, "reimbursement_status").empty()
+           || devText(flow, "tax_status").empty();
 }
 
 std::string DevLedger::businessDate(const Json& flow)
 {
-    const long long local = parseUtc(text(flow, "paid_at")) + kBusinessOffset;
+    const long long local = parseUtc(devText(flow, "paid_at")) + kBusinessOffset;
     return dateText(civilFrom(local >= 0 ? local / 86400 : (local - 86399) / 86400));
 }
 
@@ -550,9 +549,9 @@ void DevLedger::seed(const std::string& origin)
     refunded["has_refund"] = true;
     Seed refundSeed{"会员退款", false, &kRefund, kOwnWx, "李思琪", "wxid_lisiqi", 2990, "NO_NEED", "NO_NEED",
                     "COMPLETED", "用户申请退款"};
-    const long long refundedAt = after(parseUtc(text(refunded, "paid_at")), 86400);
+    const long long refundedAt = after(parseUtc(devText(refunded, "paid_at")), 86400);
     Json refund = makeFlow(origin, std::to_string(id++), refundSeed, refundedAt, 0);
-    refund["channel_refund_no"] = "RF" + text(refunded, "channel_trans_no");
+    refund["channel_refund_no"] = "RF" + devText(refunded, "channel_trans_no");
     refund["channel_trans_no"] = refunded["channel_trans_no"];
     refund["parent_ids"] = Json::array({refunded["id"]});
     refund["parent_transaction_nos"] = Json::array({refunded["channel_trans_no"]});
@@ -566,7 +565,7 @@ void DevLedger::seed(const std::string& origin)
                                        "NO_NEED", "NO_NEED", "COMPLETED", ""},
                                   Seed{"推广执行代理费", false, &kAds, kOwnBank, "上海木禾文化传媒有限公司",
                                        "310066771018800012345", 320000, "PENDING", "NO_NEED", "PENDING", ""}}) {
-        const long long childAt = after(parseUtc(text(campaign, "paid_at")), 7200);
+        const long long childAt = after(parseUtc(devText(campaign, "paid_at")), 7200);
         Json child = makeFlow(origin, std::to_string(id++), childSeed, childAt, 0);
         child["parent_ids"] = Json::array({campaign["id"]});
         child["parent_transaction_nos"] = Json::array({campaign["channel_trans_no"]});
@@ -576,10 +575,10 @@ void DevLedger::seed(const std::string& origin)
     campaign["channel_raw_data"] = {
         {"channel", "BANK"},
         {"merchant_id", "310066771018800012345"},
-        {"captured_at", utcText(after(parseUtc(text(campaign, "paid_at")), 60)).substr(0, 19) + ".123456Z"},
+        {"captured_at", utcText(after(parseUtc(devText(campaign, "paid_at")), 60)).substr(0, 19) + ".123456Z"},
         {"source", "FILE"},
         {"records",
-         Json::array({{{"交易时间", text(campaign, "paid_at")},
+         Json::array({{{"交易时间", devText(campaign, "paid_at")},
                        {"对方户名", "上海木禾文化传媒有限公司"},
                        {"对方账号", "310066771018800012345"},
                        {"收入金额", "32000.00"},

@@ -42,6 +42,9 @@ public:
     void seed(const std::string& origin);
     std::string origin() const;
 
+    // What a flow starts with, however it came in: no children, no refund, no
+    // channel record, and the demo user as the one who entered and last changed it.
+    static void stampNew(Json& flow);
     // No category, or a status not filled in.
     static bool pending(const Json& flow);
     // "YYYY-MM-DD" of a flow's paid_at in the business zone.

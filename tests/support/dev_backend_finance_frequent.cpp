@@ -57,12 +57,6 @@ FrequentStore& storeOf(DevBackend& backend)
     return *store;
 }
 
-std::string text(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 Json accountJson(const FrequentAccount& account)
 {
     return {{"id", account.id}, {"name", account.name}, {"account", account.account}};
@@ -93,11 +87,11 @@ void mountDevFinanceFrequent(LoopbackServer& server, DevBackend& backend)
         std::set<std::string> seen;
         int banks = 0;
         for (const Json& flow : ledger.flows()) {
-            if (text(flow, "finance_type") != side) {
+            if (devText(flow, "finance_type") != side) {
                 continue;
             }
-            const std::string channel = text(flow, "payment_channel");
-            const std::string number = text(flow, "own_number");
+            const std::string channel = devText(flow, "payment_channel");
+            const std::string number = devText(flow, "own_number");
             const std::string key = channel + ":" + number;
             if (channel.empty() || !seen.insert(key).second) {
                 continue;
@@ -112,7 +106,7 @@ void mountDevFinanceFrequent(LoopbackServer& server, DevBackend& backend)
             }
             Json option = {{"account_key", key},
                            {"channel_type", channel},
-                           {"party_name", text(flow, "own_name")},
+                           {"party_name", devText(flow, "own_name")},
                            {"short_name", shortName},
                            {"account_no", number}};
             if (number.size() > 4) {
@@ -155,8 +149,8 @@ void mountDevFinanceFrequent(LoopbackServer& server, DevBackend& backend)
             return devUnauthorised();
         }
         const auto body = devBody(request);
-        const std::string name = body ? text(*body, "name") : std::string();
-        const std::string account = body ? text(*body, "account") : std::string();
+        const std::string name = body ? devText(*body, "name") : std::string();
+        const std::string account = body ? devText(*body, "account") : std::string();
         if (name.empty()) {
             return devFailure(422, 422, "请填写名称");
         }

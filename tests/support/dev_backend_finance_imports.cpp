@@ -76,28 +76,22 @@ std::shared_ptr<ImportStore> storeOf(DevBackend& backend)
     return found == stores().end() ? nullptr : found->second.lock();
 }
 
-std::string text(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 // The key the client checks duplicates by: type, channel, the own side's
 // merchant (or bank account), the transaction number and any refund number.
 std::string dedupeKey(const Json& flow)
 {
-    const std::string type = text(flow, "finance_type");
-    const std::string channel = text(flow, "payment_channel");
-    const std::string transNo = text(flow, "channel_trans_no");
+    const std::string type = devText(flow, "finance_type");
+    const std::string channel = devText(flow, "payment_channel");
+    const std::string transNo = devText(flow, "channel_trans_no");
     if (type.empty() || channel.empty() || transNo.empty()) {
         return {};
     }
     const bool income = type == "INCOME";
     const bool platform = channel == "ALIPAY" || channel == "WXPAY";
-    const std::string own = platform ? text(flow, income ? "payee_id" : "payer_id")
-                                     : text(flow, income ? "payee_account" : "payer_account");
+    const std::string own = platform ? devText(flow, income ? "payee_id" : "payer_id")
+                                     : devText(flow, income ? "payee_account" : "payer_account");
     std::string key = type + ":" + channel + ":" + own + ":" + transNo;
-    if (const std::string refund = text(flow, "channel_refund_no"); !refund.empty()) {
+    if (const std::string refund = devText(flow, "channel_refund_no"); !refund.empty()) {
         key += ":" + refund;
     }
     return key;
@@ -126,8 +120,8 @@ std::string recordedUnder(ImportStore& store, const std::string& key)
         return {};
     }
     for (const Json& flow : store.ledger.flows()) {
-        if (text(flow, "dedupe_key") == key) {
-            return text(flow, "id");
+        if (devText(flow, "dedupe_key") == key) {
+            return devText(flow, "id");
         }
     }
     return {};
@@ -151,8 +145,8 @@ void importRow(ImportStore& store, Job& job, long long index)
         }
         flow[field] = ids;
     }
-    const bool income = text(flow, "finance_type") == "INCOME";
-    const std::string now = text(flow, "paid_at");
+    const bool income = devText(flow, "finance_type") == "INCOME";
+    const std::string now = devText(flow, "paid_at");
     flow["tenant_id"] = DevLedger::tenantId;
     flow["category_id"] = nullptr;
     flow["category_name"] = nullptr;
@@ -172,21 +166,12 @@ void importRow(ImportStore& store, Job& job, long long index)
     flow["updated_at"] = now;
     flow["parent_ids"] = Json::array();
     flow["parent_transaction_nos"] = row.contains("parent_transaction_nos") ? row["parent_transaction_nos"] : Json::array();
-    flow["children"] = Json::array();
-    flow["has_refund"] = false;
-    flow["channel_account"] = nullptr;
-    flow["channel_raw_data"] = nullptr;
-    flow["operator_id"] = "10001";
-    flow["operator_username"] = "demo";
-    flow["operator_nickname"] = "演示用户";
-    flow["updated_by"] = "10001";
-    flow["updated_by_username"] = "demo";
-    flow["updated_by_nickname"] = "演示用户";
+    DevLedger::stampNew(flow);
     if (row.contains("parent_transaction_nos") && row["parent_transaction_nos"].is_array()) {
         bool found = false;
         for (const Json& other : store.ledger.flows()) {
             for (const Json& no : row["parent_transaction_nos"]) {
-                found = found || (no.is_string() && text(other, "channel_trans_no") == no.get<std::string>());
+                found = found || (no.is_string() && devText(other, "channel_trans_no") == no.get<std::string>());
             }
         }
         if (!found) {
@@ -372,8 +357,8 @@ void mountDevFinanceImports(LoopbackServer& server, DevBackend& backend)
     store->ledger.update([](std::vector<Json>& flows) {
         const auto tag = [&](const char* type, const char* channel, const char* key) {
             for (Json& flow : flows) {
-                if (text(flow, "finance_type") == type && text(flow, "payment_channel") == channel &&
-                    text(flow, "dedupe_key").empty()) {
+                if (devText(flow, "finance_type") == type && devText(flow, "payment_channel") == channel &&
+                    devText(flow, "dedupe_key").empty()) {
                     flow["dedupe_key"] = key;
                     return;
                 }
@@ -416,13 +401,13 @@ void mountDevFinanceImports(LoopbackServer& server, DevBackend& backend)
         std::lock_guard lock(store->mutex);
         std::map<std::string, std::string> recorded;
         for (const Json& flow : store->ledger.flows()) {
-            if (const std::string key = text(flow, "dedupe_key"); !key.empty()) {
-                recorded.emplace(key, text(flow, "id"));
+            if (const std::string key = devText(flow, "dedupe_key"); !key.empty()) {
+                recorded.emplace(key, devText(flow, "id"));
             }
         }
         Json answer = Json::array();
         for (const Json& row : (*body)["rows"]) {
-            const std::string key = row.is_object() ? text(row, "dedupe_key") : std::string();
+            const std::string key = row.is_object() ? devText(row, "dedupe_key") : std::string();
             const auto found = key.empty() ? recorded.end() : recorded.find(key);
             answer.push_back(found == recorded.end() ? Json(nullptr) : Json(found->second));
         }

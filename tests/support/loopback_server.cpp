@@ -285,6 +285,15 @@ std::vector<RecordedRequest> LoopbackServer::requestsTo(const std::string& path)
     return out;
 }
 
+std::vector<RecordedRequest> LoopbackServer::requestsTo(const std::string& method, const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<RecordedRequest> out;
+    std::copy_if(requests_.begin(), requests_.end(), std::back_inserter(out),
+                 [&](const RecordedRequest& r) { return r.method == method && r.path == path; });
+    return out;
+}
+
 std::size_t LoopbackServer::requestCount() const
 {
     std::lock_guard lock(mutex_);

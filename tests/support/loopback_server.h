@@ -112,6 +112,8 @@ public:
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string& path) const;
+    // The requests of one method to that path, in arrival order.
+    std::vector<RecordedRequest> requestsTo(const std::string& method, const std::string& path) const;
     std::size_t requestCount() const;
     // Blocks the calling thread (no event loop) until n requests arrived.
     bool waitForRequests(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;

@@ -106,13 +106,6 @@ protected:
         click(entry);
         ASSERT_TRUE(waitUntil([p] { return !p->isMenuOpen(); }));
     }
-    void grab(const QString& name) const
-    {
-        if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
-            testsupport::drainEvents(std::chrono::milliseconds(300));
-            window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + QStringLiteral("/") + name + ".png");
-        }
-    }
 
     QTemporaryDir folder;
     std::shared_ptr<ProofDialogs> dialogs = std::make_shared<ProofDialogs>();
@@ -122,9 +115,7 @@ TEST_F(FinanceFlowEntryEndToEnd, TheDemoAccountRecordsAnExpenseWithAPictureAndAP
 {
     start();
     signIn(testsupport::DevBackend::kDemoAccount);
-    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("menu-MENU:财务收支")) != nullptr; }));
-    click(shownWidget(QStringLiteral("menu-MENU:财务收支")));
-    ASSERT_TRUE(waitUntil([] { return page() != nullptr; })) << toast().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("menu-MENU:财务收支"), QStringLiteral("finance-view")));
 
     QCoro::connect(page()->_create(QStringLiteral("OUTCOME")), root, [] {});
     ASSERT_TRUE(waitUntil([] { return sheet() != nullptr; })) << toast().toStdString();

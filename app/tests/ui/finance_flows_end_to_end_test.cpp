@@ -12,6 +12,7 @@
 #include "finance/ui/trend_card.h"
 #include "finance/ui/trend_plot.h"
 #include "finance/models/finance_time.h"
+#include "finance/tests/leaf_category.h"
 
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
@@ -82,20 +83,6 @@ protected:
         ASSERT_TRUE(waitUntil([button] { return button->isEnabled(); }));
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    static QString leafCategory(finance::FlowDialog* dialog)
-    {
-        const auto& all = dialog->state().categoryTree().categoriesById();
-        for (const finance::FinanceCategory& c : all) {
-            bool parent = false;
-            for (const finance::FinanceCategory& other : all) {
-                parent = parent || other.parentId == c.id;
-            }
-            if (!parent) {
-                return c.id.value();
-            }
-        }
-        return {};
-    }
     // After a save the sheet may offer the new counterparties as frequent
     // accounts; the user skips that here.
     void skipAccountOffer() const
@@ -113,13 +100,6 @@ protected:
         return d != nullptr && d->body() == finance::FlowDetailDialog::Body::content ? d : nullptr;
     }
 
-    void grab(const QString& name) const
-    {
-        if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
-            testsupport::drainEvents(std::chrono::milliseconds(300));
-            window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + QStringLiteral("/") + name + ".png");
-        }
-    }
 };
 
 TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADetail)
@@ -127,10 +107,7 @@ TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADet
     start();
     signIn(testsupport::DevBackend::kDemoAccount);
 
-    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("menu-MENU:财务收支")) != nullptr; }));
-    QWidget* menu = shownWidget(QStringLiteral("menu-MENU:财务收支"));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
-    ASSERT_TRUE(waitUntil([] { return page() != nullptr; })) << toast().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("menu-MENU:财务收支"), QStringLiteral("finance-view")));
     ASSERT_TRUE(waitUntil([] {
         return !figure("cash-in").isEmpty() && figure("cash-in") != QStringLiteral("…") &&
                figure("cash-in") != QStringLiteral("—");
@@ -261,7 +238,7 @@ TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADet
     entry->controller(QStringLiteral("payee_name"))->setText(QStringLiteral("杭州云栖咖啡有限公司"));
     entry->controller(QStringLiteral("payee_account"))->setText(QStringLiteral("6222 0000 1111"));
     entry->controller(QStringLiteral("channel_trans_no"))->setText(QStringLiteral("WX-TEAM-1"));
-    entry->state().setCategory(leafCategory(entry));
+    entry->state().setCategory(finance::testing::leafCategory(entry->state().categoryTree()));
     for (const char* key : {"invoice_status", "reimbursement_status", "tax_status"}) {
         entry->state().setStatus(QString::fromLatin1(key), QStringLiteral("NO_NEED"));
     }

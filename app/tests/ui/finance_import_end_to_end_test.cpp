@@ -85,13 +85,6 @@ protected:
     {
         return qobject_cast<finance::ImportDialog*>(shownWidget(QStringLiteral("finance-import-dialog")));
     }
-    void grab(const QString& name) const
-    {
-        if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
-            testsupport::drainEvents(std::chrono::milliseconds(300));
-            window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + QStringLiteral("/") + name + ".png");
-        }
-    }
 
     QTemporaryDir folder;
     std::shared_ptr<StatementDialogs> dialogs = std::make_shared<StatementDialogs>();
@@ -103,9 +96,7 @@ TEST_F(FinanceImportEndToEnd, AWorkbookWithAProofAndACsvFileJoinTheLedger)
 {
     start();
     signIn(testsupport::DevBackend::kDemoAccount);
-    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("menu-MENU:财务收支")) != nullptr; }));
-    click(shownWidget(QStringLiteral("menu-MENU:财务收支")));
-    ASSERT_TRUE(waitUntil([] { return page() != nullptr; })) << toast().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("menu-MENU:财务收支"), QStringLiteral("finance-view")));
     const std::string recorded = testsupport::devRecordedImportFlowId(backend);
     ASSERT_FALSE(recorded.empty());
 

@@ -5,6 +5,7 @@
 
 #include "foundation/core/api_client.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
@@ -23,10 +24,7 @@ struct CategoriesTest : ::testing::Test {
     CategoriesTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
     }
     ~CategoriesTest() override
     {
@@ -35,16 +33,6 @@ struct CategoriesTest : ::testing::Test {
     }
 
     FinanceCategory byCode(const char* code) const { return *model.data()->byCode(QString::fromLatin1(code)); }
-    std::vector<testsupport::RecordedRequest> sent(const std::string& method, const std::string& path) const
-    {
-        std::vector<testsupport::RecordedRequest> out;
-        for (const auto& r : server.requestsTo(path)) {
-            if (r.method == method) {
-                out.push_back(r);
-            }
-        }
-        return out;
-    }
 
     testsupport::LoopbackServer server;
     testsupport::DevBackend backend;
@@ -83,17 +71,17 @@ TEST_F(CategoriesTest, SavesAndChangesIconsWithOneRequestEachThenReloads)
     const FinanceCategory rent = byCode("OFFICE_RENT");
     ASSERT_TRUE(rent.iconAssetId.has_value());
     EXPECT_FALSE(runTask(model.setIcon(rent, rent.iconAssetId)));
-    EXPECT_TRUE(sent("PUT", "/api/finance/categories").empty());
+    EXPECT_TRUE(server.requestsTo("PUT", "/api/finance/categories").empty());
 
     EXPECT_TRUE(runTask(model.setIcon(rent, std::nullopt)));
-    const auto body = Json::parse(sent("PUT", "/api/finance/categories").back().body);
+    const auto body = Json::parse(server.requestsTo("PUT", "/api/finance/categories").back().body);
     EXPECT_TRUE(body["icon_asset_id"].is_null());
     EXPECT_EQ(body["id"], rent.id.value().toStdString());
     EXPECT_EQ(byCode("OFFICE_RENT").iconAssetId, std::nullopt);
 
     EXPECT_TRUE(runTask(model.saveCategory(QStringLiteral("OFFICE_NEW"), QStringLiteral("新分类"), std::nullopt,
                                            std::nullopt, std::nullopt)));
-    const auto created = Json::parse(sent("PUT", "/api/finance/categories").back().body);
+    const auto created = Json::parse(server.requestsTo("PUT", "/api/finance/categories").back().body);
     EXPECT_FALSE(created.contains("id"));
     EXPECT_TRUE(created["parent_id"].is_null());
     EXPECT_EQ(byCode("OFFICE_NEW").parentId, std::nullopt);
@@ -136,7 +124,7 @@ TEST_F(CategoriesTest, ReordersSiblingsOnlyAndShowsThePendingOrder)
         rows.append(byCode(code));
     }
     EXPECT_FALSE(runTask(model.reorder(rows, 1, 3)));  // another parent
-    EXPECT_TRUE(sent("PUT", "/api/finance/categories/order").empty());
+    EXPECT_TRUE(server.requestsTo("PUT", "/api/finance/categories/order").empty());
 
     auto task = model.reorder(rows, 5, 0);  // INTEREST to the top
     const auto pending = model.pendingSortOrders();
@@ -145,7 +133,7 @@ TEST_F(CategoriesTest, ReordersSiblingsOnlyAndShowsThePendingOrder)
     EXPECT_EQ(pending[3], std::make_pair(byCode("OFFICE").id, std::int64_t{4}));
     EXPECT_TRUE(runTask(std::move(task)));
     EXPECT_TRUE(model.pendingSortOrders().empty());
-    const auto body = Json::parse(sent("PUT", "/api/finance/categories/order").back().body);
+    const auto body = Json::parse(server.requestsTo("PUT", "/api/finance/categories/order").back().body);
     EXPECT_TRUE(body["parent_id"].is_null());
     EXPECT_EQ(body["ordered_ids"][0], byCode("INTEREST").id.value().toStdString());
     for (const auto& [parent, children] : model.data()->childrenByParent()) {

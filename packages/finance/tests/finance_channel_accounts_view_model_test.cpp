@@ -7,6 +7,7 @@
 #include "foundation/core/api_failure.h"
 #include "foundation/core/validation.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/loopback_server.h"
@@ -37,24 +38,11 @@ struct ChannelAccountsTest : ::testing::Test {
     ChannelAccountsTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
     }
     ~ChannelAccountsTest() override { model.dispose(); }
 
-    std::vector<RecordedRequest> sent(const std::string& method, const std::string& path) const
-    {
-        std::vector<RecordedRequest> out;
-        for (const auto& r : server.requestsTo(path)) {
-            if (r.method == method) {
-                out.push_back(r);
-            }
-        }
-        return out;
-    }
-    std::size_t listLoads() const { return sent("GET", "/api/finance/channel-accounts").size(); }
+    std::size_t listLoads() const { return server.requestsTo("GET", "/api/finance/channel-accounts").size(); }
     FinanceChannelAccount account(const QString& id) const
     {
         const auto list = model.data();
@@ -112,7 +100,7 @@ TEST_F(ChannelAccountsTest, StatusSwitchSendsOnlyARealChangeAndAStaleOneReloadsB
     EXPECT_EQ(server.requestCount(), before);
 
     runTask(model.setEnabled(wx, false));
-    const auto patch = Json::parse(sent("PATCH", "/api/finance/channel-accounts/8104/status").back().body);
+    const auto patch = Json::parse(server.requestsTo("PATCH", "/api/finance/channel-accounts/8104/status").back().body);
     EXPECT_EQ(patch, (Json{{"status", "DISABLED"}, {"expected_updated_at", wx.updatedAt.toStdString()}}));
     EXPECT_FALSE(account(kWxpay).enabled);
     EXPECT_EQ(model.error(), std::nullopt);
@@ -120,7 +108,7 @@ TEST_F(ChannelAccountsTest, StatusSwitchSendsOnlyARealChangeAndAStaleOneReloadsB
     // `wx` is the account as it was before that change: 409, the list reloaded first.
     const std::size_t loads = listLoads();
     runTask(model.setEnabled(wx, false));
-    EXPECT_EQ(sent("PATCH", "/api/finance/channel-accounts/8104/status").size(), 2u);
+    EXPECT_EQ(server.requestsTo("PATCH", "/api/finance/channel-accounts/8104/status").size(), 2u);
     EXPECT_EQ(model.error(), QStringLiteral("渠道账号已变更，请刷新后重试"));
     EXPECT_EQ(listLoads(), loads + 1);
     EXPECT_FALSE(account(kWxpay).enabled);
@@ -161,14 +149,14 @@ TEST_F(ChannelAccountsTest, CreatesAndUpdatesAccountsAndReportsAStaleUpdateWitho
 
     EXPECT_TRUE(runTask(model.save(std::nullopt, body("BANK", "建行户", "6217000000000009"), std::nullopt,
                                    std::nullopt, std::nullopt, std::nullopt, nullptr)));
-    const auto created = Json::parse(sent("POST", "/api/finance/channel-accounts").back().body);
+    const auto created = Json::parse(server.requestsTo("POST", "/api/finance/channel-accounts").back().body);
     EXPECT_FALSE(created.contains("expected_updated_at"));
     EXPECT_EQ(model.data()->size(), 9);
 
     const FinanceChannelAccount wx = account(kWxpay);
     Json change = body("WXPAY", "微信商户（新）", "1650000011");
     EXPECT_TRUE(runTask(model.save(wx, change, std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr)));
-    const auto put = Json::parse(sent("PUT", "/api/finance/channel-accounts/8104").back().body);
+    const auto put = Json::parse(server.requestsTo("PUT", "/api/finance/channel-accounts/8104").back().body);
     EXPECT_EQ(put["expected_updated_at"], wx.updatedAt.toStdString());
     EXPECT_EQ(account(kWxpay).shortName, QStringLiteral("微信商户（新）"));
 
@@ -211,7 +199,7 @@ TEST_F(ChannelAccountsTest, CreatingFromAFlowSendsItsVersionAwaitsAfterLinkedOnc
     EXPECT_TRUE(linked.empty());
 
     EXPECT_TRUE(runTask(creator.save(std::nullopt, account, {}, {}, {}, flow, nullptr))) << creator.error()->toStdString();
-    const auto post = Json::parse(sent("POST", "/api/finance/channel-accounts").back().body);
+    const auto post = Json::parse(server.requestsTo("POST", "/api/finance/channel-accounts").back().body);
     EXPECT_EQ(post["source_flow_id"], flow.id.value().toStdString());
     EXPECT_EQ(post["expected_updated_at"], AppTime::toApi(flow.updatedAt).toStdString());
     EXPECT_TRUE(post["expected_updated_at"].get<std::string>().ends_with("Z"));
@@ -240,7 +228,7 @@ TEST_F(ChannelAccountsTest, SyncConfigReadsNoneOrOneEntryAndTiesItByMerchantOnly
 {
     runTask(model.refresh());
     EXPECT_EQ(runTask(model.syncConfig(account(kPayout))), std::nullopt);
-    const auto query = sent("GET", "/api/finance/alipay-accounts").back().queryValue("channel_account_id");
+    const auto query = server.requestsTo("GET", "/api/finance/alipay-accounts").back().queryValue("channel_account_id");
     EXPECT_EQ(query, "8102");
 
     // The settings record has an id of its own; only the merchant must match.
@@ -293,7 +281,7 @@ TEST_F(ChannelAccountsTest, SyncSaveSendsTheFormAndOneFilePartPerPickedCredentia
     Json fields = body("ALIPAY", "日常收款（主）", "2088621000000011");
 
     EXPECT_TRUE(runTask(model.save(daily, fields, std::nullopt, true, daily.updatedAt, std::nullopt, &editor)));
-    const auto request = sent("PUT", "/api/finance/alipay-accounts/channel/8101").back();
+    const auto request = server.requestsTo("PUT", "/api/finance/alipay-accounts/channel/8101").back();
     ASSERT_EQ(request.parts.size(), 3u);
     EXPECT_EQ(request.parts[0].name, "account");
     const Json form = Json::parse(request.parts[0].content);

@@ -7,35 +7,29 @@
 
 #include "foundation/core/api_client.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 
+#include "draft_stores.h"
+
 #include <gtest/gtest.h>
 
 using namespace finance;
 using foundation::Json;
 using testsupport::runTask;
+using finance::testing::NoDrafts;
 
 namespace {
-
-class NoDrafts final : public FinanceDraftStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, QString) override { co_return; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
 
 struct DemoLedgerTest : ::testing::Test {
     DemoLedgerTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
     }
     ~DemoLedgerTest() override
     {

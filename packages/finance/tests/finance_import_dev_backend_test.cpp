@@ -6,6 +6,7 @@
 
 #include "import_fixture.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_imports.h"
 #include "support/event_loop.h"
@@ -55,10 +56,7 @@ struct ImportDevBackendTest : ::testing::Test {
     ImportDevBackendTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
         FinanceImportOptions options;
         options.pickFiles = [this]() -> QCoro::Task<QList<PickedFile>> {
             QList<PickedFile> files = picked;

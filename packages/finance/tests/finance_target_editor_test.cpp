@@ -68,11 +68,7 @@ protected:
 
     std::size_t count(const std::string& method) const
     {
-        std::size_t n = 0;
-        for (const auto& r : server.requestsTo("/api/finance/targets")) {
-            n += r.method == method ? 1 : 0;
-        }
-        return n;
+        return server.requestsTo(method, "/api/finance/targets").size();
     }
 
     testsupport::LoopbackServer server;

@@ -347,6 +347,17 @@ QString FlowStatus::displayCaption(Member member, const QString& value)
     return value.isEmpty() ? name(member) + QStringLiteral("未知") : caption(member, value);
 }
 
+const std::vector<std::pair<QString, QString>>& FlowStatus::choices()
+{
+    static const std::vector<std::pair<QString, QString>> options{
+        {QString(), QStringLiteral("未填写")},
+        {QStringLiteral("NO_NEED"), QStringLiteral("无需")},
+        {QStringLiteral("PENDING"), QStringLiteral("未进行")},
+        {QStringLiteral("COMPLETED"), QStringLiteral("已完成")},
+    };
+    return options;
+}
+
 QList<FlowStatus::Member> FlowStatus::visibleFor(const FinanceFlowSummary& summary)
 {
     QList<Member> members;

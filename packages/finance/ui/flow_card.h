@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
@@ -52,6 +54,8 @@ struct FlowStatus {
     static QString displayCaption(Member member, const QString& value);
     // The members whose value on that flow is not "NO_NEED".
     static QList<Member> visibleFor(const FinanceFlowSummary& summary);
+    // The values a status can be set to, with their choice captions, in display order.
+    static const std::vector<std::pair<QString, QString>>& choices();
 };
 
 // The mark colour of a status; pending rows and the light look share one set.

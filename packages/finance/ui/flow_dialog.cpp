@@ -6,6 +6,7 @@
 #include "finance/ui/finance_dialog.h"
 #include "finance/ui/finance_widgets.h"
 #include "finance/ui/flow_autocomplete.h"
+#include "finance/ui/flow_card.h"
 #include "finance/ui/ledger_form.h"
 #include "finance/ui/proof_attachments.h"
 #include "finance/view_models/finance_flow_editor.h"
@@ -126,14 +127,6 @@ private:
     QString key_;
     std::shared_ptr<FlowIcon> icon_;
 };
-
-Choice::Options statusOptions()
-{
-    return {{QString(), QStringLiteral("未填写")},
-            {QStringLiteral("NO_NEED"), QStringLiteral("无需")},
-            {QStringLiteral("PENDING"), QStringLiteral("未进行")},
-            {QStringLiteral("COMPLETED"), QStringLiteral("已完成")}};
-}
 
 const Segments::Options& recordTypes()
 {
@@ -335,7 +328,7 @@ void FlowDialog::build()
                  StatusField{QStringLiteral("入账状态"), QStringLiteral("tax_status")}};
     QList<QWidget*> statusRow;
     for (StatusField& status : statuses_) {
-        status.choice = new Choice({.label = status.label, .options = statusOptions()}, body);
+        status.choice = new Choice({.label = status.label, .options = FlowStatus::choices()}, body);
         status.choice->setObjectName(QStringLiteral("finance-status-") + status.key);
         statusRow.append(status.choice);
     }
@@ -550,7 +543,7 @@ void FlowDialog::sync()
                                : status.key == QStringLiteral("reimbursement_status") ? state_.reimbursement()
                                                                                        : state_.tax();
         const QString key = status.key;
-        Choice::Params params{.label = status.label, .value = value, .options = statusOptions()};
+        Choice::Params params{.label = status.label, .value = value, .options = FlowStatus::choices()};
         if (!busy) {
             params.onChanged = [this, key](const QString& code) {
                 choose([this, key, code] { state_.setStatus(key, code); });

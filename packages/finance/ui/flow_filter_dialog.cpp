@@ -2,6 +2,7 @@
 
 #include "finance/models/finance_codes.h"
 #include "finance/ui/finance_widgets.h"
+#include "finance/ui/flow_card.h"
 #include "finance/ui/ledger_form.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
@@ -563,13 +564,11 @@ void ChannelAccountFilter::sync(const QStringList& selectedKeys)
 
 const std::vector<std::pair<QString, QString>>& FlowFilterDialog::statusOptions()
 {
-    static const std::vector<std::pair<QString, QString>> options{
-        {QStringLiteral("*"), QStringLiteral("全部")},
-        {QString(), QStringLiteral("未填写")},
-        {QStringLiteral("NO_NEED"), QStringLiteral("无需")},
-        {QStringLiteral("PENDING"), QStringLiteral("未进行")},
-        {QStringLiteral("COMPLETED"), QStringLiteral("已完成")},
-    };
+    static const std::vector<std::pair<QString, QString>> options = [] {
+        std::vector<std::pair<QString, QString>> all{{QStringLiteral("*"), QStringLiteral("全部")}};
+        all.insert(all.end(), FlowStatus::choices().begin(), FlowStatus::choices().end());
+        return all;
+    }();
     return options;
 }
 

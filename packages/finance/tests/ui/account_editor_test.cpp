@@ -14,6 +14,7 @@
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/menu/app_menu.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
@@ -81,10 +82,7 @@ struct AccountEditorTest : ::testing::Test {
     AccountEditorTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
     }
     ~AccountEditorTest() override
     {
@@ -130,16 +128,6 @@ struct AccountEditorTest : ::testing::Test {
         EXPECT_TRUE(waitUntil([editor] { return !editor->syncLoading(); }));
         return editor;
     }
-    std::vector<testsupport::RecordedRequest> sent(const std::string& method, const std::string& path) const
-    {
-        std::vector<testsupport::RecordedRequest> out;
-        for (const auto& r : server.requestsTo(path)) {
-            if (r.method == method) {
-                out.push_back(r);
-            }
-        }
-        return out;
-    }
     QString errorLine() const
     {
         auto* line = window->findChild<QLabel*>(QStringLiteral("channel-account-error"));
@@ -173,7 +161,7 @@ TEST_F(AccountEditorTest, ANewAccountChecksItsFieldsFollowsItsTypeAndSendsTheBan
     EXPECT_EQ(field(root, "channel-account-account_name")->shownError(), QStringLiteral("请填写账号名称"));
     EXPECT_EQ(field(root, "channel-account-account_no")->shownError(), QStringLiteral("请填写账号"));
     EXPECT_EQ(field(root, "channel-account-login_account")->params().decoration.hintText, QStringLiteral("选填"));
-    EXPECT_TRUE(sent("POST", "/api/finance/channel-accounts").empty());
+    EXPECT_TRUE(server.requestsTo("POST", "/api/finance/channel-accounts").empty());
 
     chooseType(root, 1);  // 支付宝
     EXPECT_EQ(editor->channel(), QStringLiteral("ALIPAY"));
@@ -197,7 +185,7 @@ TEST_F(AccountEditorTest, ANewAccountChecksItsFieldsFollowsItsTypeAndSendsTheBan
 
     click(shown(root, QStringLiteral("channel-account-save")));
     ASSERT_TRUE(waitUntil([this] { return closed == 1; }));
-    const auto body = Json::parse(sent("POST", "/api/finance/channel-accounts").back().body);
+    const auto body = Json::parse(server.requestsTo("POST", "/api/finance/channel-accounts").back().body);
     EXPECT_EQ(body.dump(), Json({{"channel_type", "BANK"},
                                  {"status", "ENABLED"},
                                  {"short_name", "建行户"},
@@ -240,11 +228,11 @@ TEST_F(AccountEditorTest, AnAccountFromAFlowStartsFromItsChannelAndOwnPartyAndSe
     typeInto(field(root, "channel-account-short_name"), QStringLiteral("流水账户"));
     click(shown(root, QStringLiteral("channel-account-payment")));
     EXPECT_TRUE(editor->paymentAccount());
-    EXPECT_TRUE(sent("PATCH", "/api/finance/channel-accounts/").empty());
+    EXPECT_TRUE(server.requestsTo("PATCH", "/api/finance/channel-accounts/").empty());
 
     click(shown(root, QStringLiteral("channel-account-save")));
     ASSERT_TRUE(waitUntil([this] { return closed == 1; }));
-    const auto body = Json::parse(sent("POST", "/api/finance/channel-accounts").back().body);
+    const auto body = Json::parse(server.requestsTo("POST", "/api/finance/channel-accounts").back().body);
     EXPECT_EQ(body["payment_account"], true);
     EXPECT_EQ(body["source_flow_id"], flow.id.value().toStdString());
     EXPECT_FALSE(body.contains("bank_name"));
@@ -314,7 +302,7 @@ TEST_F(AccountEditorTest, TurningAutoSyncOnWithARefusedCredentialVerifiesThenTur
     ASSERT_TRUE(waitUntil([editor] { return !editor->saving(); }));
     EXPECT_FALSE(autoSync->value());
     EXPECT_EQ(closed, 0);
-    const Json off = Json::parse(sent("PUT", "/api/finance/alipay-accounts/channel/8101").back().parts[0].content);
+    const Json off = Json::parse(server.requestsTo("PUT", "/api/finance/alipay-accounts/channel/8101").back().parts[0].content);
     EXPECT_EQ(off["auto_sync"], false);
     EXPECT_FALSE(off.contains("channel"));
 
@@ -360,9 +348,9 @@ TEST_F(AccountEditorTest, BillSyncRulesStopASaveBeforeAnythingIsSent)
     typeInto(field(root, "wxpay-serial"), QStringLiteral("abcdef01"));
     click(shown(root, QStringLiteral("channel-account-save")));
     EXPECT_EQ(errorLine(), QStringLiteral("更换商户 API 证书序列号时请同时上传配套的商户 API 证书私钥"));
-    EXPECT_TRUE(sent("PUT", "/api/finance/wxpay-accounts/channel/8104").empty());
-    EXPECT_TRUE(sent("PUT", "/api/finance/wxpay-accounts/channel/8105").empty());
-    EXPECT_TRUE(sent("PUT", "/api/finance/channel-accounts/8104").empty());
+    EXPECT_TRUE(server.requestsTo("PUT", "/api/finance/wxpay-accounts/channel/8104").empty());
+    EXPECT_TRUE(server.requestsTo("PUT", "/api/finance/wxpay-accounts/channel/8105").empty());
+    EXPECT_TRUE(server.requestsTo("PUT", "/api/finance/channel-accounts/8104").empty());
 
     // An empty AppID reads "选填" and keeps both switches off.
     open(m, account("8102"));
@@ -425,14 +413,14 @@ TEST_F(AccountEditorTest, ThePayoutSwitchOfASavedAlipayAccountTakesEffectAtOnceA
     click(payout);
     ASSERT_TRUE(waitUntil([editor] { return !editor->saving(); }));
     EXPECT_TRUE(payout->value());
-    ASSERT_EQ(sent("PATCH", "/api/finance/channel-accounts/8101/payment-account").size(), 1u);
+    ASSERT_EQ(server.requestsTo("PATCH", "/api/finance/channel-accounts/8101/payment-account").size(), 1u);
     EXPECT_EQ(closed, 0);
 
     // The mark changed the account's version; the field save must send the new one.
     typeInto(field(root, "channel-account-short_name"), QStringLiteral("日常收款（打款）"));
     click(shown(root, QStringLiteral("channel-account-save")));
     ASSERT_TRUE(waitUntil([this] { return closed == 1; })) << errorLine().toStdString();
-    const auto body = Json::parse(sent("PUT", "/api/finance/channel-accounts/8101").back().body);
+    const auto body = Json::parse(server.requestsTo("PUT", "/api/finance/channel-accounts/8101").back().body);
     EXPECT_FALSE(body.contains("payment_account"));  // a saved Alipay account keeps it apart
 }
 

@@ -14,9 +14,12 @@
 #include "foundation/ui/table/table_value.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
+
+#include "png_bytes.h"
 using testsupport::runTask;
 
 #include <QApplication>
@@ -81,26 +84,14 @@ void typeText(QWidget* target, const QString& text)
     }
 }
 
-QByteArray pngBytes(QColor color)
-{
-    QImage image(48, 48, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray pngBytes(QColor color) { return finance::testing::solidPng(QSize(48, 48), color, QImage::Format_ARGB32); }
 
 class CategoriesViewTest : public ::testing::Test {
 protected:
     CategoriesViewTest()
     {
         backend.mount(server);
-        const auto login = testsupport::runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
     }
 
     ~CategoriesViewTest() override
@@ -190,11 +181,7 @@ protected:
 
     std::size_t sent(const std::string& method, const std::string& path) const
     {
-        std::size_t n = 0;
-        for (const auto& r : server.requestsTo(path)) {
-            n += r.method == method ? 1 : 0;
-        }
-        return n;
+        return server.requestsTo(method, path).size();
     }
 
     void grab(QWidget* what, const QString& name)

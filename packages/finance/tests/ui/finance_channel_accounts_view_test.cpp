@@ -14,6 +14,7 @@
 #include "foundation/ui/table/table_value.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
@@ -65,10 +66,7 @@ protected:
     ChannelAccountsViewTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
     }
     ~ChannelAccountsViewTest() override
     {

@@ -13,6 +13,8 @@
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 
+#include "draft_stores.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 
 using namespace finance;
 using testsupport::runTask;
+using finance::testing::NoDrafts;
 
 namespace {
 
@@ -116,17 +119,6 @@ TEST_F(FinanceDialogTest, TheCardSurfaceFollowsTheWorkspaceAppearance)
     EXPECT_EQ(card->surfaceColor(), QColor::fromRgba(0xFF2E2E2E));
     EXPECT_EQ(card->child()->geometry().topLeft(), QPoint(16, 12));
 }
-
-namespace {
-
-class NoDrafts final : public FinanceDraftStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, QString) override { co_return; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
-
-} // namespace
 
 TEST(FlowIconRecord, PrefersTheCataloguePictureOfTheIconIdAndFallsBackToTheSummarysOwn)
 {

@@ -15,9 +15,13 @@
 #include "foundation/ui/picker/date_selector.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "draft_stores.h"
+#include "leaf_category.h"
+
 #include <QAbstractButton>
 
 #include "support/deferred.h"
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
@@ -36,39 +40,18 @@ using namespace finance;
 using foundation::Json;
 using testsupport::drainEvents;
 using testsupport::waitUntil;
+using finance::testing::MemoryDrafts;
 
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
-
-struct MemoryDrafts : FinanceDraftStore {
-    std::map<QString, QString> texts;
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        const auto it = texts.find(key);
-        co_return it == texts.end() ? std::nullopt : std::optional(it->second);
-    }
-    QCoro::Task<void> write(QString key, QString text) override
-    {
-        texts[key] = text;
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override
-    {
-        texts.erase(key);
-        co_return;
-    }
-};
 
 class FinanceViewTest : public ::testing::Test {
 protected:
     FinanceViewTest()
     {
         backend.mount(server);
-        const auto login = testsupport::runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
     }
     ~FinanceViewTest() override
     {
@@ -319,25 +302,6 @@ TEST_F(FinanceViewTest, AtMostFourIconsPrecacheAtOnce)
     EXPECT_EQ(view->activePreloads(), 0);
 }
 
-namespace {
-
-QString leafCategory(FlowDialog* dialog)
-{
-    const auto& all = dialog->state().categoryTree().categoriesById();
-    for (const FinanceCategory& c : all) {
-        bool parent = false;
-        for (const FinanceCategory& other : all) {
-            parent = parent || other.parentId == c.id;
-        }
-        if (!parent) {
-            return c.id.value();
-        }
-    }
-    return {};
-}
-
-} // namespace
-
 TEST_F(FinanceViewTest, ANewFlowIsToastedAndAnEditReopensItsDetail)
 {
     open();
@@ -366,7 +330,7 @@ TEST_F(FinanceViewTest, ANewFlowIsToastedAndAnEditReopensItsDetail)
     dialog->controller(u("payee_name"))->setText(u("杭州云栖咖啡有限公司"));
     dialog->controller(u("payee_account"))->setText(u("6222 0000 1111"));
     dialog->controller(u("channel_trans_no"))->setText(u("WX-TEAM-1"));
-    dialog->state().setCategory(leafCategory(dialog));
+    dialog->state().setCategory(finance::testing::leafCategory(dialog->state().categoryTree()));
     for (const char* key : {"invoice_status", "reimbursement_status", "tax_status"}) {
         dialog->state().setStatus(u(key), u("NO_NEED"));
     }
@@ -394,7 +358,7 @@ TEST_F(FinanceViewTest, ANewFlowIsToastedAndAnEditReopensItsDetail)
     dialog->controller(u("payer_id"))->setText(u("M-1"));
     dialog->controller(u("payee_id"))->setText(u("M-2"));
     if (dialog->state().categoryId().isEmpty()) {
-        dialog->state().setCategory(leafCategory(dialog));
+        dialog->state().setCategory(finance::testing::leafCategory(dialog->state().categoryTree()));
     }
     const auto details = server.requestsTo("/api/finance/flows/" + id).size();
     saveSheet();

@@ -17,6 +17,8 @@
 #include "support/typing.h"
 #include "support/virtual_timers.h"
 
+#include "draft_stores.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -189,11 +191,7 @@ TEST(FlowAccountFieldTest, FocusListsUpToFiftyAtOnceAndEnterFillsNameAndAccount)
     });
     foundation::ApiClient api(QString::fromStdString(server.origin()));
     RemoteFinanceRepository repository{FinanceApiService(api), api};
-    struct NoDrafts final : FinanceDraftStore {
-        QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-        QCoro::Task<void> write(QString, QString) override { co_return; }
-        QCoro::Task<void> remove(QString) override { co_return; }
-    } drafts;
+    finance::testing::NoDrafts drafts;
     FinanceViewModel finance(repository, false, true, true, QStringLiteral("20001.1"), drafts, nullptr, nullptr, [] {});
 
     QWidget window;

@@ -14,11 +14,14 @@
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
+
+#include "draft_stores.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,26 +42,18 @@ using foundation::Json;
 using testsupport::drainEvents;
 using testsupport::runTask;
 using testsupport::waitUntil;
+using finance::testing::NoDrafts;
 
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
-
-struct NoDrafts final : FinanceDraftStore {
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, QString) override { co_return; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
 
 class FlowCardTest : public ::testing::Test {
 protected:
     FlowCardTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
         content = new QWidget;
         window.setChild(content);
         new QVBoxLayout(content);

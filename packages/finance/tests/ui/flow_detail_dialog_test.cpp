@@ -13,6 +13,7 @@
 #include "finance/view_models/finance_detail_view_model.h"
 #include "foundation/core/api_client.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
@@ -603,10 +604,7 @@ TEST(FlowDetailDialogBackend, StoredProofsRawRecordsAndRelatedFlows)
     testsupport::DevBackend backend;
     backend.mount(server);
     foundation::ApiClient api{QString::fromStdString(server.origin())};
-    const auto login = testsupport::runTask(
-        api.request(QStringLiteral("POST"), QStringLiteral("/auth/login"),
-                    Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-    api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+    testsupport::signInAsDemo(api);
     RemoteFinanceRepository repository{FinanceApiService(api), api};
 
     std::optional<std::string> campaign;

@@ -17,12 +17,17 @@
 #include "foundation/ui/picker/app_date_time_picker_dialog.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/dev_backend_finance_flows.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 #include "support/virtual_timers.h"
+
+#include "draft_stores.h"
+#include "leaf_category.h"
+#include "png_bytes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,48 +54,13 @@ using testsupport::Answer;
 using testsupport::drainEvents;
 using testsupport::runTask;
 using testsupport::waitUntil;
+using finance::testing::MemoryDrafts;
 
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-QByteArray png()
-{
-    QImage image(QSize(60, 40), QImage::Format_RGB32);
-    image.fill(QColor(0x40, 0x9e, 0xff));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-struct MemoryStore : FinanceDraftStore {
-    std::map<QString, QString> texts;
-    bool failWrite = false;
-    bool failRead = false;
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        if (failRead) {
-            throw std::runtime_error("keyring locked");
-        }
-        const auto it = texts.find(key);
-        co_return it == texts.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    QCoro::Task<void> write(QString key, QString text) override
-    {
-        if (failWrite) {
-            throw std::runtime_error("disk full");
-        }
-        texts[key] = text;
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override
-    {
-        texts.erase(key);
-        co_return;
-    }
-};
+QByteArray png() { return finance::testing::solidPng(QSize(60, 40)); }
 
 const char* kAlipay = R"({"id":"31","channel_type":"ALIPAY","short_name":"主账户","account_name":"苏州栎川信息科技有限公司",
   "account_no":"2088000000000001","login_account":"finance@lichuan.example","status":"ENABLED",
@@ -102,7 +72,7 @@ struct FlowDialogTest : ::testing::Test {
     foundation::ApiClient api{QString::fromStdString(server.origin())};
     RemoteFinanceRepository repository{FinanceApiService(api), api};
     FinanceIconCatalog catalog{repository};
-    MemoryStore store;
+    MemoryDrafts store;
     std::unique_ptr<FinanceViewModel> model;
     std::unique_ptr<FinanceFlowEditor> editor;
     testsupport::VirtualTimers timers;
@@ -116,10 +86,7 @@ struct FlowDialogTest : ::testing::Test {
     FlowDialogTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(QStringLiteral("POST"), QStringLiteral("/auth/login"),
-                                               Json{{"account", "demo"},
-                                                    {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
         model = std::make_unique<FinanceViewModel>(repository, false, true, true, u("u1.t1"), store, nullptr, &catalog,
                                                    [] {});
     }
@@ -238,21 +205,7 @@ struct FlowDialogTest : ::testing::Test {
         dialog->controller(u("payer_id"))->setText(u("1601234567"));
     }
 
-    QString firstCategory() const
-    {
-        // A leaf: one that is no parent of another.
-        const auto& all = dialog->state().categoryTree().categoriesById();
-        for (const FinanceCategory& c : all) {
-            bool parent = false;
-            for (const FinanceCategory& other : all) {
-                parent = parent || other.parentId == c.id;
-            }
-            if (!parent) {
-                return c.id.value();
-            }
-        }
-        return {};
-    }
+    QString firstCategory() const { return finance::testing::leafCategory(dialog->state().categoryTree()); }
 
     void save()
     {

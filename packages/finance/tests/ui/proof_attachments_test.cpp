@@ -9,6 +9,9 @@
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 
+#include "draft_stores.h"
+#include "png_bytes.h"
+
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QImage>
@@ -27,40 +30,13 @@ using foundation::PickedFile;
 using testsupport::Answer;
 using testsupport::runTask;
 using testsupport::waitUntil;
+using finance::testing::MemoryDrafts;
 
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-QByteArray png()
-{
-    QImage image(QSize(40, 30), QImage::Format_RGB32);
-    image.fill(QColor(0x40, 0x9e, 0xff));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-struct MemoryStore : FinanceDraftStore {
-    std::map<QString, QString> texts;
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        const auto it = texts.find(key);
-        co_return it == texts.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    QCoro::Task<void> write(QString key, QString text) override
-    {
-        texts[key] = text;
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override
-    {
-        texts.erase(key);
-        co_return;
-    }
-};
+QByteArray png() { return finance::testing::solidPng(QSize(40, 30)); }
 
 const char* kFlow = R"({"id":"9","tenant_id":"2","finance_type":"OUTCOME","category_id":"3","category_code":"TRAVEL",
   "payment_channel":"ALIPAY","paid_at":"2026-01-05T01:07:00.123Z","title":"餐费","amount":100,
@@ -72,7 +48,7 @@ struct ProofAttachmentsTest : ::testing::Test {
     testsupport::LoopbackServer server;
     foundation::ApiClient api{QString::fromStdString(server.origin())};
     RemoteFinanceRepository repository{FinanceApiService(api), api};
-    MemoryStore store;
+    MemoryDrafts store;
     FinancePickedFiles picked = std::make_shared<QHash<QString, QByteArray>>();
     bool writable = true;
     QList<PickedFile> nextPick;

@@ -13,9 +13,12 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include "finance_failure.h"
+#include "support/demo_sign_in.h"
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
+
+#include "draft_stores.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,26 +35,18 @@ using foundation::Json;
 using testsupport::Answer;
 using testsupport::runTask;
 using testsupport::waitUntil;
+using finance::testing::NoDrafts;
 
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
-
-struct NoDrafts : FinanceDraftStore {
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, QString) override { co_return; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
 
 class TrendCardTest : public ::testing::Test {
 protected:
     TrendCardTest()
     {
         backend.mount(server);
-        const auto login = runTask(api.request(
-            QStringLiteral("POST"), QStringLiteral("/auth/login"),
-            Json{{"account", "demo"}, {"password", testsupport::DevBackend::kDefaultDemoPassword}}));
-        api.setToken(QString::fromStdString(login["access_token"].get<std::string>()));
+        testsupport::signInAsDemo(api);
         window.resize(900, 700);
     }
 
