@@ -32,7 +32,10 @@ extern "C" int corvaneAppStart(QWidget* window, foundation::BinaryMessenger* hos
         environment.configuration,
         std::make_shared<authentication::KeychainSecretStorage>(environment.configuration.appName),
         environment.preferences);
-    auto* root = new app::CorvaneApp(std::move(sessionStore), std::move(windowController), std::move(environment));
+    // Made inside the window: moving a built tree into it later would restyle
+    // every widget of the sign-in view once more before the first frame.
+    auto* root = new app::CorvaneApp(std::move(sessionStore), std::move(windowController), std::move(environment),
+                                     mainWindow);
     mainWindow->setCentralWidget(root);
     return 0;
 }

@@ -179,7 +179,8 @@ void CorvaneAppState::build()
             builtWorkspaceKey_ = workspaceKey_;
         }
     } else if (qobject_cast<LoginView*>(navigator_->home()) == nullptr) {
-        navigator_->setHome(new LoginView(&*session_));
+        // Made in its place: moving it there later would restyle all of it again.
+        navigator_->setHome(new LoginView(&*session_, navigator_));
         builtWorkspaceKey_ = -1;
     }
 }

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace app {
 
 namespace {
@@ -37,17 +39,20 @@ QWidget* gap(int height, QWidget* parent)
     return spacer;
 }
 
-// A row of a gap above one centred control, shown or hidden as one.
-QWidget* row(int gapAbove, QWidget* control, QWidget* parent)
+// A row of a gap above one centred control, shown or hidden as one. The
+// control is made inside its row: moving a widget to another parent under a
+// style sheet restyles it and all it holds.
+template <typename Control>
+Control* row(int gapAbove, QWidget* parent, QWidget*& box, const std::function<Control*(QWidget*)>& make)
 {
-    auto* box = new QWidget(parent);
+    box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(gap(gapAbove, box));
-    control->setParent(box);
+    Control* control = make(box);
     layout->addWidget(control, 0, Qt::AlignHCenter);
-    return box;
+    return control;
 }
 
 QLabel* whiteText(const QString& text, int size, int weight, qreal opacity, QWidget* parent)
@@ -105,8 +110,10 @@ void LoginView::build()
     scroll_->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     outer->addWidget(scroll_);
 
+    // In the scroll area before it is filled, so that nothing is restyled twice.
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("login-page"));
+    scroll_->setWidget(page);
     page->setStyleSheet(QStringLiteral("#login-page { background: transparent; }"));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(20, 24, 20, 24);
@@ -164,38 +171,38 @@ void LoginView::build()
         account_->input()->installEventFilter(this);
         layout->addWidget(account_, 0, Qt::AlignHCenter);
 
-        auto* spinnerBox = new QWidget(accountStep_);
-        auto* spinnerLayout = new QHBoxLayout(spinnerBox);
-        spinnerLayout->setContentsMargins(0, 0, 0, 0);
-        auto* spinner = whiteSpinner(spinnerBox);
-        spinner->setObjectName(QStringLiteral("login-lookup-loading"));
-        spinnerLayout->addWidget(spinner, 0, Qt::AlignHCenter);
-        lookupRow_ = row(16, spinnerBox, accountStep_);
+        row<QWidget>(16, accountStep_, lookupRow_, [](QWidget* box) {
+            auto* spinnerBox = new QWidget(box);
+            auto* spinnerLayout = new QHBoxLayout(spinnerBox);
+            spinnerLayout->setContentsMargins(0, 0, 0, 0);
+            auto* spinner = whiteSpinner(spinnerBox);
+            spinner->setObjectName(QStringLiteral("login-lookup-loading"));
+            spinnerLayout->addWidget(spinner, 0, Qt::AlignHCenter);
+            return spinnerBox;
+        });
         layout->addWidget(lookupRow_);
 
-        phone_ = foundation::recordSource(new LoginInput({}, accountStep_));
+        const auto input = [](QWidget* box) { return foundation::recordSource(new LoginInput({}, box)); };
+        phone_ = row<LoginInput>(30, accountStep_, phoneRow_, input);
         phone_->setObjectName(QStringLiteral("login-setup-phone"));
-        phoneRow_ = row(30, phone_, accountStep_);
         layout->addWidget(phoneRow_);
 
-        password_ = foundation::recordSource(new LoginInput({}, accountStep_));
+        password_ = row<LoginInput>(30, accountStep_, passwordRow_, input);
         password_->setObjectName(QStringLiteral("login-password"));
-        passwordRow_ = row(30, password_, accountStep_);
         layout->addWidget(passwordRow_);
 
-        confirm_ = foundation::recordSource(new LoginInput({}, accountStep_));
+        confirm_ = row<LoginInput>(30, accountStep_, confirmRow_, input);
         confirm_->setObjectName(QStringLiteral("login-confirm-password"));
-        confirmRow_ = row(30, confirm_, accountStep_);
         layout->addWidget(confirmRow_);
 
-        submit_ = foundation::recordSource(new LoginSubmitButton(QStringLiteral("登录"), accountStep_));
+        submit_ = row<LoginSubmitButton>(50, accountStep_, buttonRow_, [](QWidget* box) {
+            return foundation::recordSource(new LoginSubmitButton(QStringLiteral("登录"), box));
+        });
         submit_->setObjectName(QStringLiteral("login-submit"));
-        buttonRow_ = row(50, submit_, accountStep_);
         layout->addWidget(buttonRow_);
     }
     column->addWidget(accountStep_);
     column->addStretch(1);
-    scroll_->setWidget(page);
 }
 
 void LoginView::paintEvent(QPaintEvent*)

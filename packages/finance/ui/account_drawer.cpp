@@ -1,5 +1,6 @@
 #include "finance/ui/account_drawer.h"
 
+#include "foundation/ui/layout/divider_line.h"
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/theme/app_theme.h"
 
@@ -33,8 +34,7 @@ AccountDrawer::AccountDrawer(const QString& title, FinanceChannelAccountsViewMod
     close_ = header->closeButton();
     close_->setObjectName(QStringLiteral("channel-account-drawer-close"));
     layout->addWidget(header);
-    auto* rule = new QFrame(this);
-    rule->setFrameShape(QFrame::HLine);
+    auto* rule = new foundation::DividerLine(this);
     layout->addWidget(rule);
     if (child_ != nullptr) {
         child_->setParent(this);

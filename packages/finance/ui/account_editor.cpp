@@ -4,6 +4,7 @@
 #include "finance/ui/credential_field.h"
 #include "finance/ui/finance_widgets.h"
 #include "foundation/core/validation.h"
+#include "foundation/ui/layout/divider_line.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/button/labeled_switch.h"
 #include "foundation/ui/dialog/dialog_controls.h"
@@ -30,12 +31,7 @@ const QString kAlipay = QStringLiteral("ALIPAY");
 const QString kWxpay = QStringLiteral("WXPAY");
 const QString kBank = QStringLiteral("BANK");
 
-QFrame* divider(QWidget* parent)
-{
-    auto* rule = new QFrame(parent);
-    rule->setFrameShape(QFrame::HLine);
-    return rule;
-}
+QWidget* divider(QWidget* parent) { return new foundation::DividerLine(parent); }
 
 QString fieldText(const FinanceChannelAccount& account, AccountEditor::Field field)
 {

@@ -1,5 +1,6 @@
 #include "finance/ui/cascade_picker.h"
 
+#include "foundation/ui/layout/divider_line.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/menu/app_menu.h"
 #include "foundation/ui/theme/app_theme.h"
@@ -207,8 +208,7 @@ foundation::AppMenu* CascadePicker::openLevel(QWidget* anchor, const QList<Casca
                 auto* column = new QVBoxLayout(box);
                 column->setContentsMargins(0, 0, 0, 0);
                 column->setSpacing(0);
-                auto* rule = new QFrame(box);
-                rule->setFrameShape(QFrame::HLine);
+                auto* rule = new foundation::DividerLine(box);
                 rule->setFixedHeight(9);
                 column->addWidget(rule);
                 column->addWidget(new QLabel(label, box));

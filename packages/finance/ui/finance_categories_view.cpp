@@ -2,6 +2,7 @@
 
 #include "finance/ui/finance_widgets.h"
 #include "finance/ui/icon_selector.h"
+#include "foundation/ui/layout/divider_line.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/dialog/popconfirm.h"
@@ -277,8 +278,7 @@ CategoryDrawer::CategoryDrawer(FinanceCategoryTree tree, std::optional<FinanceCa
     header->setContentsMargins(20, 12, 12, 12);
     close_ = header->closeButton();
     layout->addWidget(header);
-    auto* topRule = new QFrame(this);
-    topRule->setFrameShape(QFrame::HLine);
+    auto* topRule = new foundation::DividerLine(this);
     layout->addWidget(topRule);
 
     auto* scroll = new QScrollArea(this);
@@ -343,8 +343,7 @@ CategoryDrawer::CategoryDrawer(FinanceCategoryTree tree, std::optional<FinanceCa
     scroll->setWidget(form);
     layout->addWidget(scroll, 1);
 
-    auto* bottomRule = new QFrame(this);
-    bottomRule->setFrameShape(QFrame::HLine);
+    auto* bottomRule = new foundation::DividerLine(this);
     layout->addWidget(bottomRule);
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(20, 12, 20, 12);

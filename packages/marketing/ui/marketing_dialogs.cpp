@@ -1,5 +1,6 @@
 #include "marketing/ui/marketing_dialogs.h"
 
+#include "foundation/ui/layout/divider_line.h"
 #include "foundation/ui/theme/line_icons.h"
 #include "marketing/ui/marketing_widgets.h"
 #include "marketing/ui/marketing_texts.h"
@@ -530,9 +531,7 @@ void WithdrawalDetailDialog::showRecord(const KolWithdrawalDetail& detail)
     const bool twoColumns = 436 >= 380 * (QFontInfo(font()).pixelSize() / 14.0);
     const auto group = [&](QList<std::pair<QString, QString>> fields, bool first) {
         if (!first) {
-            auto* divider = new QFrame;
-            divider->setFrameShape(QFrame::HLine);
-            column->addWidget(divider);
+            column->addWidget(new foundation::DividerLine);
         }
         auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(16);
@@ -570,9 +569,7 @@ void WithdrawalDetailDialog::showRecord(const KolWithdrawalDetail& detail)
            {QStringLiteral("转款处理人"), request_.handlerName.value_or(QString())},
            {QStringLiteral("渠道交易号"), detail.channelTransactionNo.value_or(QString())}},
           false);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    column->addWidget(new foundation::DividerLine);
     if (detail.screenshotUrls.isEmpty()) {
         auto* none = new QLabel(QStringLiteral("暂无截图凭证"));
         none->setFont(AppTheme::font(12));

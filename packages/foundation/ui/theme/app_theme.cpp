@@ -191,7 +191,6 @@ QHeaderView::section { background-color: %3; color: %5; border: none; border-bot
   padding: 8px; }
 QTabWidget::pane { border: none; }
 QDialog { background-color: %7; }
-QFrame[frameShape="4"], QFrame[frameShape="5"] { color: %6; }
 )")
                  .arg(text, disabled, surface, selection, muted, divider, css(dialog_));
     return sheet;
