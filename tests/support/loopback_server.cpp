@@ -261,13 +261,21 @@ void LoopbackServer::on(const std::string& method, const std::string& path, Answ
 
 void LoopbackServer::onSequence(const std::string& method, const std::string& path, std::vector<Answer> answers)
 {
-    auto state = std::make_shared<std::pair<std::mutex, std::size_t>>();
-    on(method, path, [answers = std::move(answers), state](const RecordedRequest&) {
-        std::lock_guard lock(state->first);
-        const auto index = std::min(state->second, answers.size() - 1);
-        ++state->second;
-        return answers[index];
-    });
+    // Answers go by the order in which the requests arrived, not by the order
+    // in which their server threads got round to asking: two requests close
+    // together may ask the other way round on a busy machine.
+    std::lock_guard lock(mutex_);
+    const std::size_t from = requests_.size();
+    routes_[{method, path}] = [this, answers = std::move(answers), from, method, path](const RecordedRequest& request) {
+        std::size_t earlier = 0;
+        {
+            std::lock_guard lock(mutex_);
+            for (std::size_t i = from; i < request.arrival && i < requests_.size(); ++i) {
+                earlier += requests_[i].method == method && requests_[i].path == path ? 1 : 0;
+            }
+        }
+        return answers[std::min(earlier, answers.size() - 1)];
+    };
 }
 
 std::vector<RecordedRequest> LoopbackServer::requests() const
@@ -380,6 +388,7 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
     unsigned generation = 0;
     {
         std::lock_guard lock(mutex_);
+        rec.arrival = requests_.size();
         requests_.push_back(rec);
         changed_.notify_all();
         auto it = routes_.find({method, rec.path});

@@ -39,6 +39,7 @@ struct RecordedRequest {
     std::vector<std::pair<std::string, std::string>> headers;  // names as sent
     std::string body;
     std::vector<RecordedPart> parts;  // multipart bodies, in order
+    std::size_t arrival = 0;          // its place among all requests to this server
 
     std::optional<std::string> header(const std::string& name) const;  // case-insensitive
     std::optional<std::string> queryValue(const std::string& key) const;
@@ -104,7 +105,8 @@ public:
     // Answers every path under `prefix` (for example "/api/roles/") that has
     // no exact route; the longest matching prefix wins.
     void onPrefix(const std::string& method, const std::string& prefix, Responder responder);
-    // Answers the given route with these answers in turn; the last repeats.
+    // Answers the given route with these answers in turn, in the order the
+    // requests arrived; the last repeats.
     void onSequence(const std::string& method, const std::string& path, std::vector<Answer> answers);
     // The responder scripted for exactly this route, or none; lets a test wrap
     // one that is there already (to hold its answer, for instance).

@@ -115,6 +115,19 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError;
 }
 
+// Qt may finish a reply whose connection closed in the middle of its body as
+// if it were whole: an answer shorter than its head announced was cut off on
+// the way, not written that way by the server. A decoded body has no length of
+// its own to compare (Qt drops the header when it decompresses).
+bool cutShort(const QNetworkReply& reply, const QByteArray& body)
+{
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid() || reply.hasRawHeader("Content-Encoding")) {
+        return false;
+    }
+    return body.size() < length.toLongLong();
+}
+
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const
     {
@@ -475,6 +488,9 @@ QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out)
     // A refused redirect ends on our abort; its 3xx is the answer.
     const QByteArray body = flags->redirectRefused ? QByteArray() : r->readAll();
     if (!flags->redirectRefused && r->error() != QNetworkReply::NoError && isTransportError(r->error())) {
+        throw connectionFailure();
+    }
+    if (!flags->redirectRefused && cutShort(*r, body)) {
         throw connectionFailure();
     }
     reply.reset();
