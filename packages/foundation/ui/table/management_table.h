@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QList>
 #include <QMargins>
 #include <QPointer>
 #include <QSet>
@@ -35,6 +36,16 @@ struct TableColumn {
         return {1, minWidth, maxWidth, std::move(cellText)};
     }
 };
+
+// Measuring texts of a column over a page's rows:
+// `const auto text = columnTextOf(rows); TableColumn::growing(80, 200, text([](const Row& r) { ... }))`.
+template <typename Row>
+auto columnTextOf(QList<Row> rows)
+{
+    return [rows](std::function<QString(const Row&)> of) -> std::function<std::optional<QString>(int row)> {
+        return [rows, of](int row) -> std::optional<QString> { return of(rows.at(row)); };
+    };
+}
 
 // Shares the available width out among the columns. An available width of 0
 // (unbounded) or one below the base total leaves the base widths.

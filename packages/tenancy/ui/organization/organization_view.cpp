@@ -273,9 +273,7 @@ QWidget* OrganizationView::buildTable(const OrganizationData& data, QWidget* pre
     const QList<DirectoryEntry> rows = data.entries;
     const QList<Cell> cells = columnsOf(kind);
     ManagementTableParams params;
-    const auto text = [rows](std::function<QString(const DirectoryEntry&)> of) {
-        return [rows, of](int row) -> std::optional<QString> { return of(rows.at(row)); };
-    };
+    const auto text = foundation::columnTextOf(rows);
     for (Cell c : cells) {
         switch (c) {
         case Cell::department:

@@ -88,9 +88,7 @@ QWidget* RoleUsersDialog::buildTable(const PageResult<RoleUserEntry>& page, QWid
     }
     RoleUsersViewModel* vm = model_;
     const QList<RoleUserEntry> rows = page.items;
-    const auto text = [rows](std::function<QString(const RoleUserEntry&)> of) {
-        return [rows, of](int row) -> std::optional<QString> { return of(rows.at(row)); };
-    };
+    const auto text = foundation::columnTextOf(rows);
     ManagementTableParams params;
     params.headers = {QStringLiteral("用户昵称"), QStringLiteral("手机号"), QStringLiteral("工号"), QStringLiteral("账号状态"),
                       QStringLiteral("操作")};

@@ -188,9 +188,7 @@ QWidget* TenantsView::buildTable(const PageResult<TenantEntry>& page, QWidget* p
     ManagementTableParams params;
     params.headers = {QStringLiteral("公司名称"), QStringLiteral("公司编码"), QStringLiteral("权限模块"),
                       QStringLiteral("状态"), QStringLiteral("操作")};
-    const auto text = [rows](std::function<QString(const TenantEntry&)> of) {
-        return [rows, of](int row) -> std::optional<QString> { return of(rows.at(row)); };
-    };
+    const auto text = foundation::columnTextOf(rows);
     constexpr double unbounded = std::numeric_limits<double>::infinity();
     params.columns = {
         TableColumn::growing(100, unbounded, text([](const TenantEntry& c) { return c.name; })),

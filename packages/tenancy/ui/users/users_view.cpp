@@ -189,9 +189,7 @@ QWidget* UsersView::buildTable(const PageResult<UserEntry>& page, QWidget* previ
     ManagementTableParams params;
     params.headers = {QStringLiteral("用户名"), QStringLiteral("昵称"), QStringLiteral("手机号"), QStringLiteral("邮箱"),
                       QStringLiteral("工号"), QStringLiteral("部门/岗位"), QStringLiteral("状态"), QStringLiteral("操作")};
-    const auto text = [rows](std::function<QString(const UserEntry&)> of) {
-        return [rows, of](int row) -> std::optional<QString> { return of(rows.at(row)); };
-    };
+    const auto text = foundation::columnTextOf(rows);
     params.columns = {
         TableColumn::growing(80, 200, text([](const UserEntry& u) { return orNone(u.username); })),
         TableColumn::growing(64, 160, text([](const UserEntry& u) { return u.nickname; })),
