@@ -3,6 +3,8 @@
 // one 16 ms frame for the append. The pages come from a loopback server; only
 // the card's own work is timed. Not a test: run by hand.
 
+#include "bench_timing.h"
+
 #include "finance/ui/flow_card.h"
 
 #include "finance/view_models/finance_flows_view_model.h"
@@ -58,11 +60,7 @@ struct NoDrafts final : FinanceDraftStore {
     QCoro::Task<void> remove(QString) override { co_return; }
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+using bench::median;
 
 double ms(std::chrono::steady_clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
 

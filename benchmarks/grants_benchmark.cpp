@@ -4,6 +4,8 @@
 //
 //   corvane_grants_benchmark [runs]
 
+#include "bench_timing.h"
+
 #include "tenancy/ui/tenants/tenant_grants_dialog.h"
 #include "tenancy/view_models/tenants/tenant_grants_view_model.h"
 
@@ -63,11 +65,7 @@ public:
     QCoro::Task<void> reorderModules(QList<DomainId>, QList<DomainId>) override { co_return; }
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 double ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 

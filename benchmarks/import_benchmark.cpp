@@ -4,6 +4,8 @@
 // reading, the sheet rules and the payload apart, then _prepareImport whole.
 //
 //   corvane_import_benchmark [runs]
+#include "bench_timing.h"
+
 #include "finance/data/finance_import_csv.h"
 #include "finance/data/finance_import_preparation.h"
 #include "finance/data/finance_import_sheet.h"
@@ -173,18 +175,7 @@ QByteArray gb18030(const QString& text)
     return out;
 }
 
-template <typename F>
-double medianSeconds(int runs, F&& f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::medianSeconds;
 
 void run(const char* name, const foundation::PickedFile& file, int runs)
 {

@@ -3,6 +3,8 @@
 //
 //   corvane_import_dialog_benchmark [runs]
 
+#include "bench_timing.h"
+
 #include "finance/data/finance_import_sheet.h"
 #include "finance/data/repositories/remote_finance_repository.h"
 #include "finance/models/finance_time.h"
@@ -57,11 +59,7 @@ foundation::PickedFile statementWithIssues()
     return {QStringLiteral("十二月账单.csv"), text.toUtf8()};
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 } // namespace
 

@@ -2,6 +2,8 @@
 // build and paint its table, and what building the rows out of view costs in
 // the turns after the first frame. Not a test: run by hand.
 
+#include "bench_timing.h"
+
 #include "analytics/ui/plimo_users_view.h"
 
 #include "foundation/ui/table/management_table.h"
@@ -125,10 +127,7 @@ int main(int argc, char** argv)
         slowestTurns.push_back(slowest);
         wholePages.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
+    using bench::median;
     std::printf("100-row Plimo users page, table built and painted: %.1f ms (median of 15); ratio to a 16 ms frame: %.2f\n",
                 median(times), median(times) / 16.0);
     std::printf("rows out of view built in later turns: slowest turn %.1f ms, whole page %.1f ms (medians of 15)\n",

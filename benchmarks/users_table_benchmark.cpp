@@ -3,6 +3,8 @@
 //
 //   corvane_users_table_benchmark [runs]
 
+#include "bench_timing.h"
+
 #include "tenancy/data/repositories/tenancy_repositories.h"
 #include "tenancy/ui/users/users_view.h"
 #include "tenancy/view_models/users/users_view_model.h"
@@ -62,11 +64,7 @@ public:
     QCoro::Task<QList<UserRoleEntry>> rolePermissions(DomainId) override { co_return {}; }
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 } // namespace
 

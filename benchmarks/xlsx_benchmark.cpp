@@ -5,6 +5,8 @@
 // scripts/bench-xlsx can time other readers on the very same bytes.
 //
 //   corvane_xlsx_benchmark <out.xlsx> [runs]
+#include "bench_timing.h"
+
 #include "finance/data/xlsx_archive.h"
 #include "finance/data/xlsx_reader.h"
 #include "finance/data/xml_events.h"
@@ -182,18 +184,7 @@ QByteArray buildStatement()
     return foundation::writeZip(entries, foundation::ZipCompression::deflate);
 }
 
-template <typename F>
-double medianSeconds(int runs, F&& f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::medianSeconds;
 
 } // namespace
 
