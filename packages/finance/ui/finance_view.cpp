@@ -502,6 +502,12 @@ QCoro::Task<void> FinanceView::_entryEditor(std::unique_ptr<FinanceFlowEditor> e
         };
         // The sheet answers the flow to show afterwards, if any.
         const std::optional<DomainId> shown = co_await showFinanceDialog<DomainId>(this, builder, false);
+        // The sheet can close because the window went: then the page, its
+        // model and the draft store behind them may be gone, and the sheet
+        // has already written its draft as it closed.
+        if (!self || !model || model->disposed()) {
+            co_return;
+        }
         // A new flow's unsent input stays as a draft.
         co_await editor->saveDraft();
         if (!self || self->model_ != model || !model || model->disposed()) {
