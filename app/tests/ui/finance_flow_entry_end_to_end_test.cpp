@@ -202,3 +202,44 @@ TEST_F(FinanceFlowEntryEndToEnd, AnOpenSheetKeepsItsDraftWhenTheWorkspaceCloses)
     EXPECT_TRUE(waitUntil(written));
     testsupport::drainEvents(std::chrono::milliseconds(200));
 }
+
+// The catalogue pages are not in the sidebar: a user reaches them from the
+// sheet's pickers, through the ledger opened from the sidebar.
+class FinanceCatalogueFromSheetEndToEnd : public FinanceFlowEntryEndToEnd {
+protected:
+    void openThroughPicker(const QString& pickerKey, const QString& pageKey)
+    {
+        start();
+        signIn(testsupport::DevBackend::kDemoAccount);
+        ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("menu-MENU:财务收支"), QStringLiteral("finance-view")));
+        ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("finance-expense-add")) != nullptr; }));
+        click(shownWidget(QStringLiteral("finance-expense-add")));
+        ASSERT_TRUE(waitUntil([] { return sheet() != nullptr; })) << toast().toStdString();
+        finance::CascadePicker* p = picker(pickerKey);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(waitUntil([p] { return p->field()->isEnabled(); }));
+        click(p->field());
+        ASSERT_TRUE(waitUntil([p] { return p->isMenuOpen(); }));
+        QWidget* action = p->menus()[0]->findChild<QWidget*>(QStringLiteral("cascade-action"));
+        ASSERT_NE(action, nullptr);
+        click(action);
+        ASSERT_TRUE(waitUntil([pageKey] { return shownWidget(pageKey) != nullptr; })) << toast().toStdString();
+        // The sheet belongs to the ledger: it waits behind the pushed page and
+        // is there again, as it was left, once the user goes back.
+        EXPECT_EQ(sheet(), nullptr);
+        grab(pageKey + QStringLiteral("-from-sheet"));
+        click(shownWidget(QStringLiteral("workspace-pushed-back")));
+        ASSERT_TRUE(waitUntil([] { return sheet() != nullptr; }));
+        EXPECT_EQ(shownWidget(pageKey), nullptr);
+    }
+};
+
+TEST_F(FinanceCatalogueFromSheetEndToEnd, TheCategoryPickersActionOpensTheCategoryPage)
+{
+    openThroughPicker(QStringLiteral("finance-category-picker"), QStringLiteral("finance-categories-view"));
+}
+
+TEST_F(FinanceCatalogueFromSheetEndToEnd, TheChannelPickersActionOpensTheChannelAccountPage)
+{
+    openThroughPicker(QStringLiteral("finance-channel-picker"), QStringLiteral("finance-channel-accounts-view"));
+}

@@ -10,13 +10,18 @@
 namespace finance {
 
 QCoro::Task<std::any> showFinanceDialogAny(QWidget* context, foundation::AppDialogBuilder builder,
-                                           bool /*useRootNavigator*/)
+                                           bool useRootNavigator)
 {
-    // One overlay stack per window: an inner layer over the dialog is the
-    // top layer and takes Esc itself, so refusing Esc here closes only that.
+    // An inner layer over the dialog is the top layer and takes Esc itself,
+    // so refusing Esc here closes only that.
     foundation::OverlayOptions options;
     options.barrierDismissible = false;
     options.escapeCloses = false;
+    // Not over the whole window: the dialog belongs to the page of `context`
+    // and stays behind a page pushed over it.
+    if (!useRootNavigator) {
+        options.within = context;
+    }
     return foundation::showAppOverlayAny(context, std::move(builder), std::move(options));
 }
 

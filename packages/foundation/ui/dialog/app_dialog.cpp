@@ -113,11 +113,15 @@ AppOverlayHost::~AppOverlayHost()
 
 AppOverlayHost* AppOverlayHost::of(QWidget* context)
 {
-    QWidget* root = overlayParent(context);
-    if (auto* host = root->findChild<AppOverlayHost*>(kHostName, Qt::FindDirectChildrenOnly)) {
+    return within(overlayParent(context));
+}
+
+AppOverlayHost* AppOverlayHost::within(QWidget* scope)
+{
+    if (auto* host = scope->findChild<AppOverlayHost*>(kHostName, Qt::FindDirectChildrenOnly)) {
         return host;
     }
-    return new AppOverlayHost(root);
+    return new AppOverlayHost(scope);
 }
 
 OverlayLayer* AppOverlayHost::push(QWidget* content, OverlayOptions options)
@@ -179,7 +183,10 @@ bool AppOverlayHost::eventFilter(QObject* watched, QEvent* event)
 void AppOverlayHost::keepFocusInside(QWidget* now)
 {
     OverlayLayer* layer = top();
-    if (layer == nullptr || now == nullptr || now->window() != window() || now == layer || layer->isAncestorOf(now)) {
+    // A stack of one page holds the focus only inside that page, and only
+    // while the page is shown.
+    if (layer == nullptr || now == nullptr || !isVisible() || !parentWidget()->isAncestorOf(now) || now == layer ||
+        layer->isAncestorOf(now)) {
         return;
     }
     layer->setFocus(Qt::OtherFocusReason);
@@ -351,7 +358,8 @@ QCoro::Task<std::any> showAppOverlayAny(QWidget* context, AppDialogBuilder build
     if (content == nullptr) {
         co_return std::any{};
     }
-    OverlayLayer* layer = AppOverlayHost::of(context)->push(content, std::move(options));
+    AppOverlayHost* host = options.within != nullptr ? AppOverlayHost::within(options.within) : AppOverlayHost::of(context);
+    OverlayLayer* layer = host->push(content, std::move(options));
     co_return co_await layer->finished();
 }
 

@@ -35,6 +35,10 @@ struct OverlayOptions {
     // False: Esc leaves the layer open (it closes only from its own
     // controls); a layer opened over it still closes on Esc.
     bool escapeCloses = true;
+    // None: the window's stack. A widget: a stack of that widget's own,
+    // covering only it and hidden with it (a page's dialog stays behind a
+    // page pushed over that page, and the rest of the window stays usable).
+    QWidget* within = nullptr;
 };
 
 // The one overlay stack of a window: dialogs, drawers and pop-up
@@ -47,6 +51,8 @@ public:
     ~AppOverlayHost() override;
     // The host of `context`'s window, made on first use.
     static AppOverlayHost* of(QWidget* context);
+    // The stack of `scope` itself (see OverlayOptions::within), made on first use.
+    static AppOverlayHost* within(QWidget* scope);
 
     OverlayLayer* push(QWidget* content, OverlayOptions options);
     OverlayLayer* top() const;
