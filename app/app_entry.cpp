@@ -2,13 +2,13 @@
 
 #include "app/ui/app_root.h"
 #include "app/desktop/desktop_window.h"
-#include "app/desktop/ui/first_frame.h"
 #include "app/desktop/ui/qt_desktop_window.h"
 #include "app/session/development_trust.h"
 #include "app/updates/native_client_update_service.h"
 
 #include "authentication/secret_storage.h"
 #include "authentication/session_store.h"
+#include "foundation/core/network_access.h"
 
 #include <QMainWindow>
 #include <QWidget>
@@ -21,8 +21,8 @@ extern "C" int corvaneAppStart(QWidget* window, foundation::BinaryMessenger* hos
     if (mainWindow == nullptr) {
         return 1;
     }
-    // The trust store loads the TLS back end, which the first frame does not need.
-    app::runAfterFirstFrame(mainWindow, [] { app::installDevelopmentTrust(); });
+    // The trust store loads the TLS back end, which only a connection needs.
+    foundation::setBeforeFirstRequest([] { app::installDevelopmentTrust(); });
     app::NativeClientUpdateService::setHostMessenger(hostMessenger);
 
     app::CorvaneAppEnvironment environment = app::CorvaneAppEnvironment::standard();

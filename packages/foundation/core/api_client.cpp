@@ -1,5 +1,7 @@
 #include "foundation/core/api_client.h"
 
+#include "foundation/core/network_access.h"
+
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -279,7 +281,7 @@ ApiClient::ApiClient(const QString& baseUrl, ApiTimeouts timeouts, QObject* pare
     d->baseUrl = root;
     d->base = url;
     d->timeouts = timeouts;
-    d->network = new QNetworkAccessManager(this);
+    d->network = new NetworkAccessManager(this);
 }
 
 ApiClient::~ApiClient()

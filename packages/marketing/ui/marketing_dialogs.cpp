@@ -5,6 +5,7 @@
 #include "marketing/ui/marketing_widgets.h"
 #include "marketing/ui/marketing_texts.h"
 
+#include "foundation/core/network_access.h"
 #include "foundation/core/preview_file.h"
 #include "foundation/core/validation.h"
 #include "foundation/ui/button/app_button.h"
@@ -27,7 +28,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -617,8 +617,7 @@ QWidget* WithdrawalDetailDialog::screenshot(const QStringList& urls, int index)
             item.title = name;
             item.downloadStem = name;
             item.load = [url, name]() -> QCoro::Task<PickedFile> {
-                static QNetworkAccessManager network;
-                co_return co_await readPreviewFile(network, url, name);
+                co_return co_await readPreviewFile(processNetwork(), url, name);
             };
             item.image = [url](FilePreviewPageRequest) -> QCoro::Task<FilePreviewPage> {
                 FilePreviewPage page;

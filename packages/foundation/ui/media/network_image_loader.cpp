@@ -1,5 +1,7 @@
 #include "foundation/ui/media/network_image_loader.h"
 
+#include "foundation/core/network_access.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -85,9 +87,7 @@ void HttpImageLoader::evict(const QUrl& url)
 NetworkImageLoader& defaultImageLoader()
 {
     if (installedLoader == nullptr) {
-        auto* app = QCoreApplication::instance();
-        auto* network = new QNetworkAccessManager(app);
-        installedLoader = new HttpImageLoader(network, app);
+        installedLoader = new HttpImageLoader(&processNetwork(), QCoreApplication::instance());
     }
     return *installedLoader;
 }

@@ -1,0 +1,56 @@
+#include "foundation/core/network_access.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace foundation {
+
+namespace {
+
+// Requests are made on the thread of the application object only.
+std::function<void()> waitingWork;
+bool prepared = false;
+
+} // namespace
+
+NetworkAccessManager::NetworkAccessManager(QObject* parent) : QNetworkAccessManager(parent) {}
+
+QNetworkReply* NetworkAccessManager::createRequest(Operation operation, const QNetworkRequest& request,
+                                                   QIODevice* outgoingData)
+{
+    prepareNetwork();
+    return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+}
+
+void setBeforeFirstRequest(std::function<void()> work)
+{
+    if (prepared) {
+        if (work) {
+            work();
+        }
+        return;
+    }
+    waitingWork = std::move(work);
+}
+
+void prepareNetwork()
+{
+    if (prepared) {
+        return;
+    }
+    prepared = true;
+    if (auto work = std::exchange(waitingWork, nullptr)) {
+        work();
+    }
+}
+
+QNetworkAccessManager& processNetwork()
+{
+    static QPointer<NetworkAccessManager> network;
+    if (network == nullptr) {
+        network = new NetworkAccessManager(QCoreApplication::instance());
+    }
+    return *network;
+}
+
+} // namespace foundation
