@@ -4,9 +4,17 @@
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
+#include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSvgRenderer>
+
+// Qt's own blur, the one its drop-shadow effect uses; exported by QtWidgets.
+QT_BEGIN_NAMESPACE
+Q_WIDGETS_EXPORT void qt_blurImage(QPainter* p, QImage& blurImage, qreal radius, bool quality, bool alphaOnly,
+                                   int transposed = 0);
+QT_END_NAMESPACE
 
 namespace app {
 
@@ -21,33 +29,103 @@ QFont LoginAppearance::buttonFont() { return foundation::AppTheme::font(18, 600)
 
 // ---- logo ----
 
+namespace {
+
+constexpr qreal kGlowRadius = 100;
+constexpr QRgb kGlowColour = 0x80F671FF;
+
+// The logo's glow, drawn the way a drop shadow with no offset draws it, but
+// from the logo's cached picture: the stock effect renders the widget into a
+// padded pixmap first, which on the first frame costs more than the blur.
+class LogoGlow final : public QGraphicsEffect {
+public:
+    explicit LogoGlow(LoginLogo* logo) : QGraphicsEffect(logo), logo_(logo) {}
+
+    QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        return rect.adjusted(-kGlowRadius, -kGlowRadius, kGlowRadius, kGlowRadius);
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        const qreal ratio = painter->device()->devicePixelRatio();
+        if (glow_.isNull() || glow_.devicePixelRatio() != ratio) {
+            glow_ = makeGlow(logo_->picture(ratio));
+        }
+        painter->drawImage(QPointF(-kGlowRadius, -kGlowRadius), glow_);
+        // The logo has no children and paints only its picture.
+        painter->drawImage(QPointF(0, 0), logo_->picture(ratio));
+    }
+
+private:
+    static QImage makeGlow(const QImage& picture)
+    {
+        const qreal ratio = picture.devicePixelRatio();
+        const QSize logical = (QSizeF(picture.size()) / ratio).toSize();
+        const QSize padded = (QSizeF(logical + QSize(2 * kGlowRadius, 2 * kGlowRadius)) * ratio).toSize();
+        QImage source(padded, QImage::Format_ARGB32_Premultiplied);
+        source.setDevicePixelRatio(ratio);
+        source.fill(0);
+        {
+            QPainter p(&source);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(QPointF(kGlowRadius, kGlowRadius), picture);
+        }
+        QImage blurred(padded, QImage::Format_ARGB32_Premultiplied);
+        blurred.setDevicePixelRatio(ratio);
+        blurred.fill(0);
+        {
+            QPainter p(&blurred);
+            qt_blurImage(&p, source, kGlowRadius, false, true);
+        }
+        QPainter p(&blurred);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRectF(QPointF(0, 0), QSizeF(padded) / ratio), QColor::fromRgba(kGlowColour));
+        return blurred;
+    }
+
+    LoginLogo* logo_;
+    QImage glow_;
+};
+
+} // namespace
+
 LoginLogo::LoginLogo(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("login-logo"));
     setFixedSize(300, 100);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* glow = new QGraphicsDropShadowEffect(this);
-    glow->setOffset(0, 0);
-    glow->setBlurRadius(100);
-    glow->setColor(QColor::fromRgba(0x80F671FF));
-    setGraphicsEffect(glow);
+    setGraphicsEffect(new LogoGlow(this));
 }
 
 QString LoginLogo::picturePath() { return QStringLiteral(":/images/signin/ai_god.svg"); }
 
+QImage LoginLogo::picture(qreal ratio) const
+{
+    if (picture_.isNull() || picture_.devicePixelRatio() != ratio) {
+        QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(0);
+        QSvgRenderer renderer(picturePath());
+        if (renderer.isValid()) {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            // Centred, at the picture's own proportions.
+            QSizeF fitted = renderer.defaultSize();
+            fitted.scale(size(), Qt::KeepAspectRatio);
+            renderer.render(&p, QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                                       fitted));
+        }
+        picture_ = image;
+    }
+    return picture_;
+}
+
 void LoginLogo::paintEvent(QPaintEvent*)
 {
-    QSvgRenderer renderer(picturePath());
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (!renderer.isValid()) {
-        return;
-    }
-    // Centred, at the picture's own proportions.
-    QSizeF size = renderer.defaultSize();
-    size.scale(this->size(), Qt::KeepAspectRatio);
-    const QRectF box(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-    renderer.render(&p, box);
+    p.drawImage(QPointF(0, 0), picture(devicePixelRatio()));
 }
 
 // ---- input ----

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -32,9 +33,14 @@ public:
     explicit LoginLogo(QWidget* parent = nullptr);
     QSize sizeHint() const override { return QSize(300, 100); }
     static QString picturePath();
+    // The picture at this device pixel ratio, drawn once and kept.
+    QImage picture(qreal ratio) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    mutable QImage picture_;
 };
 
 struct LoginInputParams {
