@@ -11,6 +11,7 @@
 #include "authentication/session_store.h"
 #include "foundation/core/preferences.h"
 #include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/picker/menu_selector.h"
 
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
@@ -43,6 +44,25 @@ inline QLineEdit* lineEditOf(QWidget* field)
         return edit;
     }
     return field != nullptr ? field->findChild<QLineEdit*>() : nullptr;
+}
+
+// Opens a menu selector and clicks its first item that `matches`, as a user would.
+template <class Selector, class Matches>
+void chooseFrom(Selector* selector, Matches matches)
+{
+    ASSERT_NE(selector, nullptr);
+    int index = -1;
+    for (int i = 0; i < selector->params().items.size() && index < 0; ++i) {
+        if (matches(selector->params().items[i])) {
+            index = i;
+        }
+    }
+    ASSERT_GE(index, 0);
+    QTest::mouseClick(selector->trigger(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return selector->isMenuOpen(); }));
+    QWidget* entry = selector->menuContent()->template findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(index));
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton);
 }
 
 class DevBackendApp : public ::testing::Test {
@@ -132,6 +152,14 @@ protected:
         QWidget* entry = shownWidget(menu);
         QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
         ASSERT_TRUE(waitUntil([&] { return shownWidget(pageName) != nullptr; })) << toast().toStdString();
+    }
+
+    // Picks the module labelled `label` in the workspace's module selector.
+    static void chooseModule(const QString& label)
+    {
+        ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("workspace-level2")) != nullptr; }));
+        chooseFrom(dynamic_cast<foundation::MenuSelector<QString>*>(shownWidget(QStringLiteral("workspace-level2"))),
+                   [&](const auto& item) { return item.label == label; });
     }
 
     // With CORVANE_GRAB_DIR set, the settled window as <name>.png there, to look at.

@@ -44,21 +44,8 @@ TEST_F(CompaniesEndToEnd, TheDemoAccountAddsACompanyAndOpensAModule)
     QWidget* menu = shownWidget(QStringLiteral("menu-MENU:系统管理"));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("workspace-level2")) != nullptr; }));
-    auto* modules = dynamic_cast<foundation::MenuSelector<QString>*>(shownWidget(QStringLiteral("workspace-level2")));
-    ASSERT_NE(modules, nullptr);
     if (!waitUntil([] { return view() != nullptr; }, std::chrono::milliseconds(500))) {
-        int companies = -1;
-        for (int i = 0; i < modules->params().items.size(); ++i) {
-            if (modules->params().items[i].label == QStringLiteral("公司管理")) {
-                companies = i;
-            }
-        }
-        ASSERT_GE(companies, 0);
-        QTest::mouseClick(modules->trigger(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return modules->isMenuOpen(); }));
-        QWidget* entry = modules->menuContent()->findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(companies));
-        ASSERT_NE(entry, nullptr);
-        QTest::mouseClick(entry, Qt::LeftButton);
+        chooseModule(QStringLiteral("公司管理"));
     }
     ASSERT_TRUE(waitUntil([] { return view() != nullptr; })) << toast().toStdString();
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("tenant-row-20100")) != nullptr; })) << toast().toStdString();

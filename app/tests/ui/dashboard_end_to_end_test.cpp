@@ -11,6 +11,7 @@
 
 #include <QLabel>
 
+using testsupport::chooseFrom;
 using testsupport::shownWidget;
 using testsupport::waitUntil;
 
@@ -48,20 +49,8 @@ TEST_F(DashboardEndToEnd, TheDemoAccountOpensTheDashboardAndPicksAMonth)
     EXPECT_FALSE(yearFigure.isEmpty());
 
     // Pick the last month the menu offers (January), as a user would.
-    auto* month = dynamic_cast<foundation::DateSelector::PartSelector*>(shownWidget(QStringLiteral("dashboard-month")));
-    ASSERT_NE(month, nullptr);
-    QTest::mouseClick(month->trigger(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return month->isMenuOpen(); }));
-    int january = -1;
-    for (int i = 0; i < month->params().items.size(); ++i) {
-        if (month->params().items[i].value == 1) {
-            january = i;
-        }
-    }
-    ASSERT_GE(january, 0);
-    QWidget* entry = month->menuContent()->findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(january));
-    ASSERT_NE(entry, nullptr);
-    QTest::mouseClick(entry, Qt::LeftButton);
+    chooseFrom(dynamic_cast<foundation::DateSelector::PartSelector*>(shownWidget(QStringLiteral("dashboard-month"))),
+               [](const auto& item) { return item.value == 1; });
 
     ASSERT_TRUE(waitUntil([&] { return dashboardRequests().size() == 2u; }));
     EXPECT_EQ(dashboardRequests()[1].rawQuery, firstQuery + "&month=1");

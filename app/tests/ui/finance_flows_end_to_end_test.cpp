@@ -23,6 +23,7 @@
 
 #include "support/dev_backend_finance_flows.h"
 
+using testsupport::chooseFrom;
 using testsupport::shownWidget;
 using testsupport::waitUntil;
 
@@ -45,27 +46,12 @@ protected:
         QWidget* found = shownWidget(QString::fromLatin1(key));
         ASSERT_NE(found, nullptr) << key;
         if (auto* part = dynamic_cast<foundation::DateSelector::PartSelector*>(found)) {
-            QTest::mouseClick(part->trigger(), Qt::LeftButton);
-            ASSERT_TRUE(waitUntil([&] { return part->isMenuOpen(); }));
-            for (int i = 0; i < part->params().items.size(); ++i) {
-                if (part->params().items[i].value == value) {
-                    QTest::mouseClick(part->menuContent()->findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(i)),
-                                      Qt::LeftButton);
-                    return;
-                }
-            }
+            chooseFrom(part, [&](const auto& item) { return item.value == value; });
         } else if (auto* year = dynamic_cast<foundation::DateSelector::YearSelector*>(found)) {
-            QTest::mouseClick(year->trigger(), Qt::LeftButton);
-            ASSERT_TRUE(waitUntil([&] { return year->isMenuOpen(); }));
-            for (int i = 0; i < year->params().items.size(); ++i) {
-                if (year->params().items[i].value == *value) {
-                    QTest::mouseClick(year->menuContent()->findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(i)),
-                                      Qt::LeftButton);
-                    return;
-                }
-            }
+            chooseFrom(year, [&](const auto& item) { return item.value == *value; });
+        } else {
+            FAIL() << "no period selector " << key;
         }
-        FAIL() << "no entry " << value.value_or(0) << " in " << key;
     }
     static finance::FlowDialog* sheet()
     {

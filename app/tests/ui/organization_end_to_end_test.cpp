@@ -39,21 +39,7 @@ protected:
         ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("menu-MENU:系统管理")) != nullptr; }));
         QWidget* menu = shownWidget(QStringLiteral("menu-MENU:系统管理"));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
-        ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("workspace-level2")) != nullptr; }));
-        auto* modules = dynamic_cast<foundation::MenuSelector<QString>*>(shownWidget(QStringLiteral("workspace-level2")));
-        ASSERT_NE(modules, nullptr);
-        int index = -1;
-        for (int i = 0; i < modules->params().items.size(); ++i) {
-            if (modules->params().items[i].label == QStringLiteral("部门职位")) {
-                index = i;
-            }
-        }
-        ASSERT_GE(index, 0);
-        QTest::mouseClick(modules->trigger(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return modules->isMenuOpen(); }));
-        QWidget* entry = modules->menuContent()->findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(index));
-        ASSERT_NE(entry, nullptr);
-        QTest::mouseClick(entry, Qt::LeftButton);
+        chooseModule(QStringLiteral("部门职位"));
         ASSERT_TRUE(waitUntil([] { return view() != nullptr; })) << toast().toStdString();
     }
 

@@ -41,21 +41,8 @@ TEST_F(RolesEndToEnd, TheDemoAccountManagesARole)
 
     click(QStringLiteral("menu-MENU:系统管理"));
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("workspace-level2")) != nullptr; }));
-    auto* modules = dynamic_cast<foundation::MenuSelector<QString>*>(shownWidget(QStringLiteral("workspace-level2")));
-    ASSERT_NE(modules, nullptr);
     if (view() == nullptr) {
-        int roles = -1;
-        for (int i = 0; i < modules->params().items.size(); ++i) {
-            if (modules->params().items[i].label == QStringLiteral("角色权限")) {
-                roles = i;
-            }
-        }
-        ASSERT_GE(roles, 0);
-        QTest::mouseClick(modules->trigger(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return modules->isMenuOpen(); }));
-        QWidget* entry = modules->menuContent()->findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(roles));
-        ASSERT_NE(entry, nullptr);
-        QTest::mouseClick(entry, Qt::LeftButton);
+        chooseModule(QStringLiteral("角色权限"));
     }
     ASSERT_TRUE(waitUntil([] { return view() != nullptr; })) << toast().toStdString();
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("role-sidebar-30002")) != nullptr; })) << toast().toStdString();

@@ -49,21 +49,8 @@ TEST_F(StaffAccountsEndToEnd, TheDemoAccountAddsAStaffAccount)
 
     // The group opens its first module; the module selector moves to 员工账号.
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("workspace-level2")) != nullptr; }));
-    auto* modules = dynamic_cast<foundation::MenuSelector<QString>*>(shownWidget(QStringLiteral("workspace-level2")));
-    ASSERT_NE(modules, nullptr);
     if (view() == nullptr) {
-        int staff = -1;
-        for (int i = 0; i < modules->params().items.size(); ++i) {
-            if (modules->params().items[i].label == QStringLiteral("员工账号")) {
-                staff = i;
-            }
-        }
-        ASSERT_GE(staff, 0);
-        QTest::mouseClick(modules->trigger(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return modules->isMenuOpen(); }));
-        QWidget* entry = modules->menuContent()->findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(staff));
-        ASSERT_NE(entry, nullptr);
-        QTest::mouseClick(entry, Qt::LeftButton);
+        chooseModule(QStringLiteral("员工账号"));
     }
     ASSERT_TRUE(waitUntil([] { return view() != nullptr; })) << toast().toStdString();
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("user-row-10001")) != nullptr; })) << toast().toStdString();
