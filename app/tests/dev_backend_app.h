@@ -10,6 +10,7 @@
 #include "authentication/secret_storage.h"
 #include "authentication/session_store.h"
 #include "foundation/core/preferences.h"
+#include "foundation/ui/button/app_button.h"
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/picker/menu_selector.h"
 

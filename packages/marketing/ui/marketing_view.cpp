@@ -17,6 +17,7 @@
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/layout/work_panel.h"
 #include "foundation/ui/table/management_table.h"
+#include "foundation/ui/table/paged_table.h"
 #include "foundation/ui/table/management_toolbar.h"
 #include "foundation/ui/table/table_pagination.h"
 #include "foundation/ui/theme/app_theme.h"
@@ -193,18 +194,13 @@ QWidget* MarketingView::build(const MarketingPage<Kol>& page, QWidget* previous)
 
     QWidget* box = previous;
     if (box == nullptr) {
-        box = new QWidget;
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        table_ = new ManagementTable(std::move(params));
-        table_->setObjectName(QStringLiteral("marketing-table"));
-        pager_ = new TablePagination(pager);
-        layout->addWidget(table_, 1);
-        layout->addWidget(pager_);
-    } else {
-        table_->sync(std::move(params));
-        pager_->setParams(pager);
+        auto* paged = new foundation::PagedTable(QStringLiteral("marketing"));
+        table_ = paged->table();
+        pager_ = paged->pagination();
+        box = paged;
     }
+    table_->sync(std::move(params));
+    pager_->setParams(pager);
     return box;
 }
 

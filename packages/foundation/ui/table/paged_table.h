@@ -32,4 +32,19 @@ private:
     TablePagination* pagination_;
 };
 
+// The pagination of a paged view model's page; `busy` disables it while the
+// model loads or saves.
+template <class Model, class Page>
+TablePaginationParams pagingOf(Model* model, const Page& page, bool busy)
+{
+    TablePaginationParams paging;
+    paging.page = static_cast<int>(page.page);
+    paging.pageSize = static_cast<int>(page.pageSize);
+    paging.total = static_cast<int>(page.total);
+    paging.busy = busy;
+    paging.onPageChanged = [model](int n) { model->goToPage(n); };
+    paging.onPageSizeChanged = [model](int n) { model->changePageSize(n); };
+    return paging;
+}
+
 } // namespace foundation

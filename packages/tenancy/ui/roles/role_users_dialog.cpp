@@ -110,14 +110,7 @@ QWidget* RoleUsersDialog::buildTable(const PageResult<RoleUserEntry>& page, QWid
     };
     table_->sync(params);
 
-    TablePaginationParams paging;
-    paging.page = static_cast<int>(page.page);
-    paging.pageSize = static_cast<int>(page.pageSize);
-    paging.total = static_cast<int>(page.total);
-    paging.busy = vm->loading() || vm->mutating();
-    paging.onPageChanged = [vm](int n) { vm->goToPage(n); };
-    paging.onPageSizeChanged = [vm](int n) { vm->changePageSize(n); };
-    pagination_->setParams(paging);
+    pagination_->setParams(foundation::pagingOf(vm, page, vm->loading() || vm->mutating()));
     return holder;
 }
 

@@ -216,14 +216,7 @@ QWidget* TenantsView::buildTable(const PageResult<TenantEntry>& page, QWidget* p
     };
     table_->sync(params);
 
-    TablePaginationParams paging;
-    paging.page = static_cast<int>(page.page);
-    paging.pageSize = static_cast<int>(page.pageSize);
-    paging.total = static_cast<int>(page.total);
-    paging.busy = !idle();
-    paging.onPageChanged = [vm](int n) { vm->goToPage(n); };
-    paging.onPageSizeChanged = [vm](int n) { vm->changePageSize(n); };
-    pagination_->setParams(paging);
+    pagination_->setParams(foundation::pagingOf(vm, page, !idle()));
     return holder;
 }
 

@@ -230,14 +230,7 @@ QWidget* UsersView::buildTable(const PageResult<UserEntry>& page, QWidget* previ
     };
     table_->sync(params);
 
-    TablePaginationParams paging;
-    paging.page = static_cast<int>(page.page);
-    paging.pageSize = static_cast<int>(page.pageSize);
-    paging.total = static_cast<int>(page.total);
-    paging.busy = vm->loading() || vm->mutating();
-    paging.onPageChanged = [vm](int n) { vm->goToPage(n); };
-    paging.onPageSizeChanged = [vm](int n) { vm->changePageSize(n); };
-    pagination_->setParams(paging);
+    pagination_->setParams(foundation::pagingOf(vm, page, vm->loading() || vm->mutating()));
     return holder;
 }
 
