@@ -228,26 +228,10 @@ public:
              i < shown.size() && i < static_cast<std::size_t>(page * size); ++i) {
             current.push_back(shown[i]->id);
         }
-        std::vector<std::string> sortedOrdered = ordered;
-        std::sort(sortedOrdered.begin(), sortedOrdered.end());
-        std::vector<std::string> sortedCurrent = current;
-        std::sort(sortedCurrent.begin(), sortedCurrent.end());
-        if (previous != current || sortedOrdered != sortedCurrent) {
-            return devFailure(409, 40902, "列表已变化，请刷新后重试");
-        }
         // The page's slots in the whole list take the new order.
-        std::vector<std::size_t> slots;
-        for (std::size_t i = 0; i < companies_.size(); ++i) {
-            if (std::find(current.begin(), current.end(), companies_[i].id) != current.end()) {
-                slots.push_back(i);
-            }
-        }
-        std::vector<Company> moved;
-        for (const std::string& id : ordered) {
-            moved.push_back(*find(id));
-        }
-        for (std::size_t k = 0; k < slots.size(); ++k) {
-            companies_[slots[k]] = moved[k];
+        if (previous != current ||
+            !devReorderInPlace(companies_, current, ordered, [](const Company& c) { return c.id; })) {
+            return devFailure(409, 40902, "列表已变化，请刷新后重试");
         }
         return devOk(nullptr);
     }

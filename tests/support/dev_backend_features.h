@@ -8,8 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -50,5 +53,35 @@ Answer devUnauthorised();
 std::optional<nlohmann::ordered_json> devBody(const RecordedRequest& request);
 // A member's text, or "" when it is missing or not a string.
 std::string devText(const nlohmann::ordered_json& object, const char* key);
+
+// Puts the rows `shown` back into their own places in `list`, in the order
+// `ordered`, as a reorder of one page does; false, with nothing changed, when
+// `ordered` is not exactly the shown rows or one of them is not in the list.
+template <class Row, class IdOf>
+bool devReorderInPlace(std::vector<Row>& list, const std::vector<std::string>& shown,
+                       const std::vector<std::string>& ordered, IdOf idOf)
+{
+    if (std::multiset<std::string>(shown.begin(), shown.end()) !=
+        std::multiset<std::string>(ordered.begin(), ordered.end())) {
+        return false;
+    }
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (std::find(shown.begin(), shown.end(), idOf(list[i])) != shown.end()) {
+            places.push_back(i);
+        }
+    }
+    if (places.size() != ordered.size()) {
+        return false;
+    }
+    std::vector<Row> moved;
+    for (const std::string& id : ordered) {
+        moved.push_back(*std::find_if(list.begin(), list.end(), [&](const Row& row) { return idOf(row) == id; }));
+    }
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        list[places[i]] = std::move(moved[i]);
+    }
+    return true;
+}
 
 } // namespace testsupport

@@ -315,29 +315,15 @@ Answer reorder(State& s, const RecordedRequest& request, const std::string& segm
     }
     std::lock_guard lock(s.mutex);
     auto& items = s.listOf(segment);
-    std::vector<std::size_t> slots;
-    for (const Json& id : (*body)["previous_ids"]) {
-        const Json* found = findById(items, id.get<std::string>());
-        if (found == nullptr) {
-            return stale();
+    const auto ids = [&](const char* key) {
+        std::vector<std::string> out;
+        for (const Json& id : (*body)[key]) {
+            out.push_back(id.is_string() ? id.get<std::string>() : std::string());
         }
-        slots.push_back(static_cast<std::size_t>(found - items.data()));
-    }
-    if (slots.size() != (*body)["ordered_ids"].size()) {
+        return out;
+    };
+    if (!devReorderInPlace(items, ids("previous_ids"), ids("ordered_ids"), [](const Json& item) { return devText(item, "id"); })) {
         return stale();
-    }
-    std::vector<Json> moved;
-    for (const Json& id : (*body)["ordered_ids"]) {
-        const Json* found = findById(items, id.get<std::string>());
-        if (found == nullptr) {
-            return stale();
-        }
-        moved.push_back(*found);
-    }
-    std::vector<std::size_t> sorted = slots;
-    std::sort(sorted.begin(), sorted.end());
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        items[sorted[i]] = moved[i];
     }
     return devOk(nullptr);
 }

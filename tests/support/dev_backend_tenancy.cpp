@@ -354,23 +354,8 @@ public:
         std::vector<std::string> previous, ordered;
         for (const Json& id : body->value("previous_ids", Json::array())) previous.push_back(id.get<std::string>());
         for (const Json& id : body->value("ordered_ids", Json::array())) ordered.push_back(id.get<std::string>());
-        std::vector<Entry>& list = entries(positions);
-        std::vector<std::size_t> places;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (std::find(previous.begin(), previous.end(), list[i].id) != previous.end()) {
-                places.push_back(i);
-            }
-        }
-        std::multiset<std::string> a(previous.begin(), previous.end()), b(ordered.begin(), ordered.end());
-        if (a != b || places.size() != ordered.size()) {
+        if (!devReorderInPlace(entries(positions), previous, ordered, [](const Entry& e) { return e.id; })) {
             return devFailure(409, 40904, "列表已变化，请刷新后重试");
-        }
-        std::vector<Entry> moved;
-        for (const std::string& id : ordered) {
-            moved.push_back(*entry(list, id));
-        }
-        for (std::size_t i = 0; i < places.size(); ++i) {
-            list[places[i]] = moved[i];
         }
         return devOk(nullptr);
     }
@@ -442,23 +427,9 @@ private:
         std::vector<std::string> previous, ordered;
         for (const Json& id : body.value("previous_ids", Json::array())) previous.push_back(id.get<std::string>());
         for (const Json& id : body.value("ordered_ids", Json::array())) ordered.push_back(id.get<std::string>());
-        std::multiset<std::string> a(previous.begin(), previous.end()), b(ordered.begin(), ordered.end());
-        if (a != b) {
-            return devFailure(409, 40904, "列表已变化，请刷新后重试");
-        }
         // The shown rows keep their places in the whole list, in the new order.
-        std::vector<std::size_t> places;
-        for (std::size_t i = 0; i < users_.size(); ++i) {
-            if (std::find(previous.begin(), previous.end(), users_[i].id) != previous.end()) {
-                places.push_back(i);
-            }
-        }
-        std::vector<User> moved;
-        for (const std::string& id : ordered) {
-            moved.push_back(*find(id));
-        }
-        for (std::size_t i = 0; i < places.size() && i < moved.size(); ++i) {
-            users_[places[i]] = moved[i];
+        if (!devReorderInPlace(users_, previous, ordered, [](const User& u) { return u.id; })) {
+            return devFailure(409, 40904, "列表已变化，请刷新后重试");
         }
         return devOk(nullptr);
     }

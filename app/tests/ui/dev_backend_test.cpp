@@ -103,3 +103,37 @@ TEST_F(DevBackendFixture, EventStreamSaysReadyThenCarriesPublishedEvents)
     ASSERT_TRUE(testsupport::waitUntil([&] { return received.contains(R"({"reason":"REPLACED"})"); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return reply->isFinished(); }));
 }
+
+TEST_F(DevBackendFixture, ReorderingAPageKeepsItsPlacesAndRefusesRowsItDoesNotHave)
+{
+    const Json session = runTask(client->request(
+        QStringLiteral("POST"), QStringLiteral("/auth/login"),
+        Json{{"account", DevBackend::kDemoAccount}, {"password", DevBackend::kDefaultDemoPassword}, {"client_type", "DESKTOP"}}));
+    client->setToken(QString::fromStdString(session["access_token"].get<std::string>()));
+    const auto ids = [&] {
+        std::vector<std::string> out;
+        const Json page = runTask(client->request(QStringLiteral("GET"), QStringLiteral("/users"), std::nullopt,
+                                                  foundation::ApiQuery{{QStringLiteral("page_size"), QStringLiteral("3")}}));
+        for (const Json& user : page["items"]) {
+            out.push_back(user["id"].get<std::string>());
+        }
+        return out;
+    };
+    const std::vector<std::string> before = ids();
+    ASSERT_EQ(before.size(), 3u);
+    const Json shown = Json(std::vector<std::string>{before[1], before[2]});
+    runTask(client->request(QStringLiteral("PUT"), QStringLiteral("/users/order"),
+                            Json{{"previous_ids", shown}, {"ordered_ids", Json{before[2], before[1]}}}));
+    EXPECT_EQ(ids(), (std::vector<std::string>{before[0], before[2], before[1]}));
+
+    for (const Json& ordered : {Json{before[1], "999999"}, Json{before[1]}}) {
+        try {
+            runTask(client->request(QStringLiteral("PUT"), QStringLiteral("/users/order"),
+                                    Json{{"previous_ids", Json{before[1], "999999"}}, {"ordered_ids", ordered}}));
+            ADD_FAILURE() << "accepted " << ordered.dump();
+        } catch (const ApiFailure& failure) {
+            EXPECT_EQ(failure.message(), QStringLiteral("列表已变化，请刷新后重试"));
+        }
+    }
+    EXPECT_EQ(ids(), (std::vector<std::string>{before[0], before[2], before[1]}));
+}
