@@ -16,6 +16,7 @@
 
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
+#include "support/menu_choice.h"
 
 #include <QApplication>
 #include <QFile>
@@ -45,25 +46,6 @@ inline QLineEdit* lineEditOf(QWidget* field)
         return edit;
     }
     return field != nullptr ? field->findChild<QLineEdit*>() : nullptr;
-}
-
-// Opens a menu selector and clicks its first item that `matches`, as a user would.
-template <class Selector, class Matches>
-void chooseFrom(Selector* selector, Matches matches)
-{
-    ASSERT_NE(selector, nullptr);
-    int index = -1;
-    for (int i = 0; i < selector->params().items.size() && index < 0; ++i) {
-        if (matches(selector->params().items[i])) {
-            index = i;
-        }
-    }
-    ASSERT_GE(index, 0);
-    QTest::mouseClick(selector->trigger(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return selector->isMenuOpen(); }));
-    QWidget* entry = selector->menuContent()->template findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(index));
-    ASSERT_NE(entry, nullptr);
-    QTest::mouseClick(entry, Qt::LeftButton);
 }
 
 class DevBackendApp : public ::testing::Test {

@@ -14,6 +14,7 @@
 
 #include "fake_dashboard_repository.h"
 #include "support/event_loop.h"
+#include "support/menu_choice.h"
 #include "support/run_task.h"
 
 #include <QLabel>
@@ -67,29 +68,13 @@ protected:
     template <class S>
     static QStringList labels(const S* s)
     {
-        QStringList out;
-        for (const auto& item : s->params().items) {
-            out.append(item.label);
-        }
-        return out;
+        return testsupport::menuLabels(s);
     }
-
     template <class S>
     static void pick(S* s, const QString& label)
     {
-        QTest::mouseClick(s->trigger(), Qt::LeftButton);
-        ASSERT_TRUE(s->isMenuOpen());
-        ASSERT_EQ(s->menuContent()->objectName(), QStringLiteral("dashboard-filter-menu"));
-        int index = -1;
-        for (int i = 0; i < s->params().items.size(); ++i) {
-            if (s->params().items[i].label == label) {
-                index = i;
-            }
-        }
-        ASSERT_GE(index, 0) << label.toStdString();
-        auto* entry = s->menuContent()->template findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(index));
-        ASSERT_NE(entry, nullptr);
-        QTest::mouseClick(entry, Qt::LeftButton);
+        testsupport::chooseFrom(s, [&](const auto& item) { return item.label == label; },
+                                QStringLiteral("dashboard-filter-menu"));
         drainEvents();
     }
 

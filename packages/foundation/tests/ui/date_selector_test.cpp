@@ -3,6 +3,7 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include "support/event_loop.h"
+#include "support/menu_choice.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -81,29 +82,13 @@ struct Period {
     template <class S>
     static QStringList labels(const S* s)
     {
-        QStringList out;
-        for (const auto& item : s->params().items) {
-            out.append(item.label);
-        }
-        return out;
+        return testsupport::menuLabels(s);
     }
-    // Opens `s` and picks the entry with `label`.
     template <class S>
     static void pick(S* s, const QString& label)
     {
-        QTest::mouseClick(s->trigger(), Qt::LeftButton);
-        ASSERT_TRUE(s->isMenuOpen());
-        ASSERT_EQ(s->menuContent()->objectName(), QStringLiteral("dashboard-filter-menu"));
-        int index = -1;
-        for (int i = 0; i < s->params().items.size(); ++i) {
-            if (s->params().items[i].label == label) {
-                index = i;
-            }
-        }
-        ASSERT_GE(index, 0) << label.toStdString();
-        auto* entry = s->menuContent()->template findChild<QWidget*>(QStringLiteral("menu-selector-item-%1").arg(index));
-        ASSERT_NE(entry, nullptr);
-        QTest::mouseClick(entry, Qt::LeftButton);
+        testsupport::chooseFrom(s, [&](const auto& item) { return item.label == label; },
+                                QStringLiteral("dashboard-filter-menu"));
         testsupport::drainEvents();
     }
 };
