@@ -70,14 +70,29 @@ bool isBlank(QStringView text)
 
 QString fromUtf8(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
-// Most cell texts are ASCII numbers, which the plain widening reads faster.
-QString cellText(std::string_view bytes)
+// Whether an ASCII byte is one that QChar::isSpace() takes for space.
+bool isSpaceByte(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A cell's text into `text`; false, leaving it alone, when the text is blank.
+// Most cell texts are ASCII numbers: the plain widening reads them faster, and
+// their blankness shows in the bytes.
+bool cellText(std::string_view bytes, QString& text)
 {
     unsigned char high = 0;
+    bool blank = true;
     for (const char c : bytes) {
         high |= static_cast<unsigned char>(c);
+        blank = blank && isSpaceByte(static_cast<unsigned char>(c));
     }
-    return high < 0x80 ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size())) : fromUtf8(bytes);
+    if (high < 0x80) {
+        if (blank) {
+            return false;
+        }
+        text = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+        return true;
+    }
+    text = fromUtf8(bytes);
+    return !isBlank(text);
 }
 
 // The text of the cell being read; appends stay inline, as they are a few bytes each.
@@ -109,6 +124,8 @@ private:
 
 struct SharedStringsBuilder {
     std::vector<QString> items;
+    // Whether each item is blank, so cells that refer to it need not look again.
+    std::vector<bool> blank;
     std::string buffer;
     bool inPhonetic = false;
     bool inText = false;
@@ -129,6 +146,7 @@ struct SharedStringsBuilder {
                     n = std::min(n * 10 + std::size_t(c - '0'), kMaxSharedStrings);
                 }
                 items.reserve(n);
+                blank.reserve(n);
             }
         } else if (local == "si") {
             buffer.clear();
@@ -168,6 +186,7 @@ struct SharedStringsBuilder {
             throw FormatFailure(kNotXlsx);
         }
         items.push_back(fromUtf8(buffer));
+        blank.push_back(isBlank(items.back()));
     }
 };
 
@@ -245,19 +264,20 @@ bool mayBePictureFormula(std::string_view formula)
 
 class WorksheetReader {
 public:
-    WorksheetReader(SheetAttachments& scanner, const std::vector<QString>& shared,
+    WorksheetReader(SheetAttachments& scanner, const SharedStringsBuilder& shared,
                     const std::function<bool(const QString&)>& isProofHeader, int rowLimit)
-        : scanner_(scanner), shared_(shared), isProofHeader_(isProofHeader), rowLimit_(rowLimit)
+        : scanner_(scanner), shared_(shared.items), sharedBlank_(shared.blank), isProofHeader_(isProofHeader),
+          rowLimit_(rowLimit)
     {
     }
 
     void startElement(const XmlScanTag& tag)
     {
         const auto local = tag.name.local;
-        if (scanner_.collecting() || local == "drawing" || local == "legacyDrawing" || local == "oleObject") {
-            forwardStart(tag);
-        }
         if (local.size() == 1) {
+            if (scanner_.collecting()) [[unlikely]] {
+                forwardStart(tag);
+            }
             switch (local[0]) {
             case 'c': startCell(tag); break;
             case 'f': inFormula_ = inCell_ && !tag.selfClosing; break;
@@ -265,7 +285,12 @@ public:
             case 't': inValue_ = inCell_ && !tag.selfClosing; break;
             default: break;
             }
-        } else if (local == "row") {
+            return;
+        }
+        if (scanner_.collecting() || local == "drawing" || local == "legacyDrawing" || local == "oleObject") {
+            forwardStart(tag);
+        }
+        if (local == "row") {
             startRow(tag);
         }
     }
@@ -398,8 +423,8 @@ private:
             ++column_;
             return;
         }
-        auto cell = makeCell();
-        if (!isBlank(cell.text)) {
+        SheetCell cell;
+        if (makeCell(cell)) {
             // A cell left of the row's end (a lower-case reference gives -1) goes after the last one.
             const auto position = std::max<qint64>(column_, row_.width());
             if (position >= kMaxColumns || ++cells_ > kMaxCells) {
@@ -432,7 +457,8 @@ private:
         return index;
     }
 
-    SheetCell makeCell() const
+    // The cell's value; false when it is blank, as a row records no blank cells.
+    bool makeCell(SheetCell& cell) const
     {
         switch (type_) {
         case Type::Shared: {
@@ -440,16 +466,21 @@ private:
             if (index < 0 || static_cast<quint64>(index) >= shared_.size()) {
                 throw std::out_of_range("shared string " + std::to_string(index) + " out of range");
             }
-            return {false, shared_[std::size_t(index)]};
+            if (sharedBlank_[std::size_t(index)]) {
+                return false;
+            }
+            cell = {false, shared_[std::size_t(index)]};
+            return true;
         }
         case Type::Boolean:
-            return {false, value_.view() == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
+            cell = {false, value_.view() == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
+            return true;
         case Type::Text:
-            return {false, cellText(value_.view())};
         case Type::Number:
             break;
         }
-        return {true, cellText(value_.view())};
+        cell.numeric = type_ == Type::Number;
+        return cellText(value_.view(), cell.text);
     }
 
     void endRow()
@@ -477,6 +508,7 @@ private:
 
     SheetAttachments& scanner_;
     const std::vector<QString>& shared_;
+    const std::vector<bool>& sharedBlank_;
     const std::function<bool(const QString&)>& isProofHeader_;
     const int rowLimit_;
 
@@ -549,7 +581,7 @@ SheetTable readXlsx(const QByteArray& bytes, const std::function<bool(const QStr
     SharedStringsBuilder shared;
     scanEntry(*archive, QStringLiteral("xl/sharedStrings.xml"), shared);
 
-    WorksheetReader reader(scanner, shared.items, isProofHeader, rowLimit);
+    WorksheetReader reader(scanner, shared, isProofHeader, rowLimit);
     scanEntry(*archive, sheetPart, reader);
     table.attachments = scanner.finish();
     table.ignoredImageColumns = scanner.ignoredImageColumns();

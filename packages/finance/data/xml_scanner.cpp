@@ -62,11 +62,20 @@ std::size_t encodeUtf8(std::uint32_t c, char* out)
 
 void XmlScannerBase::fail(const char* detail) { xmlError(detail); }
 
-void XmlScannerBase::checkManyDuplicates()
+XmlScanAttribute* XmlScannerBase::growAttributes(std::size_t n)
+{
+    if (n == xml_detail::kMaxAttributes) {
+        xmlError("Too many attributes.");
+    }
+    attributes_.resize(std::min(std::max<std::size_t>(2 * n, 16), xml_detail::kMaxAttributes));
+    return attributes_.data();
+}
+
+void XmlScannerBase::checkManyDuplicates(const XmlScanAttribute* attributes, std::size_t n)
 {
     sortedNames_.clear();
-    for (const auto& a : attributes_) {
-        sortedNames_.push_back(a.name.qualified);
+    for (std::size_t i = 0; i < n; ++i) {
+        sortedNames_.push_back(attributes[i].name.qualified);
     }
     std::sort(sortedNames_.begin(), sortedNames_.end());
     if (std::adjacent_find(sortedNames_.begin(), sortedNames_.end()) != sortedNames_.end()) {

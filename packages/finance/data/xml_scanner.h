@@ -49,19 +49,30 @@ inline constexpr std::size_t npos = std::string_view::npos;
 // No part of a package has tags of more than a few dozen attributes; the cap
 // keeps a hostile tag from costing more than the bytes it is made of.
 inline constexpr std::size_t kMaxAttributes = 4096;
-enum : unsigned char { kNameStart = 1, kNameChar = 2 };
+// What each byte is to the loops that skip runs of bytes: one table lookup
+// decides whether a byte ends the run.
+enum : unsigned char {
+    kNameStart = 1,
+    kNameChar = 2,
+    kNamePlain = 4,  // a name byte other than ":"
+    kTextStop = 8,   // "<", "&" and ">" end a run of text
+    kValueStop = 16, // quotes, "<", "&", tab and line feed end a run of an attribute value
+};
 
-constexpr std::array<unsigned char, 256> nameClasses()
+constexpr std::array<unsigned char, 256> byteClasses()
 {
     std::array<unsigned char, 256> t{};
     for (int c = 0; c < 256; ++c) {
         const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
         const bool part = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
-        t[std::size_t(c)] = (start ? kNameStart : 0) | (part ? kNameChar : 0);
+        const bool text = c == '<' || c == '&' || c == '>';
+        const bool value = c == '"' || c == '\'' || c == '<' || c == '&' || c == '\t' || c == '\n';
+        t[std::size_t(c)] = (start ? kNameStart : 0) | (part ? kNameChar : 0) | (part && c != ':' ? kNamePlain : 0)
+            | (text ? kTextStop : 0) | (value ? kValueStop : 0);
     }
     return t;
 }
-inline constexpr auto kNames = nameClasses();
+inline constexpr auto kNames = byteClasses();
 
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -124,12 +135,14 @@ private:
     // Decodes the reference at `at` into out; npos while it is incomplete.
     std::size_t reference(std::size_t at, std::size_t end, char* out, std::size_t& written) const;
     std::string_view decodeValue(std::string_view raw);
-    void checkDuplicates();
-    void checkManyDuplicates();
+    void checkDuplicates(const XmlScanAttribute* attributes, std::size_t n);
+    void checkManyDuplicates(const XmlScanAttribute* attributes, std::size_t n);
+    // Room for one more attribute, in a vector that only grows.
+    XmlScanAttribute* growAttributes(std::size_t n);
 
     std::string buffer_;
     std::size_t pos_ = 0;
-    std::vector<XmlScanAttribute> attributes_;
+    std::vector<XmlScanAttribute> attributes_;  // its size is its room; a tag's count is kept apart
     std::vector<std::string_view> sortedNames_;
     std::string scratch_;
     char referenceBytes_[4] = {};
@@ -150,6 +163,7 @@ private:
     bool seenAnything_ = false;
     bool rootSeen_ = false;
     std::vector<char> openNames_;
+    std::size_t openSize_ = 0;
     std::vector<std::uint32_t> openEnds_;
 };
 
@@ -235,32 +249,38 @@ private:
         name = {};
         return at;
     }
-    std::size_t colon = npos;
-    std::size_t i = at;
-    while (i < end && (kNames[b[i]] & kNameChar)) {
-        if (b[i] == ':' && colon == npos) {
-            colon = i;
+    // Up to the first ":", then the rest; a name that begins with ":" is its own local name.
+    std::size_t i = at + 1;
+    while (i < end && (kNames[b[i]] & kNamePlain)) {
+        ++i;
+    }
+    std::size_t localAt = at;
+    if (i < end && b[i] == ':') [[unlikely]] {
+        if (b[at] != ':') {
+            localAt = i + 1;
         }
         ++i;
+        while (i < end && (kNames[b[i]] & kNameChar)) {
+            ++i;
+        }
     }
     if (i == end) {
         return npos;  // the name may go on in the next chunk
     }
     name.qualified = std::string_view(buffer_.data() + at, i - at);
-    name.local = colon != npos && colon > at ? std::string_view(buffer_.data() + colon + 1, i - colon - 1) : name.qualified;
+    name.local = std::string_view(buffer_.data() + localAt, i - localAt);
     return i;
 }
 
-inline void XmlScannerBase::checkDuplicates()
+inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, std::size_t n)
 {
-    const auto n = attributes_.size();
     if (n > 8) {
-        checkManyDuplicates();
+        checkManyDuplicates(attributes, n);
         return;
     }
     for (std::size_t i = 1; i < n; ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-            if (xml_detail::sameBytes(attributes_[i].name.qualified, attributes_[j].name.qualified)) {
+            if (xml_detail::sameBytes(attributes[i].name.qualified, attributes[j].name.qualified)) {
                 fail("Attribute redefined.");
             }
         }
@@ -271,7 +291,11 @@ inline void XmlScannerBase::checkDuplicates()
 {
     using namespace xml_detail;
     const char* b = buffer_.data();
-    attributes_.clear();
+    // The count and the storage stay in locals: reading them back from the
+    // vector right after writing them stalls on the store.
+    XmlScanAttribute* attributes = attributes_.data();
+    std::size_t count = 0;
+    std::size_t room = attributes_.size();
     std::size_t i = parseName(pos_ + 1, end, tag_.name);
     if (i == npos) {
         return false;
@@ -335,18 +359,24 @@ inline void XmlScannerBase::checkDuplicates()
         if (quote != '"' && quote != '\'') {
             fail("Expected a quoted attribute value.");
         }
-        // Values are short: a plain loop beats a call to memchr.
+        // Values are short: a table loop beats a call to memchr.
         const auto open = ++i;
         bool plain = true;
-        for (; i < end && b[i] != quote; ++i) {
+        for (;; ++i) {
+            while (i < end && !(kNames[static_cast<unsigned char>(b[i])] & kValueStop)) {
+                ++i;
+            }
+            if (i == end) {
+                return false;
+            }
             const char c = b[i];
+            if (c == quote) {
+                break;
+            }
             if (c == '<') {
                 fail("'<' in an attribute value.");
             }
-            plain = plain && c != '&' && c != '\t' && c != '\n';
-        }
-        if (i == end) {
-            return false;
+            plain = plain && (c == '"' || c == '\'');
         }
         const std::string_view raw(b + open, i - open);
         ++i;
@@ -361,32 +391,35 @@ inline void XmlScannerBase::checkDuplicates()
         } else {
             attribute.value = raw;
         }
-        if (attributes_.size() == kMaxAttributes) [[unlikely]] {
-            fail("Too many attributes.");
+        if (count == room) [[unlikely]] {
+            attributes = growAttributes(count);
+            room = attributes_.size();
         }
-        attributes_.push_back(attribute);
+        attributes[count++] = attribute;
     }
-    checkDuplicates();
+    checkDuplicates(attributes, count);
     if (rootSeen_ && openEnds_.empty()) [[unlikely]] {
         fail("Extra content at end of document.");
     }
     tag_.selfClosing = selfClosing;
-    tag_.begin = attributes_.data();
-    tag_.end = attributes_.data() + attributes_.size();
+    tag_.begin = attributes;
+    tag_.end = attributes + count;
     rootSeen_ = true;
     seenAnything_ = true;
     brackets_ = 0;
     if (!selfClosing) {
+        // The names of the open elements, end to end; the vector only grows.
         const auto length = tag_.name.qualified.size();
-        if (openNames_.size() + length > openNames_.capacity()) [[unlikely]] {
-            openNames_.reserve(std::max(2 * openNames_.capacity(), openNames_.size() + length));
+        const auto top = openSize_;
+        if (top + length > openNames_.size()) [[unlikely]] {
+            openNames_.resize(std::max<std::size_t>({2 * openNames_.size(), top + length, 256}));
         }
-        const auto top = openNames_.size();
-        openNames_.resize(top + length);
+        char* names = openNames_.data() + top;
         for (std::size_t k = 0; k < length; ++k) {
-            openNames_[top + k] = tag_.name.qualified[k];
+            names[k] = tag_.name.qualified[k];
         }
-        openEnds_.push_back(std::uint32_t(openNames_.size()));
+        openSize_ = top + length;
+        openEnds_.push_back(std::uint32_t(openSize_));
     }
     pos_ = i;
     return true;
@@ -416,10 +449,10 @@ inline void XmlScannerBase::checkDuplicates()
         fail("Unexpected end tag.");
     }
     const std::size_t top = openEnds_.size() > 1 ? openEnds_[openEnds_.size() - 2] : 0;
-    if (!xml_detail::sameBytes(std::string_view(openNames_.data() + top, openNames_.size() - top), endName_.qualified)) {
+    if (!xml_detail::sameBytes(std::string_view(openNames_.data() + top, openSize_ - top), endName_.qualified)) {
         fail("Opening and ending tag mismatch.");
     }
-    openNames_.resize(top);
+    openSize_ = top;
     openEnds_.pop_back();
     brackets_ = 0;
     pos_ = i + 1;
@@ -478,12 +511,14 @@ inline void XmlScannerBase::checkDuplicates()
         return Step::Text;
     }
     std::size_t i = pos_;
-    for (; i < end; ++i) {
-        const char c = b[i];
-        if (c == '<' || c == '&') {
+    for (;; ++i) {
+        while (i < end && !(kNames[static_cast<unsigned char>(b[i])] & kTextStop)) {
+            ++i;
+        }
+        if (i == end || b[i] != '>') {
             break;
         }
-        if (c == '>') {
+        {
             int brackets = 0;
             for (auto j = i; brackets < 2 && j > pos_ && b[j - 1] == ']'; --j) {
                 ++brackets;
