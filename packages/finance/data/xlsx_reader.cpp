@@ -73,27 +73,8 @@ QString fromUtf8(std::string_view bytes) { return QString::fromUtf8(bytes.data()
 // Whether an ASCII byte is one that QChar::isSpace() takes for space.
 bool isSpaceByte(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// A cell's text into `text`; false, leaving it alone, when the text is blank.
-// Most cell texts are ASCII numbers: the plain widening reads them faster, and
-// their blankness shows in the bytes.
-bool cellText(std::string_view bytes, QString& text)
-{
-    unsigned char high = 0;
-    bool blank = true;
-    for (const char c : bytes) {
-        high |= static_cast<unsigned char>(c);
-        blank = blank && isSpaceByte(static_cast<unsigned char>(c));
-    }
-    if (high < 0x80) {
-        if (blank) {
-            return false;
-        }
-        text = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-        return true;
-    }
-    text = fromUtf8(bytes);
-    return !isBlank(text);
-}
+const QString kTrue = QStringLiteral("TRUE");
+const QString kFalse = QStringLiteral("FALSE");
 
 // The text of the cell being read; appends stay inline, as they are a few bytes each.
 class CellBuffer {
@@ -423,15 +404,7 @@ private:
             ++column_;
             return;
         }
-        SheetCell cell;
-        if (makeCell(cell)) {
-            // A cell left of the row's end (a lower-case reference gives -1) goes after the last one.
-            const auto position = std::max<qint64>(column_, row_.width());
-            if (position >= kMaxColumns || ++cells_ > kMaxCells) {
-                throw FormatFailure(kNotXlsx);
-            }
-            row_.cells.emplace_back(int(position), std::move(cell));
-        }
+        recordCell();
         inCell_ = false;
         ++column_;
     }
@@ -457,9 +430,15 @@ private:
         return index;
     }
 
-    // The cell's value; false when it is blank, as a row records no blank cells.
-    bool makeCell(SheetCell& cell) const
+    // Adds the cell's value to the row unless it is blank. What the text is
+    // made of is settled first, and the text is then made in its slot: most
+    // cells are a shared item or a few ASCII digits.
+    void recordCell()
     {
+        const QString* existing = nullptr;
+        QString decoded;
+        const auto bytes = value_.view();
+        bool ascii = false;
         switch (type_) {
         case Type::Shared: {
             const auto index = sharedIndex();
@@ -467,20 +446,48 @@ private:
                 throw std::out_of_range("shared string " + std::to_string(index) + " out of range");
             }
             if (sharedBlank_[std::size_t(index)]) {
-                return false;
+                return;
             }
-            cell = {false, shared_[std::size_t(index)]};
-            return true;
-        }
-        case Type::Boolean:
-            cell = {false, value_.view() == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
-            return true;
-        case Type::Text:
-        case Type::Number:
+            existing = &shared_[std::size_t(index)];
             break;
         }
+        case Type::Boolean:
+            existing = bytes == "1" ? &kTrue : &kFalse;
+            break;
+        case Type::Text:
+        case Type::Number: {
+            unsigned char high = 0;
+            bool blank = true;
+            for (const char c : bytes) {
+                high |= static_cast<unsigned char>(c);
+                blank = blank && isSpaceByte(static_cast<unsigned char>(c));
+            }
+            ascii = high < 0x80;
+            if (ascii ? blank : isBlank(decoded = fromUtf8(bytes))) {
+                return;
+            }
+            break;
+        }
+        }
+        // A cell left of the row's end (a lower-case reference gives -1) goes after the last one.
+        const auto position = std::max<qint64>(column_, row_.width());
+        if (position >= kMaxColumns || ++cells_ > kMaxCells) {
+            throw FormatFailure(kNotXlsx);
+        }
+        auto& [index, cell] = row_.cells.emplace_back();
+        index = int(position);
         cell.numeric = type_ == Type::Number;
-        return cellText(value_.view(), cell.text);
+        if (existing != nullptr) {
+            cell.text = *existing;
+        } else if (ascii) {
+            cell.text.resize(qsizetype(bytes.size()));
+            auto* out = reinterpret_cast<char16_t*>(cell.text.data());
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                out[i] = static_cast<unsigned char>(bytes[i]);
+            }
+        } else {
+            cell.text = std::move(decoded);
+        }
     }
 
     void endRow()

@@ -64,10 +64,7 @@ void XmlScannerBase::fail(const char* detail) { xmlError(detail); }
 
 XmlScanAttribute* XmlScannerBase::growAttributes(std::size_t n)
 {
-    if (n == xml_detail::kMaxAttributes) {
-        xmlError("Too many attributes.");
-    }
-    attributes_.resize(std::min(std::max<std::size_t>(2 * n, 16), xml_detail::kMaxAttributes));
+    attributes_.resize(std::min(2 * n, xml_detail::kMaxAttributes) + 1);
     return attributes_.data();
 }
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,13 +52,16 @@ inline constexpr std::size_t npos = std::string_view::npos;
 // keeps a hostile tag from costing more than the bytes it is made of.
 inline constexpr std::size_t kMaxAttributes = 4096;
 // What each byte is to the loops that skip runs of bytes: one table lookup
-// decides whether a byte ends the run.
+// decides whether a byte ends the run. The loops need no bound: the buffer
+// always ends in a NUL, which input never holds (it is not an XML character)
+// and which ends every run.
 enum : unsigned char {
     kNameStart = 1,
     kNameChar = 2,
     kNamePlain = 4,  // a name byte other than ":"
     kTextStop = 8,   // "<", "&" and ">" end a run of text
     kValueStop = 16, // quotes, "<", "&", tab and line feed end a run of an attribute value
+    kSpace = 32,
 };
 
 constexpr std::array<unsigned char, 256> byteClasses()
@@ -65,10 +70,11 @@ constexpr std::array<unsigned char, 256> byteClasses()
     for (int c = 0; c < 256; ++c) {
         const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
         const bool part = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
-        const bool text = c == '<' || c == '&' || c == '>';
-        const bool value = c == '"' || c == '\'' || c == '<' || c == '&' || c == '\t' || c == '\n';
+        const bool text = c == '<' || c == '&' || c == '>' || c == 0;
+        const bool value = c == '"' || c == '\'' || c == '<' || c == '&' || c == '\t' || c == '\n' || c == 0;
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
         t[std::size_t(c)] = (start ? kNameStart : 0) | (part ? kNameChar : 0) | (part && c != ':' ? kNamePlain : 0)
-            | (text ? kTextStop : 0) | (value ? kValueStop : 0);
+            | (text ? kTextStop : 0) | (value ? kValueStop : 0) | (space ? kSpace : 0);
     }
     return t;
 }
@@ -77,17 +83,49 @@ inline constexpr auto kNames = byteClasses();
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Names are a few bytes long: a loop the compiler keeps inline beats a call to memcmp.
-inline bool sameBytes(std::string_view a, std::string_view b)
+inline bool sameBytes(const char* a, const char* b, std::size_t n)
 {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         if (a[i] != b[i]) {
             return false;
         }
     }
     return true;
+}
+
+inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
+}
+
+// Skips bytes of a class; the buffer's closing NUL is in none of them.
+[[gnu::always_inline]] inline std::size_t skipWhile(const char* b, std::size_t i, unsigned char classes)
+{
+    while (kNames[static_cast<unsigned char>(b[i])] & classes) {
+        ++i;
+    }
+    return i;
+}
+
+[[gnu::always_inline]] inline std::size_t skipUntil(const char* b, std::size_t i, unsigned char classes)
+{
+    while (!(kNames[static_cast<unsigned char>(b[i])] & classes)) {
+        ++i;
+    }
+    return i;
+}
+
+// A word whose bytes are all 0x80 where a byte of `w` is "<", ">" or "&" (the
+// lowest such mark is exact, the ones above it may be false).
+inline std::uint64_t textStops(std::uint64_t w)
+{
+    static_assert(std::endian::native == std::endian::little, "the lowest mark is the first byte");
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    // "<" and ">" differ in one bit: both become ">" with it set.
+    const std::uint64_t angle = (w | (ones * 0x02)) ^ (ones * '>');
+    const std::uint64_t amp = w ^ (ones * '&');
+    return (((angle - ones) & ~angle) | ((amp - ones) & ~amp)) & high;
 }
 
 } // namespace xml_detail
@@ -137,12 +175,13 @@ private:
     std::string_view decodeValue(std::string_view raw);
     void checkDuplicates(const XmlScanAttribute* attributes, std::size_t n);
     void checkManyDuplicates(const XmlScanAttribute* attributes, std::size_t n);
-    // Room for one more attribute, in a vector that only grows.
+    // Room for more attributes, in a vector that only grows.
     XmlScanAttribute* growAttributes(std::size_t n);
 
     std::string buffer_;
     std::size_t pos_ = 0;
-    std::vector<XmlScanAttribute> attributes_;  // its size is its room; a tag's count is kept apart
+    // Its size is its room, one more than any tag's count so far; the count is kept apart.
+    std::vector<XmlScanAttribute> attributes_ = std::vector<XmlScanAttribute>(16);
     std::vector<std::string_view> sortedNames_;
     std::string scratch_;
     char referenceBytes_[4] = {};
@@ -164,7 +203,11 @@ private:
     bool rootSeen_ = false;
     std::vector<char> openNames_;
     std::size_t openSize_ = 0;
-    std::vector<std::uint32_t> openEnds_;
+    struct OpenElement {
+        std::uint32_t end;    // of its name in openNames_
+        std::uint32_t local;  // where its local name begins within its name
+    };
+    std::vector<OpenElement> openEnds_;
 };
 
 // Strict UTF-8 XML in, events out, chunk by chunk, with no allocation per
@@ -250,21 +293,16 @@ private:
         return at;
     }
     // Up to the first ":", then the rest; a name that begins with ":" is its own local name.
-    std::size_t i = at + 1;
-    while (i < end && (kNames[b[i]] & kNamePlain)) {
-        ++i;
-    }
+    const char* chars = buffer_.data();
+    std::size_t i = skipWhile(chars, at + 1, kNamePlain);
     std::size_t localAt = at;
-    if (i < end && b[i] == ':') [[unlikely]] {
+    if (b[i] == ':') [[unlikely]] {
         if (b[at] != ':') {
             localAt = i + 1;
         }
-        ++i;
-        while (i < end && (kNames[b[i]] & kNameChar)) {
-            ++i;
-        }
+        i = skipWhile(chars, i + 1, kNameChar);
     }
-    if (i == end) {
+    if (i >= end) {
         return npos;  // the name may go on in the next chunk
     }
     name.qualified = std::string_view(buffer_.data() + at, i - at);
@@ -307,10 +345,8 @@ inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, 
     bool decoded = false;
     for (;;) {
         const auto gap = i;
-        while (i < end && isSpace(b[i])) {
-            ++i;
-        }
-        if (i == end) {
+        i = skipWhile(b, i, kSpace);
+        if (i >= end) {
             return false;
         }
         if (b[i] == '>') {
@@ -331,7 +367,8 @@ inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, 
         if (i == gap) {
             fail("Expected whitespace between attributes.");
         }
-        XmlScanAttribute attribute;
+        // Parsed in place: there is always room for one beyond the count.
+        XmlScanAttribute& attribute = attributes[count];
         i = parseName(i, end, attribute.name);
         if (i == npos) {
             return false;
@@ -339,20 +376,15 @@ inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, 
         if (attribute.name.qualified.empty()) {
             fail("Invalid attribute name.");
         }
-        while (i < end && isSpace(b[i])) {
-            ++i;
-        }
-        if (i == end) {
+        i = skipWhile(b, i, kSpace);
+        if (i >= end) {
             return false;
         }
         if (b[i] != '=') {
             fail("Expected '='.");
         }
-        ++i;
-        while (i < end && isSpace(b[i])) {
-            ++i;
-        }
-        if (i == end) {
+        i = skipWhile(b, i + 1, kSpace);
+        if (i >= end) {
             return false;
         }
         const char quote = b[i];
@@ -363,10 +395,8 @@ inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, 
         const auto open = ++i;
         bool plain = true;
         for (;; ++i) {
-            while (i < end && !(kNames[static_cast<unsigned char>(b[i])] & kValueStop)) {
-                ++i;
-            }
-            if (i == end) {
+            i = skipUntil(b, i, kValueStop);
+            if (i >= end) {
                 return false;
             }
             const char c = b[i];
@@ -391,11 +421,13 @@ inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, 
         } else {
             attribute.value = raw;
         }
-        if (count == room) [[unlikely]] {
+        if (count == kMaxAttributes) [[unlikely]] {
+            fail("Too many attributes.");
+        }
+        if (++count == room) [[unlikely]] {
             attributes = growAttributes(count);
             room = attributes_.size();
         }
-        attributes[count++] = attribute;
     }
     checkDuplicates(attributes, count);
     if (rootSeen_ && openEnds_.empty()) [[unlikely]] {
@@ -419,7 +451,7 @@ inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, 
             names[k] = tag_.name.qualified[k];
         }
         openSize_ = top + length;
-        openEnds_.push_back(std::uint32_t(openSize_));
+        openEnds_.push_back({std::uint32_t(openSize_), std::uint32_t(tag_.name.local.data() - tag_.name.qualified.data())});
     }
     pos_ = i;
     return true;
@@ -429,6 +461,27 @@ inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, 
 {
     using namespace xml_detail;
     const char* b = buffer_.data();
+    if (!openEnds_.empty()) [[likely]] {
+        // Most end tags close what is open, as written: compare with that
+        // name in place, and read the tag the long way only when it is not.
+        const auto& open = openEnds_.back();
+        const std::size_t top = openEnds_.size() > 1 ? openEnds_[openEnds_.size() - 2].end : 0;
+        const std::size_t length = open.end - top;
+        const std::size_t after = pos_ + 2 + length;
+        if (after < end && sameBytes(b + pos_ + 2, openNames_.data() + top, length)
+            && !(kNames[static_cast<unsigned char>(b[after])] & kNameChar)) {
+            const auto close = skipWhile(b, after, kSpace);
+            if (close < end && b[close] == '>') {
+                endName_.qualified = std::string_view(b + pos_ + 2, length);
+                endName_.local = endName_.qualified.substr(open.local);
+                openSize_ = top;
+                openEnds_.pop_back();
+                brackets_ = 0;
+                pos_ = close + 1;
+                return true;
+            }
+        }
+    }
     std::size_t i = parseName(pos_ + 2, end, endName_);
     if (i == npos) {
         return false;
@@ -436,10 +489,8 @@ inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, 
     if (endName_.qualified.empty()) {
         fail("Invalid element name.");
     }
-    while (i < end && isSpace(b[i])) {
-        ++i;
-    }
-    if (i == end) {
+    i = skipWhile(b, i, kSpace);
+    if (i >= end) {
         return false;
     }
     if (b[i] != '>') {
@@ -448,7 +499,7 @@ inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, 
     if (openEnds_.empty()) {
         fail("Unexpected end tag.");
     }
-    const std::size_t top = openEnds_.size() > 1 ? openEnds_[openEnds_.size() - 2] : 0;
+    const std::size_t top = openEnds_.size() > 1 ? openEnds_[openEnds_.size() - 2].end : 0;
     if (!xml_detail::sameBytes(std::string_view(openNames_.data() + top, openSize_ - top), endName_.qualified)) {
         fail("Opening and ending tag mismatch.");
     }
@@ -512,10 +563,21 @@ inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, 
     }
     std::size_t i = pos_;
     for (;; ++i) {
-        while (i < end && !(kNames[static_cast<unsigned char>(b[i])] & kTextStop)) {
-            ++i;
+        // A word at a time while one fits, then byte by byte up to the closing NUL.
+        for (;;) {
+            if (end - i < 8) {
+                i = skipUntil(b, i, kTextStop);
+                break;
+            }
+            std::uint64_t w;
+            std::memcpy(&w, b + i, 8);
+            if (const auto stops = textStops(w)) {
+                i += std::size_t(std::countr_zero(stops)) / 8;
+                break;
+            }
+            i += 8;
         }
-        if (i == end || b[i] != '>') {
+        if (i >= end || b[i] != '>') {
             break;
         }
         {
