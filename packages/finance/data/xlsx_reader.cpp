@@ -562,7 +562,7 @@ private:
         if (existing != nullptr) {
             cell.text = *existing;
         } else if (ascii) {
-            cell.text.resize(qsizetype(bytes.size()));
+            cell.text = QString(qsizetype(bytes.size()), Qt::Uninitialized);
             auto* out = reinterpret_cast<char16_t*>(cell.text.data());
             for (std::size_t i = 0; i < bytes.size(); ++i) {
                 out[i] = static_cast<unsigned char>(bytes[i]);

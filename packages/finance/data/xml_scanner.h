@@ -11,6 +11,14 @@
 #include <string_view>
 #include <vector>
 
+// Loops over the few bytes of a name: unrolled or vectorized, they cost more
+// in setting up than in running.
+#if defined(__clang__)
+#define FINANCE_XML_PLAIN_LOOP _Pragma("clang loop unroll(disable) vectorize(disable)")
+#else
+#define FINANCE_XML_PLAIN_LOOP
+#endif
+
 namespace finance {
 
 // A name as written, with the part after its first ":" (unless that ":"
@@ -85,6 +93,7 @@ inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 // Names are a few bytes long: a loop the compiler keeps inline beats a call to memcmp.
 inline bool sameBytes(const char* a, const char* b, std::size_t n)
 {
+    FINANCE_XML_PLAIN_LOOP
     for (std::size_t i = 0; i < n; ++i) {
         if (a[i] != b[i]) {
             return false;
@@ -447,6 +456,7 @@ inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, 
             openNames_.resize(std::max<std::size_t>({2 * openNames_.size(), top + length, 256}));
         }
         char* names = openNames_.data() + top;
+        FINANCE_XML_PLAIN_LOOP
         for (std::size_t k = 0; k < length; ++k) {
             names[k] = tag_.name.qualified[k];
         }
