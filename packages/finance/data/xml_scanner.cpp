@@ -117,12 +117,21 @@ void XmlScannerBase::validate(std::string_view chunk)
     const auto* end = p + chunk.size();
     while (p < end) {
         if (need_ == 0) {
-            // Eight printable ASCII bytes at a time: no high bit, none below 0x20.
+            // Printable ASCII bytes a word or two at a time: no high bit, none below 0x20.
+            constexpr std::uint64_t high = 0x8080808080808080ULL;
+            const auto unusual = [](std::uint64_t w) { return (w & high) | ((w - 0x2020202020202020ULL) & ~w & high); };
+            while (end - p >= 16) {
+                std::uint64_t w[2];
+                std::memcpy(w, p, 16);
+                if ((unusual(w[0]) | unusual(w[1])) != 0) {
+                    break;
+                }
+                p += 16;
+            }
             while (end - p >= 8) {
                 std::uint64_t w;
                 std::memcpy(&w, p, 8);
-                constexpr std::uint64_t high = 0x8080808080808080ULL;
-                if (((w & high) | ((w - 0x2020202020202020ULL) & ~w & high)) != 0) {
+                if (unusual(w) != 0) {
                     break;
                 }
                 p += 8;

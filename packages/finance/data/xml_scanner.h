@@ -154,8 +154,24 @@ protected:
     // Checks and buffers a chunk; the handler half then calls next() until it needs more.
     void append(std::string_view chunk);
     void checkFinished();
-    // Parses the next event; its data are in tag_, endName_ or text_.
-    Step next(bool final);
+    // Skips a byte order mark once; false while too few bytes came to tell.
+    bool pastBom(bool final)
+    {
+        if (bomChecked_) [[likely]] {
+            return true;
+        }
+        if (buffer_.size() - pos_ < 3 && !final) {
+            return false;
+        }
+        if (buffer_.compare(pos_, 3, "\xEF\xBB\xBF") == 0) {
+            pos_ += 3;
+        }
+        bomChecked_ = true;
+        return true;
+    }
+    // Parses the next event, once the byte order mark was looked for; its
+    // data are in tag_, endName_ or text_.
+    Step next();
 
     XmlScanTag tag_;
     XmlScanName endName_;
@@ -246,8 +262,11 @@ public:
 private:
     void drain(bool final)
     {
+        if (!pastBom(final)) [[unlikely]] {
+            return;
+        }
         for (;;) {
-            switch (next(final)) {
+            switch (next()) {
             case Step::Start: handler_.startElement(tag_); break;
             case Step::End: handler_.endElement(endName_); break;
             case Step::Text: handler_.text(text_); break;
@@ -263,18 +282,9 @@ private:
 
 // The hot half, inline so that the handler's loop gets it whole.
 
-[[gnu::always_inline]] inline XmlScannerBase::Step XmlScannerBase::next(bool final)
+[[gnu::always_inline]] inline XmlScannerBase::Step XmlScannerBase::next()
 {
     for (;;) {
-        if (!bomChecked_) [[unlikely]] {
-            if (buffer_.size() - pos_ < 3 && !final) {
-                return Step::NeedMore;
-            }
-            if (buffer_.compare(pos_, 3, "\xEF\xBB\xBF") == 0) {
-                pos_ += 3;
-            }
-            bomChecked_ = true;
-        }
         Step step = Step::NeedMore;
         if (mode_ == Mode::Content) [[likely]] {
             if (pos_ == buffer_.size()) {
@@ -385,14 +395,20 @@ inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, 
         if (attribute.name.qualified.empty()) {
             fail("Invalid attribute name.");
         }
-        i = skipWhile(b, i, kSpace);
-        if (i >= end) {
-            return false;
+        // Most attributes are written name="value": the skips are for the others.
+        if (b[i] != '=') [[unlikely]] {
+            i = skipWhile(b, i, kSpace);
+            if (i >= end) {
+                return false;
+            }
+            if (b[i] != '=') {
+                fail("Expected '='.");
+            }
         }
-        if (b[i] != '=') {
-            fail("Expected '='.");
+        ++i;
+        if (kNames[static_cast<unsigned char>(b[i])] & kSpace) [[unlikely]] {
+            i = skipWhile(b, i, kSpace);
         }
-        i = skipWhile(b, i + 1, kSpace);
         if (i >= end) {
             return false;
         }
