@@ -8,6 +8,13 @@
 #include "foundation/core/format_failure.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -70,15 +77,11 @@ bool isBlank(QStringView text)
 
 QString fromUtf8(std::string_view bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
-// Most cell texts are ASCII numbers, which the plain widening reads faster.
-QString cellText(std::string_view bytes)
-{
-    unsigned char high = 0;
-    for (const char c : bytes) {
-        high |= static_cast<unsigned char>(c);
-    }
-    return high < 0x80 ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size())) : fromUtf8(bytes);
-}
+// Whether an ASCII byte is one that QChar::isSpace() takes for space.
+bool isSpaceByte(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+const QString kTrue = QStringLiteral("TRUE");
+const QString kFalse = QStringLiteral("FALSE");
 
 // The text of the cell being read; appends stay inline, as they are a few bytes each.
 class CellBuffer {
@@ -107,8 +110,101 @@ private:
     std::size_t size_ = 0;
 };
 
+// The shared strings, read on a helper thread while the sheet that refers to
+// them is read on the calling one. Items are published in order and never
+// move, so the sheet reads those published without a lock and waits only for
+// one not read yet.
+class SharedStringTable {
+public:
+    struct Item {
+        QString text;
+        bool blank = false;  // so that cells referring to it need not look again
+    };
+
+    // The reading side, on one thread.
+    void add(QString text, bool blank)
+    {
+        if (count_ == kMaxSharedStrings) {
+            throw FormatFailure(kNotXlsx);
+        }
+        auto& block = blocks_[count_ / kBlock];
+        if (!block) {
+            block = std::make_unique<Item[]>(kBlock);
+        }
+        block[count_ % kBlock] = {std::move(text), blank};
+        if (++count_ % kPublishEvery == 0) {
+            publish(false, nullptr);
+        }
+    }
+
+    void finish(std::exception_ptr failure) { publish(true, std::move(failure)); }
+
+    // The item at `index`, waiting while it may still come; none past the end
+    // of a table read whole. A table that failed rethrows its failure.
+    const Item* find(std::size_t index)
+    {
+        if (index >= published_.load(std::memory_order_acquire)) [[unlikely]] {
+            std::unique_lock lock(mutex_);
+            ++waiting_;
+            changed_.wait(lock, [&] { return done_ || index < published_.load(std::memory_order_relaxed); });
+            --waiting_;
+            if (index >= published_.load(std::memory_order_relaxed)) {
+                if (failure_) {
+                    std::rethrow_exception(failure_);
+                }
+                return nullptr;
+            }
+        }
+        return &blocks_[index / kBlock][index % kBlock];
+    }
+
+    // Once finished.
+    std::exception_ptr failure() const
+    {
+        const std::lock_guard lock(mutex_);
+        return failure_;
+    }
+    std::vector<QString> texts() const
+    {
+        std::vector<QString> all;
+        all.reserve(count_);
+        for (std::size_t i = 0; i < count_; ++i) {
+            all.push_back(blocks_[i / kBlock][i % kBlock].text);
+        }
+        return all;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 4096;
+    static constexpr std::size_t kPublishEvery = 64;
+
+    void publish(bool done, std::exception_ptr failure)
+    {
+        const std::lock_guard lock(mutex_);
+        published_.store(count_, std::memory_order_release);
+        if (done) {
+            done_ = true;
+            failure_ = std::move(failure);
+        }
+        if (waiting_ > 0) {
+            changed_.notify_all();
+        }
+    }
+
+    std::array<std::unique_ptr<Item[]>, kMaxSharedStrings / kBlock> blocks_;
+    std::size_t count_ = 0;  // the reading side's own
+    std::atomic<std::size_t> published_{0};
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int waiting_ = 0;
+    bool done_ = false;
+    std::exception_ptr failure_;
+};
+
 struct SharedStringsBuilder {
-    std::vector<QString> items;
+    explicit SharedStringsBuilder(SharedStringTable& into) : table(into) {}
+
+    SharedStringTable& table;
     std::string buffer;
     bool inPhonetic = false;
     bool inText = false;
@@ -117,20 +213,7 @@ struct SharedStringsBuilder {
     void startElement(const XmlScanTag& tag)
     {
         const auto local = tag.name.local;
-        if (local == "sst") {
-            // The announced count saves the regrowing, within the cap whatever it claims.
-            if (const auto count = tag.attribute("uniqueCount")) {
-                std::size_t n = 0;
-                for (const char c : *count) {
-                    if (c < '0' || c > '9') {
-                        n = 0;
-                        break;
-                    }
-                    n = std::min(n * 10 + std::size_t(c - '0'), kMaxSharedStrings);
-                }
-                items.reserve(n);
-            }
-        } else if (local == "si") {
+        if (local == "si") {
             buffer.clear();
             if (tag.selfClosing) {
                 add();
@@ -164,10 +247,9 @@ struct SharedStringsBuilder {
     // The buffer is empty for a self-closing item, as its start cleared it.
     void add()
     {
-        if (items.size() == kMaxSharedStrings) {
-            throw FormatFailure(kNotXlsx);
-        }
-        items.push_back(fromUtf8(buffer));
+        auto text = fromUtf8(buffer);
+        const bool blank = isBlank(text);
+        table.add(std::move(text), blank);
     }
 };
 
@@ -245,7 +327,7 @@ bool mayBePictureFormula(std::string_view formula)
 
 class WorksheetReader {
 public:
-    WorksheetReader(SheetAttachments& scanner, const std::vector<QString>& shared,
+    WorksheetReader(SheetAttachments& scanner, SharedStringTable& shared,
                     const std::function<bool(const QString&)>& isProofHeader, int rowLimit)
         : scanner_(scanner), shared_(shared), isProofHeader_(isProofHeader), rowLimit_(rowLimit)
     {
@@ -254,10 +336,10 @@ public:
     void startElement(const XmlScanTag& tag)
     {
         const auto local = tag.name.local;
-        if (scanner_.collecting() || local == "drawing" || local == "legacyDrawing" || local == "oleObject") {
-            forwardStart(tag);
-        }
         if (local.size() == 1) {
+            if (scanner_.collecting()) [[unlikely]] {
+                forwardStart(tag);
+            }
             switch (local[0]) {
             case 'c': startCell(tag); break;
             case 'f': inFormula_ = inCell_ && !tag.selfClosing; break;
@@ -265,7 +347,12 @@ public:
             case 't': inValue_ = inCell_ && !tag.selfClosing; break;
             default: break;
             }
-        } else if (local == "row") {
+            return;
+        }
+        if (scanner_.collecting() || local == "drawing" || local == "legacyDrawing" || local == "oleObject") {
+            forwardStart(tag);
+        }
+        if (local == "row") {
             startRow(tag);
         }
     }
@@ -398,15 +485,7 @@ private:
             ++column_;
             return;
         }
-        auto cell = makeCell();
-        if (!isBlank(cell.text)) {
-            // A cell left of the row's end (a lower-case reference gives -1) goes after the last one.
-            const auto position = std::max<qint64>(column_, row_.width());
-            if (position >= kMaxColumns || ++cells_ > kMaxCells) {
-                throw FormatFailure(kNotXlsx);
-            }
-            row_.cells.emplace_back(int(position), std::move(cell));
-        }
+        recordCell();
         inCell_ = false;
         ++column_;
     }
@@ -432,24 +511,65 @@ private:
         return index;
     }
 
-    SheetCell makeCell() const
+    // Adds the cell's value to the row unless it is blank. What the text is
+    // made of is settled first, and the text is then made in its slot: most
+    // cells are a shared item or a few ASCII digits.
+    void recordCell()
     {
+        const QString* existing = nullptr;
+        QString decoded;
+        const auto bytes = value_.view();
+        bool ascii = false;
         switch (type_) {
         case Type::Shared: {
             const auto index = sharedIndex();
-            if (index < 0 || static_cast<quint64>(index) >= shared_.size()) {
+            const auto* item = index < 0 ? nullptr : shared_.find(std::size_t(index));
+            if (item == nullptr) {
                 throw std::out_of_range("shared string " + std::to_string(index) + " out of range");
             }
-            return {false, shared_[std::size_t(index)]};
-        }
-        case Type::Boolean:
-            return {false, value_.view() == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
-        case Type::Text:
-            return {false, cellText(value_.view())};
-        case Type::Number:
+            if (item->blank) {
+                return;
+            }
+            existing = &item->text;
             break;
         }
-        return {true, cellText(value_.view())};
+        case Type::Boolean:
+            existing = bytes == "1" ? &kTrue : &kFalse;
+            break;
+        case Type::Text:
+        case Type::Number: {
+            unsigned char high = 0;
+            bool blank = true;
+            for (const char c : bytes) {
+                high |= static_cast<unsigned char>(c);
+                blank = blank && isSpaceByte(static_cast<unsigned char>(c));
+            }
+            ascii = high < 0x80;
+            if (ascii ? blank : isBlank(decoded = fromUtf8(bytes))) {
+                return;
+            }
+            break;
+        }
+        }
+        // A cell left of the row's end (a lower-case reference gives -1) goes after the last one.
+        const auto position = std::max<qint64>(column_, row_.width());
+        if (position >= kMaxColumns || ++cells_ > kMaxCells) {
+            throw FormatFailure(kNotXlsx);
+        }
+        auto& [index, cell] = row_.cells.emplace_back();
+        index = int(position);
+        cell.numeric = type_ == Type::Number;
+        if (existing != nullptr) {
+            cell.text = *existing;
+        } else if (ascii) {
+            cell.text = QString(qsizetype(bytes.size()), Qt::Uninitialized);
+            auto* out = reinterpret_cast<char16_t*>(cell.text.data());
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                out[i] = static_cast<unsigned char>(bytes[i]);
+            }
+        } else {
+            cell.text = std::move(decoded);
+        }
     }
 
     void endRow()
@@ -476,7 +596,7 @@ private:
     }
 
     SheetAttachments& scanner_;
-    const std::vector<QString>& shared_;
+    SharedStringTable& shared_;
     const std::function<bool(const QString&)>& isProofHeader_;
     const int rowLimit_;
 
@@ -500,11 +620,13 @@ private:
 
 std::vector<QString> _sharedStrings(const QByteArray& text)
 {
-    SharedStringsBuilder builder;
+    SharedStringTable table;
+    SharedStringsBuilder builder(table);
     XmlScanner<SharedStringsBuilder> scanner(builder);
     scanner.feed({text.constData(), std::size_t(text.size())});
     scanner.finish();
-    return std::move(builder.items);
+    table.finish(nullptr);
+    return table.texts();
 }
 
 SheetTable readXlsx(const QByteArray& bytes, const std::function<bool(const QString&)>& isProofHeader, int rowLimit)
@@ -546,11 +668,48 @@ SheetTable readXlsx(const QByteArray& bytes, const std::function<bool(const QStr
     }
 
     SheetAttachments scanner(archive, sheetPart);
-    SharedStringsBuilder shared;
-    scanEntry(*archive, QStringLiteral("xl/sharedStrings.xml"), shared);
+    // The shared strings are read beside the sheet, with an archive handle of
+    // their own; a failure of theirs is the read's failure even when the sheet
+    // failed too, as when they were read first.
+    SharedStringTable shared;
+    std::thread sharedReader([&shared, sharedArchive = XlsxArchive::open(bytes)] {
+        try {
+            SharedStringsBuilder builder(shared);
+            XmlScanner<SharedStringsBuilder> scanner(builder);
+            if (sharedArchive->stream(QStringLiteral("xl/sharedStrings.xml"),
+                                      [&](QByteArrayView chunk) { scanner.feed({chunk.data(), std::size_t(chunk.size())}); })) {
+                scanner.finish();
+            }
+            shared.finish(nullptr);
+        } catch (...) {
+            shared.finish(std::current_exception());
+        }
+    });
+    struct Join {
+        std::thread& thread;
+        void now()
+        {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+        ~Join() { now(); }
+    } join{sharedReader};
+    const auto sharedFirst = [&] {
+        join.now();
+        if (const auto failure = shared.failure()) {
+            std::rethrow_exception(failure);
+        }
+    };
 
-    WorksheetReader reader(scanner, shared.items, isProofHeader, rowLimit);
-    scanEntry(*archive, sheetPart, reader);
+    WorksheetReader reader(scanner, shared, isProofHeader, rowLimit);
+    try {
+        scanEntry(*archive, sheetPart, reader);
+    } catch (...) {
+        sharedFirst();
+        throw;
+    }
+    sharedFirst();
     table.attachments = scanner.finish();
     table.ignoredImageColumns = scanner.ignoredImageColumns();
     table.rows = reader.takeRows();

@@ -62,11 +62,17 @@ std::size_t encodeUtf8(std::uint32_t c, char* out)
 
 void XmlScannerBase::fail(const char* detail) { xmlError(detail); }
 
-void XmlScannerBase::checkManyDuplicates()
+XmlScanAttribute* XmlScannerBase::growAttributes(std::size_t n)
+{
+    attributes_.resize(std::min(2 * n, xml_detail::kMaxAttributes) + 1);
+    return attributes_.data();
+}
+
+void XmlScannerBase::checkManyDuplicates(const XmlScanAttribute* attributes, std::size_t n)
 {
     sortedNames_.clear();
-    for (const auto& a : attributes_) {
-        sortedNames_.push_back(a.name.qualified);
+    for (std::size_t i = 0; i < n; ++i) {
+        sortedNames_.push_back(attributes[i].name.qualified);
     }
     std::sort(sortedNames_.begin(), sortedNames_.end());
     if (std::adjacent_find(sortedNames_.begin(), sortedNames_.end()) != sortedNames_.end()) {
@@ -111,12 +117,21 @@ void XmlScannerBase::validate(std::string_view chunk)
     const auto* end = p + chunk.size();
     while (p < end) {
         if (need_ == 0) {
-            // Eight printable ASCII bytes at a time: no high bit, none below 0x20.
+            // Printable ASCII bytes a word or two at a time: no high bit, none below 0x20.
+            constexpr std::uint64_t high = 0x8080808080808080ULL;
+            const auto unusual = [](std::uint64_t w) { return (w & high) | ((w - 0x2020202020202020ULL) & ~w & high); };
+            while (end - p >= 16) {
+                std::uint64_t w[2];
+                std::memcpy(w, p, 16);
+                if ((unusual(w[0]) | unusual(w[1])) != 0) {
+                    break;
+                }
+                p += 16;
+            }
             while (end - p >= 8) {
                 std::uint64_t w;
                 std::memcpy(&w, p, 8);
-                constexpr std::uint64_t high = 0x8080808080808080ULL;
-                if (((w & high) | ((w - 0x2020202020202020ULL) & ~w & high)) != 0) {
+                if (unusual(w) != 0) {
                     break;
                 }
                 p += 8;

@@ -4,10 +4,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Loops over the few bytes of a name: unrolled or vectorized, they cost more
+// in setting up than in running.
+#if defined(__clang__)
+#define FINANCE_XML_PLAIN_LOOP _Pragma("clang loop unroll(disable) vectorize(disable)")
+#else
+#define FINANCE_XML_PLAIN_LOOP
+#endif
 
 namespace finance {
 
@@ -49,34 +59,82 @@ inline constexpr std::size_t npos = std::string_view::npos;
 // No part of a package has tags of more than a few dozen attributes; the cap
 // keeps a hostile tag from costing more than the bytes it is made of.
 inline constexpr std::size_t kMaxAttributes = 4096;
-enum : unsigned char { kNameStart = 1, kNameChar = 2 };
+// What each byte is to the loops that skip runs of bytes: one table lookup
+// decides whether a byte ends the run. The loops need no bound: the buffer
+// always ends in a NUL, which input never holds (it is not an XML character)
+// and which ends every run.
+enum : unsigned char {
+    kNameStart = 1,
+    kNameChar = 2,
+    kNamePlain = 4,  // a name byte other than ":"
+    kTextStop = 8,   // "<", "&" and ">" end a run of text
+    kValueStop = 16, // quotes, "<", "&", tab and line feed end a run of an attribute value
+    kSpace = 32,
+};
 
-constexpr std::array<unsigned char, 256> nameClasses()
+constexpr std::array<unsigned char, 256> byteClasses()
 {
     std::array<unsigned char, 256> t{};
     for (int c = 0; c < 256; ++c) {
         const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
         const bool part = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
-        t[std::size_t(c)] = (start ? kNameStart : 0) | (part ? kNameChar : 0);
+        const bool text = c == '<' || c == '&' || c == '>' || c == 0;
+        const bool value = c == '"' || c == '\'' || c == '<' || c == '&' || c == '\t' || c == '\n' || c == 0;
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        t[std::size_t(c)] = (start ? kNameStart : 0) | (part ? kNameChar : 0) | (part && c != ':' ? kNamePlain : 0)
+            | (text ? kTextStop : 0) | (value ? kValueStop : 0) | (space ? kSpace : 0);
     }
     return t;
 }
-inline constexpr auto kNames = nameClasses();
+inline constexpr auto kNames = byteClasses();
 
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Names are a few bytes long: a loop the compiler keeps inline beats a call to memcmp.
-inline bool sameBytes(std::string_view a, std::string_view b)
+inline bool sameBytes(const char* a, const char* b, std::size_t n)
 {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
+    FINANCE_XML_PLAIN_LOOP
+    for (std::size_t i = 0; i < n; ++i) {
         if (a[i] != b[i]) {
             return false;
         }
     }
     return true;
+}
+
+inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
+}
+
+// Skips bytes of a class; the buffer's closing NUL is in none of them.
+[[gnu::always_inline]] inline std::size_t skipWhile(const char* b, std::size_t i, unsigned char classes)
+{
+    while (kNames[static_cast<unsigned char>(b[i])] & classes) {
+        ++i;
+    }
+    return i;
+}
+
+[[gnu::always_inline]] inline std::size_t skipUntil(const char* b, std::size_t i, unsigned char classes)
+{
+    while (!(kNames[static_cast<unsigned char>(b[i])] & classes)) {
+        ++i;
+    }
+    return i;
+}
+
+// A word whose bytes are all 0x80 where a byte of `w` is "<", ">" or "&" (the
+// lowest such mark is exact, the ones above it may be false).
+inline std::uint64_t textStops(std::uint64_t w)
+{
+    static_assert(std::endian::native == std::endian::little, "the lowest mark is the first byte");
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    // "<" and ">" differ in one bit: both become ">" with it set.
+    const std::uint64_t angle = (w | (ones * 0x02)) ^ (ones * '>');
+    const std::uint64_t amp = w ^ (ones * '&');
+    return (((angle - ones) & ~angle) | ((amp - ones) & ~amp)) & high;
 }
 
 } // namespace xml_detail
@@ -96,8 +154,24 @@ protected:
     // Checks and buffers a chunk; the handler half then calls next() until it needs more.
     void append(std::string_view chunk);
     void checkFinished();
-    // Parses the next event; its data are in tag_, endName_ or text_.
-    Step next(bool final);
+    // Skips a byte order mark once; false while too few bytes came to tell.
+    bool pastBom(bool final)
+    {
+        if (bomChecked_) [[likely]] {
+            return true;
+        }
+        if (buffer_.size() - pos_ < 3 && !final) {
+            return false;
+        }
+        if (buffer_.compare(pos_, 3, "\xEF\xBB\xBF") == 0) {
+            pos_ += 3;
+        }
+        bomChecked_ = true;
+        return true;
+    }
+    // Parses the next event, once the byte order mark was looked for; its
+    // data are in tag_, endName_ or text_.
+    Step next();
 
     XmlScanTag tag_;
     XmlScanName endName_;
@@ -124,12 +198,15 @@ private:
     // Decodes the reference at `at` into out; npos while it is incomplete.
     std::size_t reference(std::size_t at, std::size_t end, char* out, std::size_t& written) const;
     std::string_view decodeValue(std::string_view raw);
-    void checkDuplicates();
-    void checkManyDuplicates();
+    void checkDuplicates(const XmlScanAttribute* attributes, std::size_t n);
+    void checkManyDuplicates(const XmlScanAttribute* attributes, std::size_t n);
+    // Room for more attributes, in a vector that only grows.
+    XmlScanAttribute* growAttributes(std::size_t n);
 
     std::string buffer_;
     std::size_t pos_ = 0;
-    std::vector<XmlScanAttribute> attributes_;
+    // Its size is its room, one more than any tag's count so far; the count is kept apart.
+    std::vector<XmlScanAttribute> attributes_ = std::vector<XmlScanAttribute>(16);
     std::vector<std::string_view> sortedNames_;
     std::string scratch_;
     char referenceBytes_[4] = {};
@@ -150,7 +227,12 @@ private:
     bool seenAnything_ = false;
     bool rootSeen_ = false;
     std::vector<char> openNames_;
-    std::vector<std::uint32_t> openEnds_;
+    std::size_t openSize_ = 0;
+    struct OpenElement {
+        std::uint32_t end;    // of its name in openNames_
+        std::uint32_t local;  // where its local name begins within its name
+    };
+    std::vector<OpenElement> openEnds_;
 };
 
 // Strict UTF-8 XML in, events out, chunk by chunk, with no allocation per
@@ -180,8 +262,11 @@ public:
 private:
     void drain(bool final)
     {
+        if (!pastBom(final)) [[unlikely]] {
+            return;
+        }
         for (;;) {
-            switch (next(final)) {
+            switch (next()) {
             case Step::Start: handler_.startElement(tag_); break;
             case Step::End: handler_.endElement(endName_); break;
             case Step::Text: handler_.text(text_); break;
@@ -197,18 +282,9 @@ private:
 
 // The hot half, inline so that the handler's loop gets it whole.
 
-[[gnu::always_inline]] inline XmlScannerBase::Step XmlScannerBase::next(bool final)
+[[gnu::always_inline]] inline XmlScannerBase::Step XmlScannerBase::next()
 {
     for (;;) {
-        if (!bomChecked_) [[unlikely]] {
-            if (buffer_.size() - pos_ < 3 && !final) {
-                return Step::NeedMore;
-            }
-            if (buffer_.compare(pos_, 3, "\xEF\xBB\xBF") == 0) {
-                pos_ += 3;
-            }
-            bomChecked_ = true;
-        }
         Step step = Step::NeedMore;
         if (mode_ == Mode::Content) [[likely]] {
             if (pos_ == buffer_.size()) {
@@ -235,32 +311,33 @@ private:
         name = {};
         return at;
     }
-    std::size_t colon = npos;
-    std::size_t i = at;
-    while (i < end && (kNames[b[i]] & kNameChar)) {
-        if (b[i] == ':' && colon == npos) {
-            colon = i;
+    // Up to the first ":", then the rest; a name that begins with ":" is its own local name.
+    const char* chars = buffer_.data();
+    std::size_t i = skipWhile(chars, at + 1, kNamePlain);
+    std::size_t localAt = at;
+    if (b[i] == ':') [[unlikely]] {
+        if (b[at] != ':') {
+            localAt = i + 1;
         }
-        ++i;
+        i = skipWhile(chars, i + 1, kNameChar);
     }
-    if (i == end) {
+    if (i >= end) {
         return npos;  // the name may go on in the next chunk
     }
     name.qualified = std::string_view(buffer_.data() + at, i - at);
-    name.local = colon != npos && colon > at ? std::string_view(buffer_.data() + colon + 1, i - colon - 1) : name.qualified;
+    name.local = std::string_view(buffer_.data() + localAt, i - localAt);
     return i;
 }
 
-inline void XmlScannerBase::checkDuplicates()
+inline void XmlScannerBase::checkDuplicates(const XmlScanAttribute* attributes, std::size_t n)
 {
-    const auto n = attributes_.size();
     if (n > 8) {
-        checkManyDuplicates();
+        checkManyDuplicates(attributes, n);
         return;
     }
     for (std::size_t i = 1; i < n; ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-            if (xml_detail::sameBytes(attributes_[i].name.qualified, attributes_[j].name.qualified)) {
+            if (xml_detail::sameBytes(attributes[i].name.qualified, attributes[j].name.qualified)) {
                 fail("Attribute redefined.");
             }
         }
@@ -271,7 +348,11 @@ inline void XmlScannerBase::checkDuplicates()
 {
     using namespace xml_detail;
     const char* b = buffer_.data();
-    attributes_.clear();
+    // The count and the storage stay in locals: reading them back from the
+    // vector right after writing them stalls on the store.
+    XmlScanAttribute* attributes = attributes_.data();
+    std::size_t count = 0;
+    std::size_t room = attributes_.size();
     std::size_t i = parseName(pos_ + 1, end, tag_.name);
     if (i == npos) {
         return false;
@@ -283,10 +364,8 @@ inline void XmlScannerBase::checkDuplicates()
     bool decoded = false;
     for (;;) {
         const auto gap = i;
-        while (i < end && isSpace(b[i])) {
-            ++i;
-        }
-        if (i == end) {
+        i = skipWhile(b, i, kSpace);
+        if (i >= end) {
             return false;
         }
         if (b[i] == '>') {
@@ -307,7 +386,8 @@ inline void XmlScannerBase::checkDuplicates()
         if (i == gap) {
             fail("Expected whitespace between attributes.");
         }
-        XmlScanAttribute attribute;
+        // Parsed in place: there is always room for one beyond the count.
+        XmlScanAttribute& attribute = attributes[count];
         i = parseName(i, end, attribute.name);
         if (i == npos) {
             return false;
@@ -315,38 +395,43 @@ inline void XmlScannerBase::checkDuplicates()
         if (attribute.name.qualified.empty()) {
             fail("Invalid attribute name.");
         }
-        while (i < end && isSpace(b[i])) {
-            ++i;
-        }
-        if (i == end) {
-            return false;
-        }
-        if (b[i] != '=') {
-            fail("Expected '='.");
+        // Most attributes are written name="value": the skips are for the others.
+        if (b[i] != '=') [[unlikely]] {
+            i = skipWhile(b, i, kSpace);
+            if (i >= end) {
+                return false;
+            }
+            if (b[i] != '=') {
+                fail("Expected '='.");
+            }
         }
         ++i;
-        while (i < end && isSpace(b[i])) {
-            ++i;
+        if (kNames[static_cast<unsigned char>(b[i])] & kSpace) [[unlikely]] {
+            i = skipWhile(b, i, kSpace);
         }
-        if (i == end) {
+        if (i >= end) {
             return false;
         }
         const char quote = b[i];
         if (quote != '"' && quote != '\'') {
             fail("Expected a quoted attribute value.");
         }
-        // Values are short: a plain loop beats a call to memchr.
+        // Values are short: a table loop beats a call to memchr.
         const auto open = ++i;
         bool plain = true;
-        for (; i < end && b[i] != quote; ++i) {
+        for (;; ++i) {
+            i = skipUntil(b, i, kValueStop);
+            if (i >= end) {
+                return false;
+            }
             const char c = b[i];
+            if (c == quote) {
+                break;
+            }
             if (c == '<') {
                 fail("'<' in an attribute value.");
             }
-            plain = plain && c != '&' && c != '\t' && c != '\n';
-        }
-        if (i == end) {
-            return false;
+            plain = plain && (c == '"' || c == '\'');
         }
         const std::string_view raw(b + open, i - open);
         ++i;
@@ -361,32 +446,38 @@ inline void XmlScannerBase::checkDuplicates()
         } else {
             attribute.value = raw;
         }
-        if (attributes_.size() == kMaxAttributes) [[unlikely]] {
+        if (count == kMaxAttributes) [[unlikely]] {
             fail("Too many attributes.");
         }
-        attributes_.push_back(attribute);
+        if (++count == room) [[unlikely]] {
+            attributes = growAttributes(count);
+            room = attributes_.size();
+        }
     }
-    checkDuplicates();
+    checkDuplicates(attributes, count);
     if (rootSeen_ && openEnds_.empty()) [[unlikely]] {
         fail("Extra content at end of document.");
     }
     tag_.selfClosing = selfClosing;
-    tag_.begin = attributes_.data();
-    tag_.end = attributes_.data() + attributes_.size();
+    tag_.begin = attributes;
+    tag_.end = attributes + count;
     rootSeen_ = true;
     seenAnything_ = true;
     brackets_ = 0;
     if (!selfClosing) {
+        // The names of the open elements, end to end; the vector only grows.
         const auto length = tag_.name.qualified.size();
-        if (openNames_.size() + length > openNames_.capacity()) [[unlikely]] {
-            openNames_.reserve(std::max(2 * openNames_.capacity(), openNames_.size() + length));
+        const auto top = openSize_;
+        if (top + length > openNames_.size()) [[unlikely]] {
+            openNames_.resize(std::max<std::size_t>({2 * openNames_.size(), top + length, 256}));
         }
-        const auto top = openNames_.size();
-        openNames_.resize(top + length);
+        char* names = openNames_.data() + top;
+        FINANCE_XML_PLAIN_LOOP
         for (std::size_t k = 0; k < length; ++k) {
-            openNames_[top + k] = tag_.name.qualified[k];
+            names[k] = tag_.name.qualified[k];
         }
-        openEnds_.push_back(std::uint32_t(openNames_.size()));
+        openSize_ = top + length;
+        openEnds_.push_back({std::uint32_t(openSize_), std::uint32_t(tag_.name.local.data() - tag_.name.qualified.data())});
     }
     pos_ = i;
     return true;
@@ -396,6 +487,27 @@ inline void XmlScannerBase::checkDuplicates()
 {
     using namespace xml_detail;
     const char* b = buffer_.data();
+    if (!openEnds_.empty()) [[likely]] {
+        // Most end tags close what is open, as written: compare with that
+        // name in place, and read the tag the long way only when it is not.
+        const auto& open = openEnds_.back();
+        const std::size_t top = openEnds_.size() > 1 ? openEnds_[openEnds_.size() - 2].end : 0;
+        const std::size_t length = open.end - top;
+        const std::size_t after = pos_ + 2 + length;
+        if (after < end && sameBytes(b + pos_ + 2, openNames_.data() + top, length)
+            && !(kNames[static_cast<unsigned char>(b[after])] & kNameChar)) {
+            const auto close = skipWhile(b, after, kSpace);
+            if (close < end && b[close] == '>') {
+                endName_.qualified = std::string_view(b + pos_ + 2, length);
+                endName_.local = endName_.qualified.substr(open.local);
+                openSize_ = top;
+                openEnds_.pop_back();
+                brackets_ = 0;
+                pos_ = close + 1;
+                return true;
+            }
+        }
+    }
     std::size_t i = parseName(pos_ + 2, end, endName_);
     if (i == npos) {
         return false;
@@ -403,10 +515,8 @@ inline void XmlScannerBase::checkDuplicates()
     if (endName_.qualified.empty()) {
         fail("Invalid element name.");
     }
-    while (i < end && isSpace(b[i])) {
-        ++i;
-    }
-    if (i == end) {
+    i = skipWhile(b, i, kSpace);
+    if (i >= end) {
         return false;
     }
     if (b[i] != '>') {
@@ -415,11 +525,11 @@ inline void XmlScannerBase::checkDuplicates()
     if (openEnds_.empty()) {
         fail("Unexpected end tag.");
     }
-    const std::size_t top = openEnds_.size() > 1 ? openEnds_[openEnds_.size() - 2] : 0;
-    if (!xml_detail::sameBytes(std::string_view(openNames_.data() + top, openNames_.size() - top), endName_.qualified)) {
+    const std::size_t top = openEnds_.size() > 1 ? openEnds_[openEnds_.size() - 2].end : 0;
+    if (!xml_detail::sameBytes(std::string_view(openNames_.data() + top, openSize_ - top), endName_.qualified)) {
         fail("Opening and ending tag mismatch.");
     }
-    openNames_.resize(top);
+    openSize_ = top;
     openEnds_.pop_back();
     brackets_ = 0;
     pos_ = i + 1;
@@ -478,12 +588,25 @@ inline void XmlScannerBase::checkDuplicates()
         return Step::Text;
     }
     std::size_t i = pos_;
-    for (; i < end; ++i) {
-        const char c = b[i];
-        if (c == '<' || c == '&') {
+    for (;; ++i) {
+        // A word at a time while one fits, then byte by byte up to the closing NUL.
+        for (;;) {
+            if (end - i < 8) {
+                i = skipUntil(b, i, kTextStop);
+                break;
+            }
+            std::uint64_t w;
+            std::memcpy(&w, b + i, 8);
+            if (const auto stops = textStops(w)) {
+                i += std::size_t(std::countr_zero(stops)) / 8;
+                break;
+            }
+            i += 8;
+        }
+        if (i >= end || b[i] != '>') {
             break;
         }
-        if (c == '>') {
+        {
             int brackets = 0;
             for (auto j = i; brackets < 2 && j > pos_ && b[j - 1] == ']'; --j) {
                 ++brackets;

@@ -351,3 +351,63 @@ TEST(PartNames, LongHostileTargetsResolveInLinearTime)
               "xl/b.xml");
     EXPECT_LT(clock.elapsed(), 2000);
 }
+
+TEST(ReadXlsx, BlankCellsAreLeftOutByWhatTheirTextIs)
+{
+    // A cell whose text is all space is not recorded, whether the space is
+    // ASCII, beyond ASCII, or in a shared item; anything else is kept as written.
+    Package package;
+    package.sharedStrings = QByteArray("<sst><si><t xml:space=\"preserve\"> \t </t></si><si><t>&#x3000;</t></si>"
+                                       "<si><t>&#160;x</t></si><si/></sst>");
+    const struct {
+        const char* name;
+        QByteArray cell;
+        std::optional<QString> text;  // none: left out
+        bool numeric = false;
+    } cases[] = {
+        {"ASCII spaces", "<c><v> \t\n </v></c>", std::nullopt},
+        {"empty value", "<c><v></v></c>", std::nullopt},
+        {"number with spaces", "<c><v> -1.5E+3 </v></c>", QStringLiteral(" -1.5E+3 "), true},
+        {"many digits", "<c><v>12345678901234567890123</v></c>", QStringLiteral("12345678901234567890123"), true},
+        {"not a number", "<c><v>1,5</v></c>", QStringLiteral("1,5"), true},
+        {"carriage return and tab", "<c t=\"str\"><v>&#13;&#9;</v></c>", std::nullopt},
+        {"no-break space", "<c t=\"str\"><v>&#160;</v></c>", std::nullopt},
+        {"ideographic space", "<c t=\"inlineStr\"><is><t>&#x3000; </t></is></c>", std::nullopt},
+        {"text beside wide space", "<c t=\"str\"><v>a&#x3000;</v></c>", QStringLiteral("a\u3000")},
+        {"number beyond ASCII", "<c><v>１</v></c>", QStringLiteral("１"), true},
+        {"shared ASCII spaces", "<c t=\"s\"><v>0</v></c>", std::nullopt},
+        {"shared wide space", "<c t=\"s\"><v>1</v></c>", std::nullopt},
+        {"shared text after a no-break space", "<c t=\"s\"><v>2</v></c>", QStringLiteral("\u00A0x")},
+        {"shared empty item", "<c t=\"s\"><v>3</v></c>", std::nullopt},
+        {"false", "<c t=\"b\"><v>0</v></c>", QStringLiteral("FALSE")},
+    };
+    for (const auto& c : cases) {
+        package.sheet = sheetXml("<row>" + c.cell + "<c t=\"str\"><v>end</v></c></row>");
+        const auto table = read(package);
+        ASSERT_EQ(table.rows.size(), 1u) << c.name;
+        const auto* cell = table.rows[0].cell(0);
+        if (!c.text) {
+            EXPECT_EQ(cell, nullptr) << c.name << ": " << (cell ? cell->text.toStdString() : "");
+            continue;
+        }
+        ASSERT_NE(cell, nullptr) << c.name;
+        EXPECT_EQ(cell->text, *c.text) << c.name;
+        EXPECT_EQ(cell->numeric, c.numeric) << c.name;
+    }
+}
+
+TEST(ReadXlsx, ASoundSharedTableLeavesTheSheetsOwnFailure)
+{
+    // The table is read beside the sheet; the sheet failing while it is read,
+    // or before, is still the sheet's failure.
+    QByteArray items;
+    for (int i = 0; i < 20000; ++i) {
+        items += "<si><t>共享 " + QByteArray::number(i) + "</t></si>";
+    }
+    Package package;
+    package.sharedStrings = "<sst>" + items + "</sst>";
+    for (const QByteArray& before : {QByteArray(), QByteArray("<c t=\"s\"><v>19999</v></c>")}) {
+        package.sheet = sheetXml("<row>" + before + "<c r=\"XFE1\"><v>1</v></c></row>");
+        EXPECT_EQ(formatMessage([&] { read(package); }), QStringLiteral("文件不是有效的 .xlsx 表格"));
+    }
+}

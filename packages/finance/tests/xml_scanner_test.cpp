@@ -218,3 +218,151 @@ TEST(XmlScanner, LongTokensOverManyChunksCostTheirLength)
     EXPECT_EQ(failureOf({repeated + "/>"}), QStringLiteral("<no failure>"));
     EXPECT_TRUE(failureOf({repeated + " a50=\"\"/>"}).startsWith(kXml));
 }
+
+TEST(XmlScanner, TextRunsEndWhereverTheyStandInAWord)
+{
+    // Text is skipped a word at a time: what ends a run, or must not, at every
+    // place of two words, wherever the chunks end. The bytes C2 BC, C2 BE and
+    // C2 A6 ("¼", "¾", "¦") differ from "<", ">" and "&" only in the high bit.
+    const auto check = [](const std::string& before, const std::string& after) {
+        const struct {
+            std::string marker;
+            std::string events;
+        } cases[] = {
+            {"&amp;", "<t|t>'" + before + "&" + after + "</t>"},
+            {"<b/>", "<t|t>" + (before.empty() ? "" : "'" + before) + "<b|b/>'" + after + "</t>"},
+            {">", "<t|t>'" + before + ">" + after + "</t>"},
+            {"]>", "<t|t>'" + before + "]>" + after + "</t>"},
+            {"", "<t|t>'" + before + after + "</t>"},
+        };
+        for (const auto& c : cases) {
+            const auto document = "<t>" + before + c.marker + after + "</t>";
+            for (const auto& chunks : splits(document)) {
+                ASSERT_EQ(scan(chunks), c.events) << document << " in " << chunks.size() << " chunks";
+            }
+        }
+        const auto refused = "<t>" + before + "]]>" + after + "</t>";
+        for (const auto& chunks : splits(refused)) {
+            ASSERT_EQ(failureOf(chunks), kXml + "']]>' in text.") << refused << " in " << chunks.size() << " chunks";
+        }
+    };
+    for (const std::string filler : {"abcdefghijklmnopqrst", "ab¼c¾d¦efghijklmnopq"}) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            if ((static_cast<unsigned char>(filler[at]) & 0xC0) != 0x80) {  // not inside a character
+                check(filler.substr(0, at), filler.substr(at));
+            }
+        }
+    }
+}
+
+TEST(XmlScanner, UnreadableBytesAreFoundAtEveryPlaceOfAWord)
+{
+    // The UTF-8 check takes eight ASCII bytes at a time: a byte it must stop
+    // at, at each place of two words, split anywhere.
+    const std::string ascii = "abcdefghijklmnopq";
+    const struct {
+        const char* name;
+        std::string bytes;
+        QString failure;  // empty: accepted
+    } cases[] = {
+        {"two-byte character", "é", {}},
+        {"three-byte character", "中", {}},
+        {"four-byte character", "😀", {}},
+        {"tab and line feed", "\t\n", {}},
+        {"lone continuation byte", "\x80", kUtf8},
+        {"truncated character", "\xE4\xB8", kUtf8},
+        {"byte never in UTF-8", "\xFF", kUtf8},
+        {"overlong form", "\xC0\xAF", kUtf8},
+        {"control character", "\x01", kXml + "Invalid XML character."},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t at = 0; at <= 16; ++at) {
+            const auto text = ascii.substr(0, at) + c.bytes + ascii.substr(at);
+            const auto document = "<t>" + text + "</t>";
+            for (const auto& chunks : splits(document)) {
+                if (c.failure.isEmpty()) {
+                    ASSERT_EQ(scan(chunks), "<t|t>'" + text + "</t>") << c.name << " at " << at;
+                } else {
+                    ASSERT_EQ(failureOf(chunks), c.failure) << c.name << " at " << at << " in " << chunks.size() << " chunks";
+                }
+            }
+        }
+    }
+}
+
+TEST(XmlScanner, EndTagsCloseTheElementByItsWrittenName)
+{
+    // End tags, as the handler gets them: the qualified and the local name.
+    struct EndRecorder {
+        std::string log;
+        void startElement(const XmlScanTag&) {}
+        void endElement(const XmlScanName& name)
+        {
+            log += "/" + std::string(name.qualified) + "|" + std::string(name.local) + " ";
+        }
+        void text(std::string_view) {}
+    };
+    const auto ends = [](const std::vector<std::string_view>& chunks) {
+        EndRecorder recorder;
+        XmlScanner<EndRecorder> scanner(recorder);
+        for (const auto chunk : chunks) {
+            scanner.feed(chunk);
+        }
+        scanner.finish();
+        return recorder.log;
+    };
+    const struct {
+        std::string document;
+        std::string ends;  // or the failure's detail
+    } cases[] = {
+        {"<x:ws><x:c>1</x:c><c/><:d></:d><e:></e:></x:ws >", "/x:c|c /:d|:d /e:| /x:ws|ws "},
+        {"<a><ab><a/></ab\t\n></a>", "/ab|ab /a|a "},
+        {"<表><名>值</名></表>", "/名|名 /表|表 "},
+        {"<ab></a>", "Opening and ending tag mismatch."},
+        {"<a></ab>", "Opening and ending tag mismatch."},
+        {"<a:b></a>", "Opening and ending tag mismatch."},
+        {"<a></a x>", "Expected '>'."},
+        {"<a></a", "Premature end of document."},
+        {"<a></>", "Invalid element name."},
+        {"</a>", "Unexpected end tag."},
+    };
+    for (const auto& c : cases) {
+        for (const auto& chunks : splits(c.document)) {
+            std::string got;
+            try {
+                got = ends(chunks);
+            } catch (const foundation::FormatFailure& failure) {
+                got = failure.message().mid(kXml.size()).toStdString();
+            }
+            ASSERT_EQ(got, c.ends) << c.document << " in " << chunks.size() << " chunks";
+        }
+    }
+}
+
+TEST(XmlScanner, AttributesUpToTheCapKeepTheirValues)
+{
+    // Attributes are parsed in place in a table that grows: every value stays
+    // whole across the growth, and the cap is exact.
+    const auto tag = [](int count) {
+        std::string tag = "<a";
+        for (int i = 0; i < count; ++i) {
+            tag += " n" + std::to_string(i) + "=\"&lt;" + std::to_string(i) + "\"";
+        }
+        return tag + "/>";
+    };
+    Recorder recorder;
+    XmlScanner<Recorder> scanner(recorder);
+    scanner.feed(tag(40));
+    scanner.finish();
+    std::string expected = "<a|a";
+    for (int i = 0; i < 40; ++i) {
+        expected += " n" + std::to_string(i) + "|n" + std::to_string(i) + "=[<" + std::to_string(i) + "]";
+    }
+    EXPECT_EQ(recorder.log, expected + "/>");
+
+    const auto most = tag(4096);
+    EXPECT_EQ(failureOf({most}), QStringLiteral("<no failure>"));
+    EXPECT_EQ(failureOf({std::string_view(most).substr(0, 20000), std::string_view(most).substr(20000)}),
+              QStringLiteral("<no failure>"));
+    EXPECT_EQ(failureOf({tag(4097)}), kXml + "Too many attributes.");
+}
