@@ -53,7 +53,11 @@ corvane_configure() {
   local root="$1" build="$2"
   shift 2
   corvane_ccache_env "$root"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${corvane_compiler[@]}" "$@"
+  # Line tables only: backtraces and sanitizer reports keep their files and
+  # lines, and the two hundred statically linked test programs take a third of
+  # the disk that full debug information needs.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${corvane_compiler[@]}" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" "$@"
 }
 
 # Builds the given targets, or everything; JOBS sets the parallel jobs.
