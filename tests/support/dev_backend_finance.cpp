@@ -215,20 +215,11 @@ void mountDevFinance(LoopbackServer& server, DevBackend& backend)
             current.push_back(icon.id);
         }
         const auto previous = idList(*body, "previous_ids");
-        auto ordered = idList(*body, "ordered_ids");
-        auto sortedOrdered = ordered;
-        auto sortedCurrent = current;
-        std::sort(sortedOrdered.begin(), sortedOrdered.end());
-        std::sort(sortedCurrent.begin(), sortedCurrent.end());
-        if (previous != current || sortedOrdered != sortedCurrent) {
+        const auto ordered = idList(*body, "ordered_ids");
+        if (previous != current ||
+            !devReorderInPlace(data->icons, current, ordered, [](const Icon& icon) { return icon.id; })) {
             return devFailure(409, 409, "图标已变更，请刷新后重试");
         }
-        std::vector<Icon> reordered;
-        for (const std::string& id : ordered) {
-            reordered.push_back(*std::find_if(data->icons.begin(), data->icons.end(),
-                                              [&id](const Icon& i) { return i.id == id; }));
-        }
-        data->icons = std::move(reordered);
         return devOk(nullptr);
     });
     server.onPrefix("DELETE", "/api/finance/icons/", [data, guard](const RecordedRequest& request) {

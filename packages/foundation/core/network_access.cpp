@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <utility>
+
 namespace foundation {
 
 namespace {
@@ -10,6 +12,17 @@ namespace {
 // Requests are made on the thread of the application object only.
 std::function<void()> waitingWork;
 bool prepared = false;
+
+void prepareNetwork()
+{
+    if (prepared) {
+        return;
+    }
+    prepared = true;
+    if (auto work = std::exchange(waitingWork, nullptr)) {
+        work();
+    }
+}
 
 } // namespace
 
@@ -31,17 +44,6 @@ void setBeforeFirstRequest(std::function<void()> work)
         return;
     }
     waitingWork = std::move(work);
-}
-
-void prepareNetwork()
-{
-    if (prepared) {
-        return;
-    }
-    prepared = true;
-    if (auto work = std::exchange(waitingWork, nullptr)) {
-        work();
-    }
 }
 
 QNetworkAccessManager& processNetwork()

@@ -25,9 +25,6 @@ protected:
 // second call replaces work that has not run yet.
 void setBeforeFirstRequest(std::function<void()> work);
 
-// Runs the waiting work now if it has not run (also what each request does).
-void prepareNetwork();
-
 // The process's manager for requests that are not the API client's (pictures
 // and previews addressed by URL); owned by the application object.
 QNetworkAccessManager& processNetwork();
