@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QSet>
 #include <QUrl>
 
@@ -321,7 +322,7 @@ void Choice::build()
 
 namespace {
 
-QPixmap channelPixmap(const QString& channel, qreal ratio)
+QPixmap drawChannelPixmap(const QString& channel, qreal ratio)
 {
     const int pixels = qCeil(16 * ratio);
     QPixmap pixmap(pixels, pixels);
@@ -359,6 +360,21 @@ QPixmap channelPixmap(const QString& channel, qreal ratio)
     }
     painter.end();
     pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+// Drawn or decoded once per channel and ratio: every row of a long ledger shows one.
+QPixmap channelPixmap(const QString& channel, qreal ratio)
+{
+    const QString key = QStringLiteral("finance-channel:%1@%2").arg(channel).arg(ratio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) {
+        return pixmap;
+    }
+    pixmap = drawChannelPixmap(channel, ratio);
+    if (!pixmap.isNull()) {
+        QPixmapCache::insert(key, pixmap);
+    }
     return pixmap;
 }
 

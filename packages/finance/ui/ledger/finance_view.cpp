@@ -247,13 +247,15 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
             }
         };
     }
-    income_ = new FlowCard(model->income(), cardHeight, model, create(QStringLiteral("INCOME")), open, account);
-    expense_ = new FlowCard(model->expense(), cardHeight, model, create(QStringLiteral("OUTCOME")), open, account);
     rows->addWidget(cards);
     column->addWidget(dashboard);
     column->addStretch(1);
     scroll_->setWidget(content);
     panelLayout->addWidget(scroll_);
+    // The cards are made in their place: moving a card with its rows into
+    // the page would restyle every row widget once more.
+    income_ = new FlowCard(model->income(), cardHeight, model, create(QStringLiteral("INCOME")), open, account, cards);
+    expense_ = new FlowCard(model->expense(), cardHeight, model, create(QStringLiteral("OUTCOME")), open, account, cards);
 
     connect(model, &FinanceViewModel::changed, this, &FinanceView::sync);
     // The column's width is known only once the scroll area laid out its viewport.

@@ -395,10 +395,29 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (onOpen_) {
+                onOpen_(summary_);
+            }
+        });
+        sync(summary, std::nullopt, true);
+    }
+
+    bool built() const { return built_; }
+
+    // The row's widgets are made when the row first comes near the view: a
+    // ledger of thousands of flows otherwise builds and styles every one of
+    // them before its first frame. Until then the row is its button alone.
+    void build()
+    {
+        if (built_) {
+            return;
+        }
+        built_ = true;
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(20, 8, 20, 8);
         row->setSpacing(12);
-        icon_ = FlowIcon::record(summary, finance, 38, this);
+        icon_ = FlowIcon::record(summary_, finance_, 38, this);
         icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon_, 0, Qt::AlignTop);
         auto* column = new QVBoxLayout;
@@ -455,12 +474,8 @@ public:
         marksFlow->setContentsMargins(0, 0, 0, 0);
         second->addWidget(marks_, 1, Qt::AlignTop);
         column->addLayout(second);
-        connect(this, &QAbstractButton::clicked, this, [this] {
-            if (onOpen_) {
-                onOpen_(summary_);
-            }
-        });
-        sync(summary, std::nullopt, true);
+        sync(summary_, light_, true);
+        updateGeometry();
     }
 
     const FinanceFlowSummary& summary() const { return summary_; }
@@ -469,11 +484,20 @@ public:
     // every appended page, and most rows have not changed.
     int heightForWidth(int width) const override
     {
+        if (!built_) {
+            return card_->estimatedRowHeight(width);
+        }
         if (width != heightWidth_) {
             heightWidth_ = width;
             height_ = QAbstractButton::heightForWidth(width);
         }
         return height_;
+    }
+
+    bool hasHeightForWidth() const override { return !built_ || QAbstractButton::hasHeightForWidth(); }
+    QSize sizeHint() const override
+    {
+        return built_ ? QAbstractButton::sizeHint() : QSize(0, card_->estimatedRowHeight(width()));
     }
 
     // `light`: the card's appearance, asked once per re-sync rather than per row.
@@ -493,6 +517,10 @@ public:
         const QString yuan = summary.amount.yuan();
         setAccessibleName((incomeSide ? QStringLiteral("收入") : QStringLiteral("支出")) + QStringLiteral("流水 ") +
                           summary.title + QLatin1Char(' ') + yuan + QStringLiteral(" 元，查看详情"));
+        if (!built_) {
+            update();
+            return;
+        }
         const QColor text = pending ? argb(0xFF222222) : AppTheme::forWidget(this).text();
         const QColor attention = attentionColor(this, pending);
 
@@ -555,6 +583,9 @@ public:
     QStringList marks() const
     {
         QStringList out;
+        if (!built_) {
+            return out;
+        }
         for (QLabel* mark : marks_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
             out.append(mark->text());
         }
@@ -586,12 +617,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // "待设置" opens the account drawer when the page offers it.
-        if (watched == account_ && event->type() == QEvent::MouseButtonRelease && onOpenAccount_ &&
+        if (built_ && watched == account_ && event->type() == QEvent::MouseButtonRelease && onOpenAccount_ &&
             !(summary_.accountShortName && !summary_.accountShortName->isEmpty())) {
             onOpenAccount_(summary_);
             return true;
         }
-        if (watched == account_ && event->type() == QEvent::MouseButtonPress && onOpenAccount_ &&
+        if (built_ && watched == account_ && event->type() == QEvent::MouseButtonPress && onOpenAccount_ &&
             !(summary_.accountShortName && !summary_.accountShortName->isEmpty())) {
             return true;
         }
@@ -601,6 +632,9 @@ protected:
 private:
     void fitWidths()
     {
+        if (!built_) {
+            return;
+        }
         const int w = std::max(0, width() - 40 - 38 - 12);
         if (w == 0) {
             return;  // not laid out yet
@@ -623,22 +657,23 @@ private:
     FlowCard::OnOpen onOpen_;
     FlowCard::OnOpen onOpenAccount_;
     FinanceFlowSummary summary_;
+    bool built_ = false;
     bool light_ = true;
     mutable int heightWidth_ = -1;
     mutable int height_ = 0;
-    FlowIcon* icon_;
-    QLabel* uncategorized_;
-    foundation::ElidedLabel* title_;
-    QWidget* channel_;
-    QWidget* amountBox_;
-    QHBoxLayout* amountRow_;
-    AmountText* amount_;
-    QWidget* payment_;
-    QLabel* refund_;
-    QLabel* account_;
+    FlowIcon* icon_ = nullptr;
+    QLabel* uncategorized_ = nullptr;
+    foundation::ElidedLabel* title_ = nullptr;
+    QWidget* channel_ = nullptr;
+    QWidget* amountBox_ = nullptr;
+    QHBoxLayout* amountRow_ = nullptr;
+    AmountText* amount_ = nullptr;
+    QWidget* payment_ = nullptr;
+    QLabel* refund_ = nullptr;
+    QLabel* account_ = nullptr;
     QString accountText_;
-    QLabel* time_;
-    QWidget* marks_;
+    QLabel* time_ = nullptr;
+    QWidget* marks_ = nullptr;
 };
 
 // ---- FlowScrollFade ----
@@ -682,6 +717,26 @@ void FlowScrollFade::paintEvent(QPaintEvent*)
 }
 
 // ---- FlowCard ----
+
+namespace {
+
+// The rows' column: tells the card once its layout has placed the rows.
+class RowsContent : public QWidget {
+public:
+    explicit RowsContent(std::function<void()> laidOut) : laidOut_(std::move(laidOut)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        laidOut_();
+    }
+
+private:
+    std::function<void()> laidOut_;
+};
+
+} // namespace
 
 FlowCard::FlowCard(FinanceFlowsViewModel* model, int height, FinanceViewModel* finance,
                    std::function<void()> onCreate, OnOpen onOpen, OnOpen onOpenAccount, QWidget* parent)
@@ -783,7 +838,7 @@ FlowCard::FlowCard(FinanceFlowsViewModel* model, int height, FinanceViewModel* f
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
                                           "{ background: transparent; }"));
-    content_ = new QWidget;
+    content_ = new RowsContent([this] { buildNearView(); });
     rowsLayout_ = new QVBoxLayout(content_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);
@@ -810,7 +865,11 @@ FlowCard::FlowCard(FinanceFlowsViewModel* model, int height, FinanceViewModel* f
     fadeTop_ = new FlowScrollFade(scroll_, true, prefix() + QStringLiteral("-scroll-fade-top"), listPage_);
     fadeBottom_ = new FlowScrollFade(scroll_, false, prefix() + QStringLiteral("-scroll-fade-bottom"), listPage_);
     listPage_->installEventFilter(this);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadMore(); });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        buildNearView();
+        maybeLoadMore();
+    });
+    scroll_->viewport()->installEventFilter(this);
     body_->addWidget(listPage_);
 
     retryPage_ = new QWidget;
@@ -976,6 +1035,50 @@ void FlowCard::syncRows()
     footerRetry_->setVisible(errors);
 }
 
+int FlowCard::estimatedRowHeight(int width) const
+{
+    // Rows differ little in height: one already built stands for the others.
+    for (FlowRow* row : rows_) {
+        if (row->built()) {
+            return row->heightForWidth(width > 0 ? width : row->width());
+        }
+    }
+    return 70;
+}
+
+void FlowCard::buildNearView()
+{
+    if (buildingRows_ || rows_.isEmpty() || body_->currentWidget() != listPage_) {
+        return;
+    }
+    buildingRows_ = true;
+    const bool first = std::none_of(rows_.cbegin(), rows_.cend(), [](FlowRow* row) { return row->built(); });
+    // A screen ahead and behind, so a scroll step shows built rows.
+    const int span = std::max(scroll_->viewport()->height(), 1);
+    const int top = scroll_->verticalScrollBar()->value() - span;
+    const int bottom = scroll_->verticalScrollBar()->value() + 2 * span;
+    int laidBottom = 0;
+    for (FlowRow* row : std::as_const(rows_)) {
+        const QRect area = row->geometry();
+        if (area.top() < laidBottom || area.top() > bottom) {
+            break;  // not placed yet, or beyond the view
+        }
+        laidBottom = area.bottom();
+        if (area.bottom() >= top) {
+            row->build();
+        }
+    }
+    if (first) {
+        // The rows not built yet take the height of the built ones.
+        for (FlowRow* row : std::as_const(rows_)) {
+            if (!row->built()) {
+                row->updateGeometry();
+            }
+        }
+    }
+    buildingRows_ = false;
+}
+
 void FlowCard::scheduleAfterBuild()
 {
     if (afterBuildPending_) {
@@ -1006,6 +1109,7 @@ void FlowCard::afterBuild()
     }
     fadeTop_->sync();
     fadeBottom_->sync();
+    buildNearView();
     maybeLoadMore();
 }
 
@@ -1046,6 +1150,9 @@ QCoro::Task<void> FlowCard::openFilter()
 
 bool FlowCard::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        buildNearView();
+    }
     if (watched == listPage_ && event->type() == QEvent::Resize) {
         fadeTop_->setGeometry(0, 0, listPage_->width(), 7);
         fadeBottom_->setGeometry(0, listPage_->height() - 7, listPage_->width(), 7);

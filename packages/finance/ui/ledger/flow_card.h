@@ -103,6 +103,8 @@ public:
     void sync();
     QScrollArea* scroll() const noexcept { return scroll_; }
     int rowCount() const { return static_cast<int>(rows_.size()); }
+    // The height a row not built yet takes at that width.
+    int estimatedRowHeight(int width) const;
     std::int64_t seenReset() const noexcept { return seenReset_; }
 
 protected:
@@ -116,6 +118,8 @@ private:
     void scheduleAfterBuild();
     void afterBuild();
     void maybeLoadMore();
+    // Builds the rows within a screen of the view.
+    void buildNearView();
     QCoro::Task<void> openFilter();
 
     QPointer<FinanceFlowsViewModel> model_;
@@ -126,6 +130,7 @@ private:
     int height_;
     std::int64_t seenReset_ = -1;
     bool afterBuildPending_ = false;
+    bool buildingRows_ = false;
 
     QWidget* column_ = nullptr;
     QWidget* sidePill_ = nullptr;

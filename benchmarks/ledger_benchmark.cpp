@@ -1,0 +1,203 @@
+// The finance page opened over a ledger that has already loaded 20, 1,000 and
+// 5,000 flows (half incomes, half expenses), as when a user comes back to it:
+// the page built, laid out and painted once, inside a workspace root with the
+// application's theme and the workspace's appearance, as the client shows it.
+// Prints the median time and the heap the page holds, and the cost of a
+// further flow from 1,000 to 5,000 against that from 20 to 1,000, measured
+// in the same run (1.0: linear).
+// The goal is 1,000 flows within 100 ms and 120 MB. Not a test: run by hand.
+//   corvane_ledger_benchmark [runs [sizes]]   (default 5, and 20,1000,5000)
+
+#include "bench_timing.h"
+
+#include "finance/ui/ledger/finance_view.h"
+#include "finance/view_models/ledger/finance_flows_view_model.h"
+#include "finance/view_models/ledger/finance_view_model.h"
+#include "foundation/core/api_client.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/theme/workspace_appearance.h"
+
+#include "support/loopback_server.h"
+#include "support/run_task.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace finance;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+int loadedPerSide = 0;
+
+Json flow(int index, const std::string& side)
+{
+    const char* statuses[] = {"PENDING", "COMPLETED", "NO_NEED", ""};
+    return {{"id", std::to_string((side == "INCOME" ? 500000 : 900000) + index)},
+            {"finance_type", side},
+            {"category_id", index % 7 == 0 ? Json(nullptr) : Json("31")},
+            {"category_code", index % 7 == 0 ? Json(nullptr) : Json("SERVER")},
+            {"category_name", index % 7 == 0 ? Json(nullptr) : Json("服务器")},
+            {"payment_channel", index % 3 == 0 ? "WXPAY" : index % 3 == 1 ? "ALIPAY" : "BANK"},
+            {"paid_at", "2026-06-01T10:00:00.000Z"},
+            {"updated_at", "2026-06-01T10:00:00.000Z"},
+            {"title", "云服务器续费 第 " + std::to_string(index) + " 期"},
+            {"amount", 100 * index + 37},
+            {"has_refund", index % 11 == 0},
+            {"invoice_status", statuses[index % 4]},
+            {"reimbursement_status", statuses[(index + 1) % 4]},
+            {"tax_status", statuses[(index + 2) % 4]},
+            {"account_short_name", index % 5 == 0 ? Json(nullptr) : Json("招行基本户")},
+            {"own_name", "上海某某科技有限公司"},
+            {"own_number", "6222020200112233"}};
+}
+
+struct NoDrafts final : FinanceDraftStore {
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<void> write(QString, QString) override { co_return; }
+    QCoro::Task<void> remove(QString) override { co_return; }
+};
+
+// Bytes the heap hands out now, large blocks included.
+double heapMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+bool loadAll(FinanceFlowsViewModel* list, int count)
+{
+    testsupport::runTask(list->refresh());
+    while (list->items().size() < count) {
+        const auto had = list->items().size();
+        testsupport::runTask(list->loadMore());
+        if (list->items().size() == had) {
+            std::printf("the list stopped growing at %lld\n", static_cast<long long>(had));
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Figure {
+    int flows;
+    double ms;
+    double mib;
+    double phases[4];  // built, placed in the workspace, laid out, painted
+};
+
+double ms(std::chrono::steady_clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    foundation::AppTheme::install(foundation::AppTheme::of(true));
+
+    testsupport::LoopbackServer server;
+    server.on("GET", "/api/finance/flows", [](const testsupport::RecordedRequest& request) {
+        const int pageNo = std::stoi(request.queryValue("page_no").value_or("1"));
+        const int size = std::stoi(request.queryValue("page_size").value_or("10"));
+        const std::string side = request.queryValue("side").value_or("OUTCOME");
+        Json items = Json::array();
+        for (int i = (pageNo - 1) * size; i < std::min(loadedPerSide, pageNo * size); ++i) {
+            items.push_back(flow(i, side));
+        }
+        const Json page = {{"items", items}, {"total", loadedPerSide}, {"page_no", pageNo}, {"page_size", size}};
+        return testsupport::Answer::envelope(page.dump());
+    });
+    foundation::ApiClient api(QString::fromStdString(server.origin()));
+    RemoteFinanceRepository repository{FinanceApiService(api), api};
+    NoDrafts drafts;
+
+    // The workspace root: the shell's appearance over the application's theme.
+    QWidget root;
+    auto* column = new QVBoxLayout(&root);
+    column->setContentsMargins(0, 0, 0, 0);
+    foundation::WorkspaceAppearance(true).applyTo(&root);
+    root.resize(1400, 900);
+    root.show();
+    QApplication::processEvents();
+
+    // A second argument picks other sizes, for profiling one of them.
+    std::vector<int> sizes{20, 1000, 5000};
+    if (argc > 2) {
+        sizes.clear();
+        for (const QString& size : QString::fromLocal8Bit(argv[2]).split(u',')) {
+            sizes.push_back(size.toInt());
+        }
+    }
+    std::vector<Figure> figures;
+    for (const int flows : sizes) {
+        loadedPerSide = flows / 2;
+        FinanceViewModel model(repository, true, true, true, QStringLiteral("1.1"), drafts, nullptr, nullptr, [] {});
+        if (!loadAll(model.income(), loadedPerSide) || !loadAll(model.expense(), loadedPerSide)) {
+            return 1;
+        }
+        std::vector<double> times;
+        std::vector<double> heaps;
+        std::vector<double> phases[4];
+        for (int run = 0; run < runs; ++run) {
+            QApplication::processEvents();
+            malloc_trim(0);
+            const double before = heapMiB();
+            const auto start = std::chrono::steady_clock::now();
+            auto* view = new FinanceView(&model, new QLabel(QStringLiteral("收支流水")), {}, {}, {});
+            const auto built = std::chrono::steady_clock::now();
+            column->addWidget(view);
+            view->show();  // what the layout's queued show does a turn later
+            const auto placed = std::chrono::steady_clock::now();
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const auto laid = std::chrono::steady_clock::now();
+            root.repaint();
+            const auto painted = std::chrono::steady_clock::now();
+            times.push_back(ms(painted - start));
+            phases[0].push_back(ms(built - start));
+            phases[1].push_back(ms(placed - built));
+            phases[2].push_back(ms(laid - placed));
+            phases[3].push_back(ms(painted - laid));
+            heaps.push_back(heapMiB() - before);
+            delete view;
+            QApplication::processEvents();
+        }
+        figures.push_back({flows, bench::median(times), bench::median(heaps),
+                           {bench::median(phases[0]), bench::median(phases[1]), bench::median(phases[2]),
+                            bench::median(phases[3])}});
+        model.dispose();
+        QApplication::processEvents();
+    }
+
+    std::printf("finance page over loaded flows, built, laid out and painted (median of %d)\n", runs);
+    std::printf("%8s %10s %10s   %s\n", "flows", "time ms", "heap MiB", "built / placed / laid out / painted (ms)");
+    for (const Figure& f : figures) {
+        std::printf("%8d %10.1f %10.1f   %.1f / %.1f / %.1f / %.1f\n", f.flows, f.ms, f.mib, f.phases[0], f.phases[1],
+                    f.phases[2], f.phases[3]);
+    }
+    if (figures.size() == 3) {
+        // The cost of each further flow, past the page's own fixed part.
+        const double early = (figures[1].ms - figures[0].ms) / (figures[1].flows - figures[0].flows);
+        const double late = (figures[2].ms - figures[1].ms) / (figures[2].flows - figures[1].flows);
+        std::printf("cost of a further flow: %.3f ms from 20 to 1,000, %.3f ms from 1,000 to 5,000: %.2f× (1.0: linear)\n",
+                    early, late, late / early);
+        std::printf("1,000 flows against the goal: %.2f× of 100 ms, %.2f× of 120 MB\n", figures[1].ms / 100.0,
+                    figures[1].mib * 1.048576 / 120.0);
+    }
+    return 0;
+}
