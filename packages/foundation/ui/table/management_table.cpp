@@ -623,6 +623,7 @@ void ManagementTable::updateRow(TableRow* row, int index)
     row->index = index;
     row->generation = generation_;
     row->measuredHeight = -1;
+    row->placedStamp = ~quint64(0);
     // A screen's own row keys double as the rows' test keys.
     if (params_.rowKey) {
         row->setObjectName(keyOf(index));
@@ -746,10 +747,16 @@ void ManagementTable::placeRow(TableRow* row, int index, bool show)
 {
     const QRect area = rowRect(index);
     row->base = area.topLeft();
-    if (row->size() != area.size()) {
+    // Building further slices keeps the heights: a row whose content and
+    // size stay keeps its cells where they are, so a slice costs the rows it builds.
+    const bool resized = row->size() != area.size();
+    if (resized) {
         row->resize(area.size());
     }
-    layoutRowCells(row, area.height());
+    if (resized || row->placedStamp != heightStamp_) {
+        layoutRowCells(row, area.height());
+        row->placedStamp = heightStamp_;
+    }
     row->move(area.topLeft() + QPoint(0, drag_->offsetOf(index)));
     if (show) {
         row->show();

@@ -4,6 +4,9 @@
 #include <QFontMetrics>
 #include <QHash>
 
+#include <memory>
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -14,6 +17,80 @@ namespace {
 constexpr int kLineGap = 4;
 constexpr qsizetype kCacheLimit = 20000;
 }
+
+namespace {
+
+// Characters whose advances add up to the shaped width where the font shows
+// no kerning among them: digits, spaces, ideographs and CJK punctuation.
+bool additiveChar(char16_t c)
+{
+    return c == u' ' || (c >= u'0' && c <= u'9') || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3000 && c <= 0x303F) ||
+           (c >= 0xFF01 && c <= 0xFF5E);
+}
+
+// Shaping a text with font fallback is what a table's many new texts cost;
+// where a font is found to add up, a text of such characters is summed from
+// advances measured once per character.
+struct FontAdvances {
+    QFont font;
+    QFontMetricsF metrics;
+    bool additive = false;
+    QHash<char16_t, double> advances;
+
+    explicit FontAdvances(const QFont& f) : font(f), metrics(f)
+    {
+        // Every pair of digits, and the junctions of digits, spaces, ideographs and punctuation.
+        QString probe;
+        for (char16_t a = u'0'; a <= u'9'; ++a) {
+            for (char16_t b = u'0'; b <= u'9'; ++b) {
+                probe += QChar(a);
+                probe += QChar(b);
+            }
+        }
+        probe += QStringLiteral("第1行 2列，（3）。4、5：内容 6日");
+        additive = sum(probe) == metrics.horizontalAdvance(probe);
+    }
+
+    double advance(char16_t c)
+    {
+        const auto it = advances.constFind(c);
+        if (it != advances.constEnd()) {
+            return *it;
+        }
+        return *advances.insert(c, metrics.horizontalAdvance(QChar(c)));
+    }
+
+    double sum(QStringView text)
+    {
+        double width = 0;
+        for (const QChar c : text) {
+            width += advance(c.unicode());
+        }
+        return width;
+    }
+};
+
+double measureText(const QFont& font, const QString& text)
+{
+    static std::vector<std::unique_ptr<FontAdvances>> fonts;
+    const bool simple =
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return additiveChar(c.unicode()); });
+    if (!simple) {
+        return QFontMetricsF(font).horizontalAdvance(text);
+    }
+    auto found = std::find_if(fonts.begin(), fonts.end(), [&](const auto& f) { return f->font == font; });
+    if (found == fonts.end()) {
+        if (fonts.size() >= 16) {
+            fonts.clear();
+        }
+        fonts.push_back(std::make_unique<FontAdvances>(font));
+        found = fonts.end() - 1;
+    }
+    FontAdvances& advances = **found;
+    return advances.additive ? advances.sum(text) : advances.metrics.horizontalAdvance(text);
+}
+
+} // namespace
 
 double cachedTextAdvance(const QFont& font, const QString& text)
 {
@@ -26,7 +103,7 @@ double cachedTextAdvance(const QFont& font, const QString& text)
     if (cache.size() >= kCacheLimit) {
         cache.clear();
     }
-    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    const double width = measureText(font, text);
     cache.insert(std::move(key), width);
     return width;
 }
