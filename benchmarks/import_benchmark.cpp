@@ -1,7 +1,9 @@
 // Times the statement import's preparation on a 10,001-row statement of the
 // current column set, the size of the reader benchmark's statement, with six
 // pictures in a proof column, and on its CSV copies in UTF-8 and GB18030:
-// reading, the sheet rules and the payload apart, then _prepareImport whole.
+// reading, the sheet rules and the payload apart, then _prepareImport whole;
+// and first the peak memory of an import of the workbook beside openpyxl's
+// reading the same file (python3-openpyxl).
 //
 //   corvane_import_benchmark [runs]
 #include "bench_timing.h"
@@ -15,6 +17,10 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryFile>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -130,7 +137,14 @@ QByteArray workbook(const std::vector<QStringList>& rows)
                          "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
                          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
                          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                         "<Default Extension=\"png\" ContentType=\"image/png\"/></Types>");
+                         "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                         // Named as a spreadsheet program writes them, so openpyxl opens the file too.
+                         "<Override PartName=\"/xl/workbook.xml\" "
+                         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                         "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+                         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                         "<Override PartName=\"/xl/drawings/drawing1.xml\" "
+                         "ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/></Types>");
     entries.emplace_back("_rels/.rels", rels(QByteArray("<Relationship Id=\"rId1\" Type=\"") + rel
                                              + "/officeDocument\" Target=\"xl/workbook.xml\"/>"));
     entries.emplace_back("xl/workbook.xml", QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"") + sml
@@ -208,14 +222,93 @@ void run(const char* name, const foundation::PickedFile& file, int runs)
                 static_cast<long long>(payload->bytes.size()));
 }
 
+
+
+// The peak resident size of this process, in KiB.
+long peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').first().toLong();
+        }
+    }
+    return 0;
+}
+
+// The peak of a process that only imports `path`, next to that of openpyxl
+// reading every cell of the same file (read-only mode, as scripts/bench-xlsx).
+void peaks(const char* self, const QString& path, int runs)
+{
+    const auto peakOf = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(-1);
+        const long kib = QString::fromLatin1(process.readAllStandardOutput()).trimmed().toLong();
+        if (kib <= 0) {
+            std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
+        }
+        return kib;
+    };
+    const QString openpyxl = QStringLiteral(
+        "import resource, sys\n"
+        "from openpyxl import load_workbook\n"
+        "wb = load_workbook(sys.argv[1], read_only=True)\n"
+        "n = 0\n"
+        "for row in wb.worksheets[0].iter_rows(values_only=True):\n"
+        "    for value in row:\n"
+        "        n += 1\n"
+        "wb.close()\n"
+        "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)\n");
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (int i = 0; i < runs; ++i) {
+        // Interleaved, so neither profits from a quieter moment.
+        ours.push_back(peakOf(QString::fromLocal8Bit(self), {QStringLiteral("--peak"), path}) / 1024.0);
+        theirs.push_back(peakOf(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), openpyxl, path}) / 1024.0);
+    }
+    const double a = bench::median(ours);
+    const double b = bench::median(theirs);
+    if (b <= 0) {
+        std::printf("peak memory: import %.1f MiB; openpyxl did not run (python3-openpyxl missing?)\n", a);
+        return;
+    }
+    std::printf("peak memory of the xlsx import: %.1f MiB, openpyxl reading it %.1f MiB: %.2fx (goal < 1)\n", a, b,
+                a / b);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], "--peak") == 0) {
+        // One import of the file, then this process's peak.
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return 1;
+        }
+        const foundation::PickedFile picked{QStringLiteral("statement.xlsx"), file.readAll()};
+        file.close();
+        const Instant now = parseFinanceWallTime(QStringLiteral("2026-12-31 00:00:00"));
+        const ImportPreparation prepared = _prepareImport({picked}, now, {}, std::nullopt);
+        std::printf("%ld\n", prepared.payload ? peakKiB() : 0L);
+        return 0;
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const auto rows = statementCells();
     const QString csv = csvText(rows);
+    {
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/statement-XXXXXX.xlsx"));
+        if (file.open()) {
+            file.write(workbook(rows));
+            file.flush();
+            peaks(argv[0], file.fileName(), std::max(runs, 3));
+        }
+    }
     run("xlsx", {QStringLiteral("statement.xlsx"), workbook(rows)}, runs);
     run("utf-8", {QStringLiteral("statement.csv"), csv.toUtf8()}, runs);
     run("gb18030", {QStringLiteral("statement.csv"), gb18030(csv)}, runs);

@@ -4,7 +4,7 @@
 // 8 ms), a re-sync of 1,000 rows with new texts (goal 16 ms), and 10,000 rows
 // against 1,000 (goal at most 11×). Every build ends with the frame painted.
 // Not a test: run by hand.
-//   corvane_table_growth_benchmark [runs [1]]   (default 3; 1: 1,000 rows only)
+//   corvane_table_growth_benchmark [runs [1|resync]]   (default 3; 1: 1,000 rows only; resync: that alone)
 
 #include "bench_timing.h"
 
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace foundation;
@@ -138,6 +139,11 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::printf("growing rows (medians of %d)\n", runs);
+    if (argc > 2 && std::string(argv[2]) == "resync") {
+        // The re-sync alone, for a profiler.
+        std::printf("re-sync of 1,000 rows with new texts: %.1f ms\n", resync(runs));
+        return 0;
+    }
     // A second argument of 1 leaves out the 10,000 rows, for a quick look.
     const int count = argc > 2 && std::atoi(argv[2]) == 1 ? 1 : 2;
     double build[2] = {0, 0};

@@ -94,17 +94,30 @@ double measureText(const QFont& font, const QString& text)
 
 double cachedTextAdvance(const QFont& font, const QString& text)
 {
-    static QHash<std::pair<QFont, QString>, double> cache;
-    auto key = std::make_pair(font, text);
-    const auto it = cache.constFind(key);
-    if (it != cache.constEnd()) {
+    // By font first: hashing a font for every text cost as much as a lookup.
+    struct FontCache {
+        QFont font;
+        QHash<QString, double> widths;
+    };
+    static std::vector<FontCache> caches;
+    auto found = std::find_if(caches.begin(), caches.end(), [&](const FontCache& c) { return c.font == font; });
+    if (found == caches.end()) {
+        if (caches.size() >= 16) {
+            caches.clear();
+        }
+        caches.push_back({font, {}});
+        found = caches.end() - 1;
+    }
+    QHash<QString, double>& widths = found->widths;
+    const auto it = widths.constFind(text);
+    if (it != widths.constEnd()) {
         return *it;
     }
-    if (cache.size() >= kCacheLimit) {
-        cache.clear();
+    if (widths.size() >= kCacheLimit) {
+        widths.clear();
     }
     const double width = measureText(font, text);
-    cache.insert(std::move(key), width);
+    widths.insert(text, width);
     return width;
 }
 
@@ -142,14 +155,22 @@ void TableLine::setFullText(const QString& text)
     refit(true);
 }
 
+int TableLine::lineHeight() const
+{
+    if (lineHeight_ < 0) {
+        lineHeight_ = QFontMetrics(font()).height();
+    }
+    return lineHeight_;
+}
+
 QSize TableLine::sizeHint() const
 {
-    return {fullWidth() + 1, QFontMetrics(font()).height()};
+    return {fullWidth() + 1, lineHeight()};
 }
 
 QSize TableLine::minimumSizeHint() const
 {
-    return {0, QFontMetrics(font()).height()};
+    return {0, lineHeight()};
 }
 
 void TableLine::resizeEvent(QResizeEvent* event)
@@ -163,6 +184,7 @@ void TableLine::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         fullWidth_ = -1;
+        lineHeight_ = -1;
         updateGeometry();
         refit(true);
     }
@@ -187,7 +209,9 @@ void TableLine::refit(bool force)
     elided_ = !fits;
     if (fits) {
         QLabel::setText(oneLine_);
-        setToolTip({});
+        if (!toolTip().isEmpty()) {
+            setToolTip({});
+        }
     } else {
         QString shown;
         if (width() > 0) {  // not placed yet (width 0): nothing to elide to
