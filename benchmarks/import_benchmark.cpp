@@ -20,16 +20,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -132,19 +132,20 @@ QByteArray workbook(const std::vector<QStringList>& rows)
         return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"") + pkg + "\">" + body
             + "</Relationships>";
     };
-    entries.emplace_back("[Content_Types].xml",
-                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-                         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                         "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-                         // Named as a spreadsheet program writes them, so openpyxl opens the file too.
-                         "<Override PartName=\"/xl/workbook.xml\" "
-                         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                         "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-                         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-                         "<Override PartName=\"/xl/drawings/drawing1.xml\" "
-                         "ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/></Types>");
+    entries.emplace_back(
+        "[Content_Types].xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+        // Named as a spreadsheet program writes them, so openpyxl opens the file too.
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+        "<Override PartName=\"/xl/drawings/drawing1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/></Types>");
     entries.emplace_back("_rels/.rels", rels(QByteArray("<Relationship Id=\"rId1\" Type=\"") + rel
                                              + "/officeDocument\" Target=\"xl/workbook.xml\"/>"));
     entries.emplace_back("xl/workbook.xml", QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"") + sml
@@ -222,8 +223,6 @@ void run(const char* name, const foundation::PickedFile& file, int runs)
                 static_cast<long long>(payload->bytes.size()));
 }
 
-
-
 // The peak resident size of this process, in KiB.
 long peakKiB()
 {
@@ -253,16 +252,15 @@ void peaks(const char* self, const QString& path, int runs)
         }
         return kib;
     };
-    const QString openpyxl = QStringLiteral(
-        "import resource, sys\n"
-        "from openpyxl import load_workbook\n"
-        "wb = load_workbook(sys.argv[1], read_only=True)\n"
-        "n = 0\n"
-        "for row in wb.worksheets[0].iter_rows(values_only=True):\n"
-        "    for value in row:\n"
-        "        n += 1\n"
-        "wb.close()\n"
-        "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)\n");
+    const QString openpyxl = QStringLiteral("import resource, sys\n"
+                                            "from openpyxl import load_workbook\n"
+                                            "wb = load_workbook(sys.argv[1], read_only=True)\n"
+                                            "n = 0\n"
+                                            "for row in wb.worksheets[0].iter_rows(values_only=True):\n"
+                                            "    for value in row:\n"
+                                            "        n += 1\n"
+                                            "wb.close()\n"
+                                            "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)\n");
     std::vector<double> ours;
     std::vector<double> theirs;
     for (int i = 0; i < runs; ++i) {

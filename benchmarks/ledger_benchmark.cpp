@@ -49,7 +49,9 @@ Json flow(int index, const std::string& side)
             {"category_id", index % 7 == 0 ? Json(nullptr) : Json("31")},
             {"category_code", index % 7 == 0 ? Json(nullptr) : Json("SERVER")},
             {"category_name", index % 7 == 0 ? Json(nullptr) : Json("服务器")},
-            {"payment_channel", index % 3 == 0 ? "WXPAY" : index % 3 == 1 ? "ALIPAY" : "BANK"},
+            {"payment_channel", index % 3 == 0   ? "WXPAY"
+                                : index % 3 == 1 ? "ALIPAY"
+                                                 : "BANK"},
             {"paid_at", "2026-06-01T10:00:00.000Z"},
             {"updated_at", "2026-06-01T10:00:00.000Z"},
             {"title", "云服务器续费 第 " + std::to_string(index) + " 期"},
@@ -94,10 +96,13 @@ struct Figure {
     int flows;
     double ms;
     double mib;
-    double phases[4];  // built, placed in the workspace, laid out, painted
+    double phases[4]; // built, placed in the workspace, laid out, painted
 };
 
-double ms(std::chrono::steady_clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+double ms(std::chrono::steady_clock::duration span)
+{
+    return std::chrono::duration<double, std::milli>(span).count();
+}
 
 } // namespace
 
@@ -161,7 +166,7 @@ int main(int argc, char** argv)
             auto* view = new FinanceView(&model, new QLabel(QStringLiteral("收支流水")), {}, {}, {});
             const auto built = std::chrono::steady_clock::now();
             column->addWidget(view);
-            view->show();  // what the layout's queued show does a turn later
+            view->show(); // what the layout's queued show does a turn later
             const auto placed = std::chrono::steady_clock::now();
             QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -177,9 +182,11 @@ int main(int argc, char** argv)
             delete view;
             QApplication::processEvents();
         }
-        figures.push_back({flows, bench::median(times), bench::median(heaps),
-                           {bench::median(phases[0]), bench::median(phases[1]), bench::median(phases[2]),
-                            bench::median(phases[3])}});
+        figures.push_back(
+            {flows,
+             bench::median(times),
+             bench::median(heaps),
+             {bench::median(phases[0]), bench::median(phases[1]), bench::median(phases[2]), bench::median(phases[3])}});
         model.dispose();
         QApplication::processEvents();
     }
@@ -194,8 +201,9 @@ int main(int argc, char** argv)
         // The cost of each further flow, past the page's own fixed part.
         const double early = (figures[1].ms - figures[0].ms) / (figures[1].flows - figures[0].flows);
         const double late = (figures[2].ms - figures[1].ms) / (figures[2].flows - figures[1].flows);
-        std::printf("cost of a further flow: %.3f ms from 20 to 1,000, %.3f ms from 1,000 to 5,000: %.2f× (1.0: linear)\n",
-                    early, late, late / early);
+        std::printf(
+            "cost of a further flow: %.3f ms from 20 to 1,000, %.3f ms from 1,000 to 5,000: %.2f× (1.0: linear)\n",
+            early, late, late / early);
         std::printf("1,000 flows against the goal: %.2f× of 100 ms, %.2f× of 120 MB\n", figures[1].ms / 100.0,
                     figures[1].mib * 1.048576 / 120.0);
     }

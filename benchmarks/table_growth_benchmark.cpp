@@ -29,15 +29,14 @@ ManagementTableParams tableOf(int rows, int salt, bool sliced)
 {
     ManagementTableParams p;
     p.buildInSlices = sliced;
-    p.headers = {QStringLiteral("名称"), QStringLiteral("编码"), QStringLiteral("负责人"), QStringLiteral("手机号"),
-                 QStringLiteral("创建时间"), QStringLiteral("操作")};
+    p.headers = {QStringLiteral("名称"),   QStringLiteral("编码"),     QStringLiteral("负责人"),
+                 QStringLiteral("手机号"), QStringLiteral("创建时间"), QStringLiteral("操作")};
     auto text = [salt](int row, int column) {
         return QStringLiteral("第%1行 第%2列 内容%3").arg(row).arg(column).arg(salt);
     };
     for (int c = 0; c < 5; ++c) {
-        p.columns.push_back(TableColumn::growing(80, 260, [text, c](int row) -> std::optional<QString> {
-            return text(row, c);
-        }));
+        p.columns.push_back(
+            TableColumn::growing(80, 260, [text, c](int row) -> std::optional<QString> { return text(row, c); }));
     }
     p.columns.push_back(TableColumn::fixed(120));
     p.rowCount = rows;
@@ -55,7 +54,10 @@ ManagementTableParams tableOf(int rows, int salt, bool sliced)
     return p;
 }
 
-double ms(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+double ms(const QElapsedTimer& clock)
+{
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
 
 QWidget* host()
 {
@@ -86,9 +88,9 @@ double whole(int rows)
 }
 
 struct Sliced {
-    double first = 0;    // the frame that shows the table
-    double total = 0;    // every turn until no row is left to build
-    double slowest = 0;  // the slowest turn after the first frame
+    double first = 0;   // the frame that shows the table
+    double total = 0;   // every turn until no row is left to build
+    double slowest = 0; // the slowest turn after the first frame
 };
 
 Sliced sliced(int rows)
@@ -124,9 +126,9 @@ double resync(int runs)
     QCoreApplication::processEvents();
     int salt = 0;
     return 1000 * bench::medianSeconds(runs, [&] {
-        table.sync(tableOf(1000, ++salt, false));
-        table.repaint();
-    });
+               table.sync(tableOf(1000, ++salt, false));
+               table.repaint();
+           });
 }
 
 } // namespace

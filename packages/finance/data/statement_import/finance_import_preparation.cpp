@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -146,7 +147,8 @@ FinanceImportPlan _replacementPlan(FinanceImportPlan plan)
     std::map<std::vector<QString>, qsizetype> firstOfKey;
     for (qsizetype i = 0; i < qsizetype(plan.entries.size()); ++i) {
         const ImportEntry& entry = plan.entries[std::size_t(i)];
-        const QString transNo = text(entry.body, "channel_trans_no");
+        const Json body = entry.body.json();
+        const QString transNo = text(body, "channel_trans_no");
         if (transNo.isEmpty()) {
             continue;
         }
@@ -154,8 +156,8 @@ FinanceImportPlan _replacementPlan(FinanceImportPlan plan)
         if (plan.templateV2) {
             key = {entry.dedupeKey.value_or(QString())};
         } else {
-            key = {text(entry.body, "finance_type"), text(entry.body, "payment_channel"), _importMerchant(entry.body),
-                   transNo, text(entry.body, "channel_refund_no")};
+            key = {text(body, "finance_type"), text(body, "payment_channel"), _importMerchant(body), transNo,
+                   text(body, "channel_refund_no")};
         }
         const auto [first, inserted] = firstOfKey.try_emplace(key, i);
         if (inserted) {
@@ -193,89 +195,131 @@ ImportPayload _encodePayload(const FinanceImportPlan& plan)
         return n;
     };
 
+    // Numbered first, so the proofs precede the rows as before.
+    qint64 proofBytes = 0;
+    for (const ImportEntry& entry : plan.entries) {
+        for (const ImportAttachment& attachment : entry.attachments) {
+            const qint64 had = count;
+            numberOf(attachment.file);
+            proofBytes += count > had ? attachment.file.bytes.size() : 0;
+        }
+    }
     // "rows.json" is written member by member rather than as a copied tree:
     // ten thousand bodies are copied and freed otherwise just to be printed.
-    std::string json = "[";
-    json.reserve(std::size_t(plan.entries.size()) * 600);
-    // One serializer appends every value to the text.
-    nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(json), ' ',
-                                                  Json::error_handler_t::replace);
-    const auto dump = [&](const Json& value) { serializer.dump(value, false, false, 0); };
-    const auto numberList = [](const std::vector<qint64>& ids) {
-        std::string list = "[";
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            list += (i ? "," : "") + std::to_string(ids[i]);
-        }
-        return list + "]";
-    };
+    // Where the archive allows, it is written straight into the archive's own
+    // bytes, sized from the bodies, so no second copy of it is ever held.
+    qsizetype size = 2;
     for (const ImportEntry& entry : plan.entries) {
-        std::vector<std::pair<std::string, std::vector<qint64>>> fields{{"invoice_asset_ids", {}}};
-        for (const ImportAttachment& attachment : entry.attachments) {
-            const qint64 n = numberOf(attachment.file);
-            const std::string field = attachment.field.toStdString();
-            auto slot = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == field; });
-            if (slot == fields.end()) {
-                slot = fields.insert(fields.end(), {field, {}});
+        size += qsizetype(entry.body.text().size()) + 96;
+    }
+    struct Output final : nlohmann::detail::output_adapter_protocol<char> {
+        explicit Output(QByteArray& bytes) : bytes(bytes) {}
+        void write_character(char c) override { bytes += c; }
+        void write_characters(const char* s, std::size_t length) override { bytes.append(s, qsizetype(length)); }
+        QByteArray& bytes;
+    };
+    const auto numberList = [](const std::vector<qint64>& ids) {
+        QByteArray list = "[";
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (i) {
+                list += ',';
             }
-            if (std::find(slot->second.begin(), slot->second.end(), n) == slot->second.end()) {
-                slot->second.push_back(n);
+            list += QByteArray::number(ids[i]);
+        }
+        return list + ']';
+    };
+    const auto writeRows = [&](QByteArray& json) {
+        json += '[';
+        // One serializer appends every value to the text.
+        nlohmann::detail::serializer<Json> serializer(std::make_shared<Output>(json), ' ',
+                                                      Json::error_handler_t::replace);
+        const auto dump = [&](const Json& value) { serializer.dump(value, false, false, 0); };
+        bool firstRow = true;
+        for (const ImportEntry& entry : plan.entries) {
+            std::vector<std::pair<std::string, std::vector<qint64>>> fields{{"invoice_asset_ids", {}}};
+            for (const ImportAttachment& attachment : entry.attachments) {
+                const qint64 n = numberOf(attachment.file);
+                const std::string field = attachment.field.toStdString();
+                auto slot = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == field; });
+                if (slot == fields.end()) {
+                    slot = fields.insert(fields.end(), {field, {}});
+                }
+                if (std::find(slot->second.begin(), slot->second.end(), n) == slot->second.end()) {
+                    slot->second.push_back(n);
+                }
             }
-        }
-        if (json.size() > 1) {
-            json += ',';
-        }
-        json += "{\"row\":" + std::to_string(entry.row);
-        if (entry.statementRows) {
-            json += ",\"statement_rows\":";
-            dump(*entry.statementRows);
-        }
-        if (!entry.origin.isEmpty()) {
-            Json origin = Json::array();
-            for (const QString& reference : entry.origin) {
-                origin.push_back(reference.toStdString());
-            }
-            json += ",\"parent_transaction_nos\":";
-            dump(origin);
-        }
-        json += ",\"flow\":{";
-        std::vector<bool> written(fields.size(), false);
-        bool first = true;
-        const auto key = [&](const std::string& name) {
-            if (!first) {
+            if (!firstRow) {
                 json += ',';
             }
-            first = false;
-            // The builder's keys are plain identifiers; anything else goes through the escaper.
-            if (std::all_of(name.begin(), name.end(), [](char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)); })) {
-                json += '"';
-                json += name;
-                json += "\":";
-                return;
+            firstRow = false;
+            json += "{\"row\":";
+            json += QByteArray::number(entry.row);
+            if (entry.statementRows) {
+                json += ",\"statement_rows\":";
+                dump(*entry.statementRows);
             }
-            dump(Json(name));
-            json += ':';
-        };
-        for (auto it = entry.body.begin(); it != entry.body.end(); ++it) {
-            key(it.key());
-            const auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == it.key(); });
-            if (field == fields.end()) {
-                dump(it.value());
-            } else {
-                json += numberList(field->second);
-                written[std::size_t(field - fields.begin())] = true;
+            if (!entry.origin.isEmpty()) {
+                Json origin = Json::array();
+                for (const QString& reference : entry.origin) {
+                    origin.push_back(reference.toStdString());
+                }
+                json += ",\"parent_transaction_nos\":";
+                dump(origin);
             }
+            json += ",\"flow\":{";
+            std::vector<bool> written(fields.size(), false);
+            bool first = true;
+            const auto key = [&](const std::string& name) {
+                if (!first) {
+                    json += ',';
+                }
+                first = false;
+                // The builder's keys are plain identifiers; anything else goes through the escaper.
+                if (std::all_of(name.begin(), name.end(),
+                                [](char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)); })) {
+                    json += '"';
+                    json.append(name.data(), qsizetype(name.size()));
+                    json += "\":";
+                    return;
+                }
+                dump(Json(name));
+                json += ':';
+            };
+            const Json body = entry.body.json();
+            for (auto it = body.begin(); it != body.end(); ++it) {
+                key(it.key());
+                const auto field =
+                    std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == it.key(); });
+                if (field == fields.end()) {
+                    dump(it.value());
+                } else {
+                    json += numberList(field->second);
+                    written[std::size_t(field - fields.begin())] = true;
+                }
+            }
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                if (!written[i]) {
+                    key(fields[i].first);
+                    json += numberList(fields[i].second);
+                }
+            }
+            json += "}}";
         }
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (!written[i]) {
-                key(fields[i].first);
-                json += numberList(fields[i].second);
-            }
+        json += ']';
+    };
+    if (members.size() < 0xFFFF && proofBytes + size < 0xF0000000ll) {
+        foundation::StoredZipWriter zip(qsizetype(proofBytes) + size + qsizetype(members.size() + 1) * 160);
+        for (const auto& [name, bytes] : members) {
+            zip.add(name, bytes);
         }
-        json += "}}";
+        writeRows(zip.begin(QStringLiteral("rows.json")));
+        return {zip.finish(), count};
     }
-    json += ']';
-    members.emplace_back(QStringLiteral("rows.json"), QByteArray(json.data(), qsizetype(json.size())));
-    return {foundation::writeZip(members, foundation::ZipCompression::store), count};
+    QByteArray json;
+    json.reserve(size);
+    writeRows(json);
+    members.emplace_back(QStringLiteral("rows.json"), std::move(json));
+    return {foundation::writeZip(std::move(members), foundation::ZipCompression::store), count};
 }
 
 } // namespace finance

@@ -18,6 +18,24 @@
 
 namespace finance {
 
+ImportBody::ImportBody(const foundation::Json& body)
+    : text_(body.dump(-1, ' ', false, foundation::Json::error_handler_t::replace))
+{
+    text_.shrink_to_fit();
+}
+
+foundation::Json ImportBody::json() const
+{
+    return text_.empty() ? foundation::Json() : foundation::Json::parse(text_);
+}
+
+foundation::Json ImportBody::operator[](const char* key) const
+{
+    const foundation::Json tree = json();
+    const auto found = tree.find(key);
+    return found == tree.end() ? foundation::Json() : *found;
+}
+
 using foundation::FormatFailure;
 using foundation::Json;
 
@@ -96,9 +114,10 @@ private:
 
 class SheetReader {
 public:
+    // `release`: the same sheet, whose rows' cells may go once read.
     SheetReader(const ImportSheet& sheet, const std::optional<QSet<QString>>& categoryCodes, const FindLogin& findLogin,
-                Instant now)
-        : sheet_(sheet), categoryCodes_(categoryCodes), findLogin_(findLogin), now_(now)
+                Instant now, ImportSheet* release = nullptr)
+        : sheet_(sheet), release_(release), categoryCodes_(categoryCodes), findLogin_(findLogin), now_(now)
     {
     }
 
@@ -142,6 +161,7 @@ private:
     QString time();
 
     const ImportSheet& sheet_;
+    ImportSheet* release_;
     const std::optional<QSet<QString>>& categoryCodes_;
     const FindLogin& findLogin_;
     Instant now_;
@@ -316,10 +336,16 @@ FinanceImportPlan SheetReader::read()
         attachmentsOf_.insert(sheet_.attachments[i].first, i);
     }
     std::vector<ImportEntry> plain;
+    // Room for every row, so the plan's entries are never copied to grow.
+    plain.reserve(sheet_.rows.size() - 1);
     std::vector<ImportEntry> withOrigin;
     std::vector<ImportIssue> issues;
-    for (auto row = sheet_.rows.begin() + 1; row != sheet_.rows.end(); ++row) {
-        readRow(*row, plain, withOrigin, issues);
+    for (std::size_t i = 1; i < sheet_.rows.size(); ++i) {
+        readRow(sheet_.rows[i], plain, withOrigin, issues);
+        if (release_ != nullptr) {
+            // The flows made of a row are what is kept, not its cells.
+            std::vector<std::pair<int, SheetCell>>().swap(release_->rows[i].cells);
+        }
     }
 
     QSet<qint64> dataRows;
@@ -812,6 +838,12 @@ FinanceImportPlan parseFinanceImportSheet(const ImportSheet& sheet, const std::o
                                           const FindLogin& findLogin, Instant now)
 {
     return SheetReader(sheet, categoryCodes, findLogin, now).read();
+}
+
+FinanceImportPlan parseFinanceImportSheet(ImportSheet&& sheet, const std::optional<QSet<QString>>& categoryCodes,
+                                          const FindLogin& findLogin, Instant now)
+{
+    return SheetReader(sheet, categoryCodes, findLogin, now, &sheet).read();
 }
 
 } // namespace finance

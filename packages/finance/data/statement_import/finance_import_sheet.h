@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace finance {
@@ -42,9 +43,28 @@ struct ImportAttachment {
     friend bool operator==(const ImportAttachment&, const ImportAttachment&) = default;
 };
 
+// A flow's body kept as its compact JSON text: a statement's ten thousand
+// bodies as trees took five times the memory of reading the file.
+class ImportBody {
+public:
+    ImportBody() = default;
+    ImportBody(const foundation::Json& body); // NOLINT: a body stands for its tree
+    ImportBody(foundation::Json::initializer_list_t body) : ImportBody(foundation::Json(body)) {}
+
+    // The tree again, read from the text.
+    foundation::Json json() const;
+    operator foundation::Json() const { return json(); } // NOLINT
+    // The member's value; null when there is none.
+    foundation::Json operator[](const char* key) const;
+    const std::string& text() const noexcept { return text_; }
+
+private:
+    std::string text_;
+};
+
 struct ImportEntry {
     std::vector<ImportAttachment> attachments;
-    foundation::Json body;
+    ImportBody body;
     std::optional<QString> dedupeKey;
     QStringList origin;
     qint64 row = 0;
@@ -75,6 +95,9 @@ using FindLogin = std::function<std::optional<AlipayImportAccount>(const QString
 // `categoryCodes` absent: codes are not checked. Sheet-level problems are
 // format failures with the text to show; row problems become issues.
 FinanceImportPlan parseFinanceImportSheet(const ImportSheet& sheet, const std::optional<QSet<QString>>& categoryCodes,
+                                          const FindLogin& findLogin, Instant now);
+// The same, letting each row's cells go once the row is read.
+FinanceImportPlan parseFinanceImportSheet(ImportSheet&& sheet, const std::optional<QSet<QString>>& categoryCodes,
                                           const FindLogin& findLogin, Instant now);
 
 // White space, "*" and "＊" removed, full-width brackets made plain.

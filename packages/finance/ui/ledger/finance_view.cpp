@@ -255,7 +255,8 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
     // The cards are made in their place: moving a card with its rows into
     // the page would restyle every row widget once more.
     income_ = new FlowCard(model->income(), cardHeight, model, create(QStringLiteral("INCOME")), open, account, cards);
-    expense_ = new FlowCard(model->expense(), cardHeight, model, create(QStringLiteral("OUTCOME")), open, account, cards);
+    expense_ =
+        new FlowCard(model->expense(), cardHeight, model, create(QStringLiteral("OUTCOME")), open, account, cards);
 
     connect(model, &FinanceViewModel::changed, this, &FinanceView::sync);
     // The column's width is known only once the scroll area laid out its viewport.

@@ -1061,7 +1061,7 @@ void FlowCard::buildNearView()
     for (FlowRow* row : std::as_const(rows_)) {
         const QRect area = row->geometry();
         if (area.top() < laidBottom || area.top() > bottom) {
-            break;  // not placed yet, or beyond the view
+            break; // not placed yet, or beyond the view
         }
         laidBottom = area.bottom();
         if (area.bottom() >= top) {

@@ -93,9 +93,8 @@ QString twoLines(const QString& text, const QFont& font, int width)
 
 QString transactionNumber(const ImportEntry& entry)
 {
-    const auto found = entry.body.find("channel_trans_no");
-    return found != entry.body.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
-                                                           : QString();
+    const foundation::Json number = entry.body["channel_trans_no"];
+    return number.is_string() ? QString::fromStdString(number.get<std::string>()) : QString();
 }
 
 QString rowLabel(const FinanceImportPlan& plan, std::int64_t index)

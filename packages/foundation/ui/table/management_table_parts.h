@@ -51,7 +51,7 @@ public:
     QPoint base;  // laid-out position; drag offsets move only the drawing
     int measuredHeight = -1;  // the table's measure of this row, for measuredStamp
     quint64 measuredStamp = 0;
-    quint64 placedStamp = ~quint64(0);  // the heightStamp its cells were last placed at
+    quint64 placedStamp = ~quint64(0); // the heightStamp its cells were last placed at
     QPointer<QPropertyAnimation> slide;
 
 protected:

@@ -73,8 +73,7 @@ struct FontAdvances {
 double measureText(const QFont& font, const QString& text)
 {
     static std::vector<std::unique_ptr<FontAdvances>> fonts;
-    const bool simple =
-        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return additiveChar(c.unicode()); });
+    const bool simple = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return additiveChar(c.unicode()); });
     if (!simple) {
         return QFontMetricsF(font).horizontalAdvance(text);
     }

@@ -37,7 +37,7 @@ private:
     QString oneLine_;
     mutable int fullWidth_ = -1;  // -1: not yet measured in the current font
     int fullWidth() const;
-    mutable int lineHeight_ = -1;  // likewise
+    mutable int lineHeight_ = -1; // likewise
     int lineHeight() const;
     int fittedWidth_ = -1;
     bool elided_ = false;
