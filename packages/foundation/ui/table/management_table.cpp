@@ -991,7 +991,12 @@ void ManagementTable::relayout()
         }
     };
 
-    computeEdges(offered);
+    // Building more rows only makes the body taller: with the scroll bar
+    // shown already, the columns start at their width beside it, so the
+    // heights measured at that width stay valid from slice to slice.
+    const bool assumeBar = keepHeights_ && !params_.shrinkWrap &&
+                           body_->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn && offered > barW;
+    computeEdges(assumeBar ? offered - barW : offered);
     if (!fixedMode()) {
         realizeRows();
         computeAutoHeights();
@@ -1001,8 +1006,8 @@ void ManagementTable::relayout()
         const bool horizontal = edges_.back() > offered + 0.5;
         const int viewportH = bodyH - (horizontal ? barH : 0);
         vertical = bodyContentHeight() > viewportH + 0.5;
-        if (vertical) {
-            computeEdges(std::max(0, offered - barW));
+        if (vertical != assumeBar) {
+            computeEdges(vertical ? std::max(0, offered - barW) : offered);
             if (!fixedMode() && widthDependent) {
                 computeAutoHeights();
             }
