@@ -1,0 +1,105 @@
+#pragma once
+
+// What the start-up benchmarks measure, shared by the client's and the bare
+// window's programs so both are measured the same way: the time from the top
+// of main, the proportional set size, the shared objects mapped, the first
+// painted frame, and the one JSON line each run prints.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <functional>
+
+namespace startup_probe {
+
+inline QElapsedTimer sinceMain;
+
+// Kilobytes of proportional set size, from the kernel's summary of this process.
+inline long proportionalSetKb()
+{
+    QFile file(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("Pss:")) {
+            return line.mid(4).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
+}
+
+// The shared objects this process has mapped.
+inline long sharedObjects()
+{
+    QFile file(QStringLiteral("/proc/self/maps"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    QSet<QByteArray> paths;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash >= 0 && line.contains(".so")) {
+            paths.insert(line.mid(slash));
+        }
+    }
+    return paths.size();
+}
+
+// Calls `then` once, after the first paint of a shown widget named `name`
+// (or of anything inside it) has reached the screen.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QString name, std::function<void()> then) : name_(std::move(name)), then_(std::move(then))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || done_ || !watched->isWidgetType()) {
+            return false;
+        }
+        for (auto* w = static_cast<QWidget*>(watched); w != nullptr; w = w->parentWidget()) {
+            if (w->objectName() == name_) {
+                done_ = true;
+                qApp->removeEventFilter(this);
+                // After the frame is flushed, not inside its painting.
+                QTimer::singleShot(0, qApp, then_);
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    QString name_;
+    std::function<void()> then_;
+    bool done_ = false;
+};
+
+struct Result {
+    qint64 firstFrameMs = -1;
+    long firstFramePssKb = -1;
+    qint64 workspaceMs = -1;
+    long workspacePssKb = -1;
+    long sharedObjects = -1;  // mapped at the first frame
+    QString error;
+};
+
+inline void report(const char* mode, const Result& r)
+{
+    std::printf("{\"mode\":\"%s\",\"first_frame_ms\":%lld,\"first_frame_pss_kb\":%ld,\"workspace_ms\":%lld,"
+                "\"workspace_pss_kb\":%ld,\"shared_objects\":%ld,\"error\":\"%s\"}\n",
+                mode, static_cast<long long>(r.firstFrameMs), r.firstFramePssKb,
+                static_cast<long long>(r.workspaceMs), r.workspacePssKb, r.sharedObjects, r.error.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+} // namespace startup_probe
