@@ -4,7 +4,7 @@
 #include "finance/models/finance_codes.h"
 #include "finance/models/finance_time.h"
 #include "finance/ui/common/finance_widgets.h"
-#include "finance/ui/ledger/flow_card.h"
+#include "finance/ui/ledger/flow_status.h"
 #include "finance/ui/ledger/proof_preview_tile.h"
 #include "finance/view_models/ledger/finance_detail_view_model.h"
 #include "finance/view_models/ledger/finance_view_model.h"

@@ -2,7 +2,7 @@
 
 #include "finance/models/finance_codes.h"
 #include "finance/ui/common/finance_widgets.h"
-#include "finance/ui/ledger/flow_card.h"
+#include "finance/ui/ledger/flow_status.h"
 #include "finance/ui/ledger/ledger_form.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
