@@ -4,6 +4,7 @@
 #include "projects/ui/plimo_route_node_card.h"
 #include "projects/ui/plimo_model_price_section.h"
 
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/core/format_failure.h"
 #include "foundation/core/validation.h"
 #include "foundation/ui/button/app_button.h"
@@ -405,11 +406,12 @@ QWidget* PlimoConfigurationEditor::buildModelForm()
 
     price_ = new PlimoModelPriceSection(
         list_.repository(), *item_, !state_.readOnly,
-        [list = listGuard_]() -> QCoro::Task<void> {
+        // coroutine-closure: kept alive by keepClosure
+        foundation::keepClosure([list = listGuard_]() -> QCoro::Task<void> {
             if (list) {
                 co_await list->refresh();
             }
-        },
+        }),
         [self = QPointer<PlimoConfigurationEditor>(this)](bool busy) {
             if (self) {
                 self->state_.priceBusy = busy;

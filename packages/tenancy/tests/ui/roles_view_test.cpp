@@ -403,3 +403,28 @@ TEST_F(RolesScreen, ClosingThePermissionDialogSavesNothing)
     const auto requests = demo.server.requestsTo("/api/roles/30002/permissions");
     EXPECT_TRUE(std::all_of(requests.begin(), requests.end(), [](const auto& r) { return r.method == "GET"; }));
 }
+
+// The load outlives the dialog: its answers arrive after the dialog, its view
+// model and the load's closure are gone, and nothing may read them.
+TEST_F(RolesScreen, ClosingThePermissionDialogWhileItLoadsIsSound)
+{
+    const auto modules = demo.server.route("GET", "/api/permission-modules");
+    demo.server.on("GET", "/api/permission-modules", [modules](const testsupport::RecordedRequest& request) {
+        testsupport::Answer answer = modules(request);
+        answer.delay = std::chrono::milliseconds(400);
+        return answer;
+    });
+    open(snapshotOf(true, false, kRoleRights));
+    click(QStringLiteral("role-permissions-30002"));
+    ASSERT_TRUE(waitUntil([&] { return !demo.server.requestsTo("/api/permission-modules").empty(); }));
+    click(QStringLiteral("app-dialog-close"));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("selection-dialog")) == nullptr; }));
+    // The held answer arrives, then the load asks for the held codes.
+    ASSERT_TRUE(waitUntil([&] { return !demo.server.requestsTo("/api/roles/30002/permissions").empty(); }));
+    drainEvents(std::chrono::milliseconds(100));
+    EXPECT_EQ(find(QStringLiteral("selection-dialog")), nullptr);
+
+    // The screen still works: the dialog opens again and loads.
+    click(QStringLiteral("role-permissions-30002"));
+    EXPECT_NE(await(QStringLiteral("permission-group-selection-MENU:数据分析")), nullptr);
+}
