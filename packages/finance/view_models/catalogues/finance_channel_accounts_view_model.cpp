@@ -208,9 +208,10 @@ QCoro::Task<std::optional<PaymentSyncAccount>> FinanceChannelAccountsViewModel::
     if (entries.size() > 1) {
         throw foundation::ApiFailure(QStringLiteral("同步配置不唯一，请联系管理员"));
     }
-    // The entry's id is the settings record's own: only the merchant ties it to the account.
+    // The entry's id is the settings record's own; the account it names and the
+    // merchant tie it to this account, since two accounts may share a merchant.
     const PaymentSyncAccount& entry = entries.front();
-    if (entry.merchantId != account.accountNo) {
+    if (entry.channelAccountId != account.id || entry.merchantId != account.accountNo) {
         throw foundation::ApiFailure(QStringLiteral("渠道账号已变更，请刷新后重试"));
     }
     co_return entry;
