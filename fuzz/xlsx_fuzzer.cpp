@@ -1,7 +1,7 @@
 // Any bytes: a table or a failure for the caller (mostly format failures with
 // their message; a damaged drawing part passes on as it is); never a crash, a
 // hang or an unbounded allocation.
-#include "finance/data/xlsx_reader.h"
+#include "finance/data/statement_import/xlsx_reader.h"
 #include "foundation/core/format_failure.h"
 
 #include <QByteArray>

@@ -5,10 +5,10 @@
 
 #include "dev_backend_app.h"
 
-#include "finance/ui/cascade_picker.h"
-#include "finance/ui/finance_view.h"
-#include "finance/ui/flow_autocomplete.h"
-#include "finance/ui/flow_dialog.h"
+#include "finance/ui/catalogues/cascade_picker.h"
+#include "finance/ui/ledger/finance_view.h"
+#include "finance/ui/ledger/flow_autocomplete.h"
+#include "finance/ui/ledger/flow_dialog.h"
 
 #include "foundation/core/file_pickers.h"
 #include "foundation/ui/field/app_text_field.h"
