@@ -164,28 +164,34 @@ private:
         picture(stem + (light() ? QStringLiteral("-light") : QStringLiteral("-dark")));
         if (auto* toggle = qobject_cast<QAbstractButton*>(shownNamed(QStringLiteral("rail-theme")))) {
             toggle->click();
-            drainEvents(std::chrono::milliseconds(250));
+            // The old look fades out over the new one.
+            waitUntil([] { return shownNamed(QStringLiteral("theme-cross-fade")) == nullptr; }, std::chrono::seconds(2));
+            drainEvents(std::chrono::milliseconds(100));
             picture(stem + (light() ? QStringLiteral("-light") : QStringLiteral("-dark")));
         }
     }
 
     foundation::OverlayLayer* topLayer() const
     {
-        return foundation::AppOverlayHost::of(window_.get())->top();
+        // The stack the pages' dialogs use: the one under the app's toasts.
+        return foundation::AppOverlayHost::of(root_->state().workspace())->top();
     }
 
-    // Clicks `opener`; when a dialog opens, pictures it in both looks and closes it.
+    // Clicks `opener`; when a dialog opens (or a page is pushed over the
+    // workspace), pictures it in both looks and closes it again.
     void tryDialog(QAbstractButton* opener, const QString& stem)
     {
         if (opener == nullptr || !opener->isVisible() || !opener->isEnabled() || topLayer() != nullptr) {
             return;
         }
+        const QString label = fileName(opener->text().isEmpty() ? opener->objectName() : opener->text());
         QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
-        if (!waitUntil([this] { return topLayer() != nullptr; }, std::chrono::milliseconds(1500))) {
+        if (!waitUntil([this] { return topLayer() != nullptr || shownNamed(QStringLiteral("workspace-pushed-back")); },
+                       std::chrono::milliseconds(1500))) {
             return;
         }
         testsupport::settle(window_.get());
-        bothLooks(stem + QStringLiteral("-") + fileName(opener->text().isEmpty() ? opener->objectName() : opener->text()));
+        bothLooks(stem + QStringLiteral("-") + label);
         // Esc closes the top layer; a dialog that opened another layer closes them in turn.
         for (int i = 0; i < 4 && topLayer() != nullptr; ++i) {
             QTest::keyClick(topLayer(), Qt::Key_Escape);
@@ -194,43 +200,60 @@ private:
         if (topLayer() != nullptr) {
             foundation::closeAppDialog(topLayer());
         }
+        if (auto* back = qobject_cast<QAbstractButton*>(shownNamed(QStringLiteral("workspace-pushed-back")))) {
+            QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+            waitUntil([] { return shownNamed(QStringLiteral("workspace-pushed-back")) == nullptr; });
+        }
         testsupport::settle(window_.get());
     }
 
-    // The dialogs of a page's main path: its create button and the actions of
-    // its first row that open something (those that change data are left alone).
+    // What may open a dialog: a plain button whose label does not change data.
+    static bool opens(const QAbstractButton* button)
+    {
+        static const QRegularExpression changes(
+            QStringLiteral("删除|禁用|停用|启用|重置|移除|撤销|退款|复制|上移|下移|发布|下线|刷新|重试|搜索|退出"));
+        return button->isVisible() && !button->isCheckable() &&
+               button->objectName() != QStringLiteral("management-search-button") &&
+               !changes.match(button->text()).hasMatch();
+    }
+
+    // The dialogs of a page's main path: the buttons of its toolbar, its own
+    // openers, and the actions of the first row of its main table.
     void dialogsOf(app::WorkspacePage* workspace, const QString& stem)
     {
-        static const QRegularExpression changes(QStringLiteral("删除|禁用|停用|启用|重置|移除|撤销|退款|复制|上移|下移|发布|下线"));
         QWidget* content = workspace->currentContent();
         if (content == nullptr) {
             return;
         }
-        int n = 0;
-        for (auto* create : content->findChildren<QAbstractButton*>(QStringLiteral("management-create"))) {
-            tryDialog(create, QStringLiteral("%1-dialog%2").arg(stem).arg(++n));
+        QList<QPointer<QAbstractButton>> openers;
+        auto add = [&openers](QAbstractButton* button) {
+            if (button != nullptr && opens(button) && !openers.contains(button)) {
+                openers.append(button);
+            }
+        };
+        for (const QWidget* group : content->findChildren<QWidget*>(QStringLiteral("work-panel-actions"))) {
+            for (auto* button : group->findChildren<QAbstractButton*>()) {
+                add(button);
+            }
+        }
+        // Openers that live outside a toolbar: a flow and the year's targets.
+        for (const char* name : {"finance-expense-add", "finance-target-open"}) {
+            add(content->findChild<QAbstractButton*>(QString::fromLatin1(name)));
         }
         for (auto* table : content->findChildren<foundation::ManagementTable*>()) {
-            if (!table->isVisible()) {
-                continue;
-            }
-            QWidget* row = table->rowWidget(0);
-            if (row == nullptr) {
-                continue;
-            }
-            // Read the labels first: a dialog's save may rebuild the row.
-            QList<QPointer<QAbstractButton>> actions;
-            for (auto* action : row->findChildren<foundation::ActionButton*>()) {
-                if (!changes.match(action->text()).hasMatch()) {
-                    actions.append(action);
+            if (QWidget* row = table->isVisible() ? table->rowWidget(0) : nullptr) {
+                for (auto* button : row->findChildren<QAbstractButton*>()) {
+                    add(button);
                 }
+                break;  // the page's main table
             }
-            for (const auto& action : actions) {
-                if (action) {
-                    tryDialog(action, QStringLiteral("%1-dialog%2").arg(stem).arg(++n));
-                }
+        }
+        int n = 0;
+        for (const auto& opener : openers) {
+            // A dialog's close may rebuild the page: what went away is skipped.
+            if (opener) {
+                tryDialog(opener, QStringLiteral("%1-dialog%2").arg(stem).arg(++n));
             }
-            break;  // the page's main table
         }
     }
 
