@@ -163,8 +163,12 @@ private:
     {
         picture(stem + (light() ? QStringLiteral("-light") : QStringLiteral("-dark")));
         if (auto* toggle = qobject_cast<QAbstractButton*>(shownNamed(QStringLiteral("rail-theme")))) {
+            const bool before = light();
             toggle->click();
-            // The old look fades out over the new one.
+            // The new look comes with the next turns; the old one fades out over it.
+            waitUntil([&] { return light() != before; }, std::chrono::seconds(2));
+            waitUntil([] { return shownNamed(QStringLiteral("theme-cross-fade")) != nullptr; },
+                      std::chrono::milliseconds(300));
             waitUntil([] { return shownNamed(QStringLiteral("theme-cross-fade")) == nullptr; }, std::chrono::seconds(2));
             drainEvents(std::chrono::milliseconds(100));
             picture(stem + (light() ? QStringLiteral("-light") : QStringLiteral("-dark")));
