@@ -19,6 +19,7 @@
 #include "support/deferred.h"
 #include "support/event_loop.h"
 #include "support/typing.h"
+#include "support/test_pictures.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -89,7 +90,7 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
     QString toast() const { return host->current() && host->current()->isVisible() ? host->current()->message() : QString(); }
-    void grab(const QString& name) { window->grab().save(QDir::temp().filePath(name)); }
+    void grab(const QString& name) { window->grab().save(testsupport::picturePath(name)); }
     // On the indicator: a check box's own box may be wider than its text.
     void tick(const QString& name)
     {
@@ -329,19 +330,6 @@ TEST_F(RolesScreen, TheRoleUsersDialogSwitchesBindingsAndSaysWhyOthersAreLocked)
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("role-users-dialog")) == nullptr; }));
     drainEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(demo.server.requestsTo("/api/roles").size(), rolesLoads);
-}
-
-TEST_F(RolesScreen, PicturesOfTheScreenInBothLooks)
-{
-    for (const bool light : {true, false}) {
-        WorkspaceAppearance(light).applyTo(window.get());
-        if (model == nullptr) {
-            open(snapshotOf(true, false, kRoleRights));
-        }
-        ASSERT_NE(await(QStringLiteral("role-status-30002")), nullptr);
-        drainEvents(std::chrono::milliseconds(100));
-        grab(light ? QStringLiteral("corvane-roles-light.png") : QStringLiteral("corvane-roles-dark.png"));
-    }
 }
 
 TEST_F(RolesScreen, WhileSavingTheDialogIsInertAndSaysSo)
