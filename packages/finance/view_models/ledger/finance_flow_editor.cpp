@@ -471,6 +471,11 @@ QCoro::Task<void> FinanceFlowEditor::sendNew(Json body, foundation::FormFiles fi
         throw ApiFailure(kNoRight);
     }
     lastSubmitted_ = body;
+    // Copies, for an answer that finds the editor gone.
+    const std::shared_ptr<foundation::SlotPool> chain = writes_;
+    FinanceDraftStore* store = draftStore_;
+    const QString key = draftKey_;
+    const bool blocked = draftBlocked_;
     try {
         co_await repository().submitFlow(std::move(body), std::move(files));
     } catch (const ApiFailure& failure) {
@@ -479,6 +484,17 @@ QCoro::Task<void> FinanceFlowEditor::sendNew(Json body, foundation::FormFiles fi
             lastSubmitted_.reset();  // refused: the outcome is known
         }
         throw;
+    }
+    if ((!self || self->disposed()) && !blocked) {
+        // The sheet closed while the flow was on its way and wrote the draft
+        // as it went; the flow is stored now, so the draft must not offer it
+        // again. Queued behind that write.
+        auto slot = co_await chain->acquire();
+        try {
+            co_await store->remove(key);
+        } catch (...) {
+            // Nobody is left to tell; the next sheet reads what remains.
+        }
     }
 }
 

@@ -3,7 +3,6 @@
 #include "finance/data/statement_import/finance_import_template.h"
 #include "foundation/core/api_failure.h"
 #include "foundation/core/detached_task.h"
-#include "foundation/core/format_failure.h"
 #include "foundation/core/validation.h"
 
 #include <QPointer>
@@ -602,8 +601,8 @@ QCoro::Task<void> FinanceImportViewModel::_run(DomainId id, std::int64_t g, Fina
 
 QCoro::Task<void> FinanceImportViewModel::_finish(FinanceImportJobStatus status)
 {
-    // A finished job must account for the rows it was given; anything else is
-    // a malformed answer and must not reach the counters or the labels.
+    // A finished job must account for the rows it was given; anything else
+    // must not reach the counters or the labels.
     const std::int64_t entries = entryCount();
     const auto within = [entries](const QList<std::int64_t>& indices) {
         return std::all_of(indices.begin(), indices.end(),
@@ -611,7 +610,23 @@ QCoro::Task<void> FinanceImportViewModel::_finish(FinanceImportJobStatus status)
     };
     if (!status.result || !plan_ || !within(status.result->duplicates) || !within(status.result->replaced) ||
         !within(status.result->unlinked)) {
-        throw foundation::FormatFailure(QStringLiteral("导入结果与导入的记录不一致"));
+        // The job is over at the server all the same: resuming or stopping it
+        // cannot change what it wrote, and a second upload could record rows
+        // twice. So it ends here, as finished with an unknown outcome, and the
+        // ledger reloads to show what the server now holds.
+        resultKnown_ = false;
+        forgetJob();
+        message_.reset();
+        payload_.reset();
+        stage_ = FinanceImportStage::done;
+        notifyListeners();
+        if (afterImport_) {
+            try {
+                co_await afterImport_();
+            } catch (...) {
+            }
+        }
+        co_return;
     }
     const FinanceImportResult& result = *status.result;
     created_ = result.created;
