@@ -36,6 +36,7 @@ protected:
 
 private:
     QColor background_;
+    QColor text_;
 };
 
 class UserIdentity : public QWidget {
