@@ -293,6 +293,7 @@ QWidget* PlimoConfigurationEditor::rowField(const QString& label, std::function<
     auto* field = new AppTextField;
     field->setObjectName(key.value_or(label));
     field->setMinimumWidth(220);
+    field->setSizePolicy(QSizePolicy::Expanding, field->sizePolicy().verticalPolicy());
     syncers_.push_back([this, field, text, onChange, errorKey, hint] {
         syncText(
             field, QString(), text(),

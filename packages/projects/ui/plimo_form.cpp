@@ -179,9 +179,14 @@ PlimoFormRow::PlimoFormRow(const QString& label, QWidget* control, QWidget* pare
     label_->setFixedWidth(136);
     label_->setWordWrap(true);
     row->addWidget(label_);
-    row->addStretch(1);
     control_->setParent(this);
-    row->addWidget(control_, 0, Qt::AlignRight | Qt::AlignVCenter);
+    if (control_->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) {
+        // A text field takes the whole remaining width, so a long value shows whole.
+        row->addWidget(control_, 1, Qt::AlignVCenter);
+    } else {
+        row->addStretch(1);
+        row->addWidget(control_, 0, Qt::AlignRight | Qt::AlignVCenter);
+    }
     setMinimumHeight(48);
 }
 
