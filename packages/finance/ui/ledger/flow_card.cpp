@@ -396,6 +396,14 @@ public:
         second->addWidget(marks_, 1, Qt::AlignTop);
         column->addLayout(second);
         sync(summary_, light_, true);
+        if (isVisible()) {
+            // A row built while shown shows its widgets in this frame, not a turn later.
+            for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+                    child->show();
+                }
+            }
+        }
         updateGeometry();
     }
 
