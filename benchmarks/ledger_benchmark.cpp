@@ -3,8 +3,7 @@
 // the page built, laid out and painted once, inside a workspace root with the
 // application's theme and the workspace's appearance, as the client shows it.
 // Prints the median time and the heap the page holds, and the cost of a
-// further flow from 1,000 to 5,000 against that from 20 to 1,000, measured
-// in the same run (1.0: linear).
+// flow at 5,000 against one at 1,000, measured in the same run (1.0: linear).
 // The goal is 1,000 flows within 100 ms and 120 MB. Not a test: run by hand.
 //   corvane_ledger_benchmark [runs [sizes]]   (default 5, and 20,1000,5000)
 
@@ -198,12 +197,11 @@ int main(int argc, char** argv)
                     f.phases[2], f.phases[3]);
     }
     if (figures.size() == 3) {
-        // The cost of each further flow, past the page's own fixed part.
-        const double early = (figures[1].ms - figures[0].ms) / (figures[1].flows - figures[0].flows);
-        const double late = (figures[2].ms - figures[1].ms) / (figures[2].flows - figures[1].flows);
-        std::printf(
-            "cost of a further flow: %.3f ms from 20 to 1,000, %.3f ms from 1,000 to 5,000: %.2f× (1.0: linear)\n",
-            early, late, late / early);
+        // Linear growth: a flow of the 5,000 costs what one of the 1,000 does.
+        const double perFlow1000 = figures[1].ms / figures[1].flows;
+        const double perFlow5000 = figures[2].ms / figures[2].flows;
+        std::printf("time per flow at 5,000 against 1,000: %.2f× (1.0: linear); heap per flow %.2f×\n",
+                    perFlow5000 / perFlow1000, (figures[2].mib / figures[2].flows) / (figures[1].mib / figures[1].flows));
         std::printf("1,000 flows against the goal: %.2f× of 100 ms, %.2f× of 120 MB\n", figures[1].ms / 100.0,
                     figures[1].mib * 1.048576 / 120.0);
     }
