@@ -174,6 +174,14 @@ TEST_F(FinanceViewTest, KeyFiguresFollowTheDashboard)
     auto* metrics = view->findChild<Metrics*>();
     ASSERT_NE(metrics, nullptr);
     EXPECT_EQ(metrics->valueText(u("cash-in")), u("—"));  // nothing loaded yet
+    // The figures answer a little later, so the loading state lasts past a poll.
+    const testsupport::Responder figures = server.route("GET", "/api/finance/overview");
+    ASSERT_TRUE(figures);
+    server.on("GET", "/api/finance/overview", [figures](const testsupport::RecordedRequest& request) {
+        testsupport::Answer answer = figures(request);
+        answer.delay = std::chrono::milliseconds(100);
+        return answer;
+    });
     QCoro::connect(model->initialize(), model.get(), [] {});
     ASSERT_TRUE(waitUntil([&] { return metrics->valueText(u("cash-in")) == u("…"); }));
     ASSERT_TRUE(waitUntil([this] { return model->data().has_value() && !model->loading(); }));
