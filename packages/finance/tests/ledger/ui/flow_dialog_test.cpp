@@ -352,6 +352,33 @@ TEST_F(FlowDialogTest, PaidTimeIsMaskedWhileTypingAndCompletedOnFocusLoss)
     EXPECT_EQ(time->text(), u("2026-01-01 09:05:00"));
 }
 
+// A typed time that no calendar has is told in the paid time's own words.
+TEST_F(FlowDialogTest, AnImpossiblePaidTimeShowsTheFieldsFormatMessage)
+{
+    open();
+    fillExpense("绿植租摆", "");
+    QLineEdit* time = line(u("支付时间"));
+    ASSERT_NE(time, nullptr);
+    for (const char* impossible : {"2026-02-30 12:00:00", "2026-01-01 24:00:00", "2026-13-01 10:00:00"}) {
+        SCOPED_TRACE(impossible);
+        time->selectAll();
+        QTest::keyClick(time, Qt::Key_Backspace);
+        type(time, u(impossible));
+        ASSERT_EQ(time->text(), u(impossible));
+        save();
+        ASSERT_TRUE(waitUntil([this] { return editor->fieldError(u("paid_at")).has_value(); }));
+        drainEvents();
+        QStringList shown;
+        for (auto* error : window->findChildren<foundation::InputErrorText*>()) {
+            if (error->isVisible()) {
+                shown.append(error->text());
+            }
+        }
+        EXPECT_EQ(shown, QStringList{u("请参考：2026-01-01 12:30:00的格式")});
+        EXPECT_TRUE(server.requestsTo("/api/finance/flows/submissions").empty());
+    }
+}
+
 TEST_F(FlowDialogTest, AnAlipayAccountFillsTheOwnPartyAndWeChatUnlinksIt)
 {
     serveAccounts();
