@@ -273,7 +273,8 @@ TEST_F(FinanceFlowEntryEndToEnd, AFlowAcceptedAfterThePageWentLeavesNoDraft)
     const std::size_t counted = server.requestsTo("/api/finance/flows/pending-summary").size();
     *release = true;
 
-    ASSERT_TRUE(waitUntil([&] { return stored() == 1 && !drafted(); }));
+    ASSERT_TRUE(waitUntil([&] { return stored() == 1 && !drafted(); }))
+        << stored() << drafted() << server.requestsTo("/api/finance/flows/submissions").front().parts.front().content;
     EXPECT_TRUE(waitUntil([&] { return server.requestsTo("/api/finance/flows/pending-summary").size() > counted; }));
 
     // The next sheet starts empty.
