@@ -165,7 +165,8 @@ TEST_F(DemoLedgerTest, AFlowEnteredWithItsOwnAccountReadsBackAsSentAndIsFoundByI
     draft.payeeId = QStringLiteral("2088000000000099");
     draft.reimbursementStatus = draft.taxStatus = draft.invoiceStatus = QStringLiteral("NO_NEED");
     auto editor = model._editor(QStringLiteral("OUTCOME"), std::nullopt, {});
-    ASSERT_TRUE(runTask(editor->submit(draft))) << editor->failure().value_or(editor->message().value_or(QString())).toStdString();
+    ASSERT_TRUE(runTask(editor->submit(draft)))
+        << editor->failure().value_or(editor->message().value_or(QString())).toStdString();
     editor->dispose();
 
     for (const char* amount : {"388.8", "388.80"}) {

@@ -350,7 +350,8 @@ TEST_F(FinanceFlowEditorTest, AnAcceptedFlowClearsItsDraftAfterTheEditorWent)
     e->updateDraft(with(baseForm(), "title", "餐费"));
     QObject context;
     foundation::startDetached(e->submit(outcomeDraft()), &context);
-    ASSERT_TRUE(testsupport::waitUntil([this] { return !server.requestsTo("/api/finance/flows/submissions").empty(); }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([this] { return !server.requestsTo("/api/finance/flows/submissions").empty(); }));
     ASSERT_TRUE(store.texts.count(key));
     e->dispose();
     e.reset();

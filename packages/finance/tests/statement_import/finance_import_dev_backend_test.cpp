@@ -106,7 +106,8 @@ TEST_F(ImportDevBackendTest, AWorkbookWithAProofAndACsvFileBecomeFlows)
 {
     picked = {fixture("import_first_by_calc.xlsx"),
               csvFile("二月.csv", firstHeaders(),
-                      {expense("2026010522001400001", "已登记的房租"), categorised("2026020500009", "快递费", "OFFICE_SUPPLIES")})};
+                      {expense("2026010522001400001", "已登记的房租"),
+                       categorised("2026020500009", "快递费", "OFFICE_SUPPLIES")})};
     runTask(model->choose());
     ASSERT_EQ(model->stage(), Stage::selected) << model->message().value_or(QString()).toStdString();
     ASSERT_TRUE(model->payload().has_value());

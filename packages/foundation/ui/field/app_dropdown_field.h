@@ -205,7 +205,8 @@ private:
         QList<DropdownEntry> entries;
         QList<std::optional<QColor>> tints;
         for (const Entry& entry : params.entries) {
-            entries.append(DropdownEntry{entry.label, entry.leadingIcon, entry.labelWidget, entry.style, entry.tintIcon});
+            entries.append(
+                DropdownEntry{entry.label, entry.leadingIcon, entry.labelWidget, entry.style, entry.tintIcon});
             std::optional<QColor> tint;
             for (const auto& [value, color] : params.itemColors) {
                 if (value == entry.value) {
