@@ -728,6 +728,7 @@ void ImportDialog::sync()
     upload_->setOnPressed(model->canUpload() ? std::function<void()>([this] {
         if (model_) {
             QPointer<ImportDialog> self(this);
+            // coroutine-closure: kept alive by upload, which holds it in its frame
             foundation::startDetached(model_->upload([self](QList<std::int64_t> indices) -> QCoro::Task<std::optional<bool>> {
                                           if (!self) {
                                               co_return std::optional<bool>(false);

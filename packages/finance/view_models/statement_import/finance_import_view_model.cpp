@@ -63,36 +63,6 @@ bool reconnectable(const ApiFailure& failure)
     return failure.connectionFailed() || failure.status().value_or(0) >= 500;
 }
 
-// An event field read as text: strings as they are, integers in decimal,
-// any other number as JSON writes it (so it never parses as an integer).
-std::optional<QString> eventText(const foundation::Json& data, const char* key)
-{
-    if (!data.is_object()) {
-        return std::nullopt;
-    }
-    const auto found = data.find(key);
-    if (found == data.end()) {
-        return std::nullopt;
-    }
-    if (found->is_string()) {
-        return QString::fromStdString(found->get<std::string>());
-    }
-    if (found->is_number()) {
-        return QString::fromStdString(found->dump());
-    }
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> integerOf(const std::optional<QString>& text)
-{
-    if (!text) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const qlonglong value = text->toLongLong(&ok);
-    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
-}
-
 QCoro::Task<void> stopQuietly(RemoteFinanceRepository& repository, DomainId id)
 {
     try {
@@ -689,23 +659,14 @@ void FinanceImportViewModel::_onEvent(const foundation::SseEvent& event)
         foundation::startDetached(_restorePosition(*jobId_, generation_), this);
         return;
     }
-    const bool rows = event.name == QStringLiteral("finance.import.progress");
-    const bool proofs = event.name == QStringLiteral("finance.import.proof.progress");
-    if (!rows && !proofs) {
+    const auto progress = FinanceImportProgressEvent::fromEvent(event);
+    if (!progress || progress->jobId != jobId_->value()) {
         return;
     }
-    if (eventText(event.data, "jobId") != jobId_->value()) {
-        return;
-    }
-    const auto position = integerOf(eventText(event.data, "position"));
-    const auto total = integerOf(eventText(event.data, "total"));
-    if (!position || !total) {
-        return;
-    }
-    if (proofs) {
-        _advanceProofs(*position, *total);
-    } else if (*total == entryCount()) {
-        _advance(*position);
+    if (progress->proofs) {
+        _advanceProofs(progress->position, progress->total);
+    } else if (progress->total == entryCount()) {
+        _advance(progress->position);
     }
 }
 
