@@ -11,6 +11,8 @@ CORVANE_PACKAGES=(
   qcoro-qt6-dev nlohmann-json3-dev libicu-dev libzip-dev libphonenumber-dev
   qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # The Windows build: the runner, and protoc for libphonenumber's metadata.
+  wine64 protobuf-compiler
   dbus dbus-x11 gnome-keyring xvfb xauth fonts-noto-cjk
 )
 
