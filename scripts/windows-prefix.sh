@@ -14,6 +14,11 @@ corvane_windows_packages=(
   libphonenumber nlohmann-json3
 )
 
+# What the client needs beyond the packages the Windows tests build on: the
+# archive as reached here does not serve their sources, so their absence is
+# reported, not failed. Any other missing source fails the build.
+corvane_windows_client_only=(qt6-svg qt6-charts qcoro qtkeychain)
+
 corvane_windows_cache="${XDG_CACHE_HOME:-$HOME/.cache}"
 corvane_windows_sources="$corvane_windows_cache/corvane-windows-sources"
 
@@ -37,17 +42,27 @@ corvane_windows_deb_src() {
   local f
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] && [ "$f" != "$list" ] || continue
+    # Word by word: Debian's awk (mawk) knows no word boundaries.
     entries+="$(awk 'BEGIN { RS = ""; FS = "\n" }
-      /(^|\n)Types:[^\n]*\<deb\>/ && /(^|\n)Components:[^\n]*\<main\>/ {
-        uri = ""; suites = ""; signed = ""
+      function has(line, word,    n, w, i) {
+        n = split(line, w, /[ \t]+/)
+        for (i = 2; i <= n; i++) if (w[i] == word) return 1
+        return 0
+      }
+      {
+        uri = ""; suites = ""; signed = ""; binary = 0; main = 0
         for (i = 1; i <= NF; i++) {
+          if ($i ~ /^Types:/) binary = has($i, "deb")
+          if ($i ~ /^Components:/) main = has($i, "main")
           if ($i ~ /^URIs:/) uri = $i
           if ($i ~ /^Suites:/) suites = $i
           if ($i ~ /^Signed-By:/) signed = $i
         }
-        print "Types: deb-src"; print uri; print suites; print "Components: main"
-        if (signed != "") print signed
-        print ""
+        if (binary && main && uri != "" && suites != "") {
+          print "Types: deb-src"; print uri; print suites; print "Components: main"
+          if (signed != "") print signed
+          print ""
+        }
       }' "$f")"$'\n\n'
   done
   if [ -f /etc/apt/sources.list ]; then
@@ -61,8 +76,9 @@ corvane_windows_deb_src() {
   fi
   if [ -n "${entries//[[:space:]]/}" ]; then
     corvane_windows_sudo tee "$list" >/dev/null <<<"$entries"
-  else
-    corvane_windows_sudo touch "$list"
+  elif [ -z "${lines:-}" ]; then
+    echo "No binary entry of a main component in the apt sources: no deb-src entry to add" >&2
+    return 1
   fi
   corvane_windows_sudo apt-get update -qq
 }
