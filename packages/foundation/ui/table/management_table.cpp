@@ -38,16 +38,16 @@ std::vector<double> resolveTableColumnWidths(const std::vector<TableColumn>& col
         return widths;
     }
     if (availableWidth < baseTotal) {
-        // Narrower than the measured texts: what the texts ask beyond each
-        // flexible column's minimum gives way first, by its size, so that the
-        // columns at the end (a row's actions) stay in view; only below the
-        // minimums does the table scroll sideways.
+        // Narrower than the measured texts but not than the minimums: what the
+        // texts ask beyond each flexible column's minimum gives way, by its
+        // size, so that the whole row (its actions at the end) is in view.
+        // Below the minimums the table scrolls sideways with its texts whole.
         double excess = 0;
         for (size_t i = 0; i < n; ++i) {
             excess += widths[i] - columns[i].minWidth;
         }
-        const double cut = std::min(baseTotal - availableWidth, excess);
-        if (excess > 0) {
+        const double cut = baseTotal - availableWidth;
+        if (cut <= excess) {
             for (size_t i = 0; i < n; ++i) {
                 widths[i] -= (widths[i] - columns[i].minWidth) * cut / excess;
             }
@@ -454,7 +454,9 @@ std::vector<TableColumn> ManagementTable::visibleColumns() const
 
 double ManagementTable::headerWidth(const QFont& font, int business) const
 {
-    return cachedTextAdvance(font, params_.headers.value(business)) + (params_.sortableColumns.contains(business) ? 20 : 0) +
+    // Whole pixels, as a cell lays its text out: a fraction lost to rounding would cut the text.
+    return std::ceil(cachedTextAdvance(font, params_.headers.value(business))) +
+           (params_.sortableColumns.contains(business) ? 20 : 0) +
            params_.cellPadding.left() + params_.cellPadding.right() + 1;
 }
 
@@ -508,7 +510,7 @@ std::vector<double> ManagementTable::measure() const
                     continue;
                 }
                 for (const QStringView line : QStringView(*text).split(QLatin1Char('\n'))) {
-                    width = std::max(width, cachedTextAdvance(f, line.toString()) + pad.left() + pad.right());
+                    width = std::max(width, std::ceil(cachedTextAdvance(f, line.toString())) + pad.left() + pad.right());
                 }
             }
         }

@@ -49,7 +49,8 @@ auto columnTextOf(QList<Row> rows)
 
 // Shares the available width out among the columns. An available width of 0
 // (unbounded) leaves the base widths; one below the base total narrows the
-// flexible columns towards their minimums, and no further.
+// flexible columns towards their minimums when that fits them all, and
+// otherwise leaves the base widths.
 std::vector<double> resolveTableColumnWidths(const std::vector<TableColumn>& columns,
                                              const std::vector<double>& naturalWidths, double availableWidth);
 
