@@ -128,14 +128,23 @@ private:
         if (c == nullptr) {
             return {};
         }
+        const QString stored = QStringLiteral("被 Excel 存成了数字，请把单元格设为文本格式后重新填写");
         if (!c->numeric) {
-            return c->text.trimmed();
+            // A CSV has no number type, but a spreadsheet program exports a
+            // long number as "2.02512150000123E+017": its digits are gone.
+            static const QRegularExpression exponent(QStringLiteral("^\\d(\\.\\d+)?[eE][+-]\\d+$"));
+            const QString text = c->text.trimmed();
+            if (exponent.match(text).hasMatch()) {
+                messages_.set(key, label + stored);
+                return {};
+            }
+            return text;
         }
         static const QRegularExpression digits(QStringLiteral("^\\d{1,15}$"));
         if (digits.match(c->text).hasMatch()) {
             return c->text;
         }
-        messages_.set(key, label + QStringLiteral("被 Excel 存成了数字，请把单元格设为文本格式后重新填写"));
+        messages_.set(key, label + stored);
         return {};
     }
     QString choice(const QString& key, const QString& label);

@@ -36,17 +36,27 @@ constexpr qint64 kMaxRowNumber = 1048576; // the last row a sheet can have
 // workbook) and keep a hostile file to a few hundred megabytes.
 constexpr std::size_t kMaxSharedStrings = 1 << 20;
 constexpr qint64 kMaxCells = 1 << 20;  // 10,001 rows of 104 columns
-constexpr qint64 kMaxText = 1 << 24; // UTF-16 units of shared strings, and of cell texts
+constexpr qint64 kMaxText = 1 << 24; // UTF-8 bytes of shared strings, and of cell texts
+// A sound workbook can pass these: the failure names the limit, so that the
+// user splits the file rather than looks for damage.
+const QString kTooManySharedStrings =
+    QStringLiteral("表格的共享字符串超过 %1 条，请拆分后再导入").arg(kMaxSharedStrings);
+const QString kTooMuchSharedText = QStringLiteral("表格的共享字符串超过 %1 MB，请拆分后再导入").arg(kMaxText >> 20);
+const QString kTooMuchCellText = QStringLiteral("表格的单元格文字超过 %1 MB，请拆分后再导入").arg(kMaxText >> 20);
+const QString kTooManyCells = QStringLiteral("表格超过 %1 个单元格，请拆分后再导入").arg(kMaxCells);
 
 // Counts text bytes as they are appended; fails the read once they pass the cap.
 struct TextBudget {
+    explicit TextBudget(const QString& exceeded) : message(exceeded) {}
+
+    const QString& message;
     qint64 left = kMaxText;
 
     void spend(std::size_t bytes)
     {
         left -= qint64(bytes);
         if (left < 0) {
-            throw FormatFailure(kNotXlsx);
+            throw FormatFailure(message);
         }
     }
 };
@@ -125,7 +135,7 @@ public:
     void add(QString text, bool blank)
     {
         if (count_ == kMaxSharedStrings) {
-            throw FormatFailure(kNotXlsx);
+            throw FormatFailure(kTooManySharedStrings);
         }
         auto& block = blocks_[count_ / kBlock];
         if (!block) {
@@ -208,7 +218,7 @@ struct SharedStringsBuilder {
     std::string buffer;
     bool inPhonetic = false;
     bool inText = false;
-    TextBudget budget;
+    TextBudget budget{kTooMuchSharedText};
 
     void startElement(const XmlScanTag& tag)
     {
@@ -553,8 +563,11 @@ private:
         }
         // A cell left of the row's end (a lower-case reference gives -1) goes after the last one.
         const auto position = std::max<qint64>(column_, row_.width());
-        if (position >= kMaxColumns || ++cells_ > kMaxCells) {
+        if (position >= kMaxColumns) {
             throw FormatFailure(kNotXlsx);
+        }
+        if (++cells_ > kMaxCells) {
+            throw FormatFailure(kTooManyCells);
         }
         auto& [index, cell] = row_.cells.emplace_back();
         index = int(position);
@@ -604,7 +617,7 @@ private:
     qint64 column_ = 0;
     qint64 cells_ = 0;
     std::size_t lastRowCells_ = 0;
-    TextBudget budget_;
+    TextBudget budget_{kTooMuchCellText};
     bool inCell_ = false;
     bool inFormula_ = false;
     bool inValue_ = false;

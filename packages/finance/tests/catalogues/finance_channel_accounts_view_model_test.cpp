@@ -224,14 +224,14 @@ TEST_F(ChannelAccountsTest, CreatingFromAFlowSendsItsVersionAwaitsAfterLinkedOnc
     creator.dispose();
 }
 
-TEST_F(ChannelAccountsTest, SyncConfigReadsNoneOrOneEntryAndTiesItByMerchantOnly)
+TEST_F(ChannelAccountsTest, SyncConfigReadsNoneOrOneEntryAndTiesItToItsAccount)
 {
     runTask(model.refresh());
     EXPECT_EQ(runTask(model.syncConfig(account(kPayout))), std::nullopt);
     const auto query = server.requestsTo("GET", "/api/finance/alipay-accounts").back().queryValue("channel_account_id");
     EXPECT_EQ(query, "8102");
 
-    // The settings record has an id of its own; only the merchant must match.
+    // The settings record has an id of its own; the account it names and the merchant must match.
     const auto config = runTask(model.syncConfig(account(kConfigured)));
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->id.value(), QStringLiteral("7301"));
@@ -244,6 +244,22 @@ TEST_F(ChannelAccountsTest, SyncConfigReadsNoneOrOneEntryAndTiesItByMerchantOnly
         FAIL() << "a settings record of another merchant was accepted";
     } catch (const foundation::ApiFailure& failure) {
         EXPECT_EQ(failure.message(), QStringLiteral("渠道账号已变更，请刷新后重试"));
+    }
+
+    // Settings of another account with the same merchant, or naming no account, are not this account's.
+    const FinanceChannelAccount configured = account(kConfigured);
+    const std::string merchant = configured.accountNo.toStdString();
+    for (const std::string& owner : {std::string(R"("channel_account_id":"8999",)"), std::string()}) {
+        SCOPED_TRACE(owner);
+        server.on("GET", "/api/finance/alipay-accounts",
+                  Answer::envelope(R"([{"id":"7301",)" + owner + R"("merchant_id":")" + merchant +
+                                   R"(","merchant_name":"x","app_id":"1","credential_status":{},"auto_sync":false,"updated_at":"v"}])"));
+        try {
+            runTask(model.syncConfig(configured));
+            FAIL() << "settings of another account were accepted";
+        } catch (const foundation::ApiFailure& failure) {
+            EXPECT_EQ(failure.message(), QStringLiteral("渠道账号已变更，请刷新后重试"));
+        }
     }
 
     const std::string entry = R"({"id":"1","merchant_id":"2088621000000011","merchant_name":"x","app_id":"1",

@@ -209,15 +209,19 @@ TEST(ReadXlsx, HostileSizesFailEarly)
         QByteArray sheetData;
         QString message;
     } cases[] = {
-        {"shared-string count", "<sst>" + repeated("<si/>", (1 << 20) + 1) + "</sst>", cellRow(1), notXlsx},
-        {"shared-string text", "<sst><si><t>" + repeated("a", (1 << 24) + 1) + "</t></si></sst>", cellRow(1), notXlsx},
+        // Budgets that a sound workbook can pass name their limit.
+        {"shared-string count", "<sst>" + repeated("<si/>", (1 << 20) + 1) + "</sst>", cellRow(1),
+         QStringLiteral("表格的共享字符串超过 1048576 条，请拆分后再导入")},
+        {"shared-string text", "<sst><si><t>" + repeated("a", (1 << 24) + 1) + "</t></si></sst>", cellRow(1),
+         QStringLiteral("表格的共享字符串超过 16 MB，请拆分后再导入")},
         {"cells in one row", std::nullopt, cellRow(2'000'000), notXlsx},
         {"empty cells in one row", std::nullopt, "<row>" + repeated("<c/>", 3'000'000) + "</row>", notXlsx},
         {"cells appended after XFD", std::nullopt,
          "<row><c r=\"XFD1\"><v>1</v></c>" + repeated("<c r=\"a\"><v>1</v></c>", 100'000) + "</row>", notXlsx},
-        {"cells in all", std::nullopt, repeated(cellRow(16384), 65), notXlsx},
+        {"cells in all", std::nullopt, repeated(cellRow(16384), 65), QStringLiteral("表格超过 1048576 个单元格，请拆分后再导入")},
         {"text of one cell", std::nullopt,
-         "<row><c t=\"inlineStr\"><is><t>" + repeated("a", (1 << 24) + 1) + "</t></is></c></row>", notXlsx},
+         "<row><c t=\"inlineStr\"><is><t>" + repeated("a", (1 << 24) + 1) + "</t></is></c></row>",
+         QStringLiteral("表格的单元格文字超过 16 MB，请拆分后再导入")},
         {"rows", std::nullopt, repeated(cellRow(1), 1'000'000), QStringLiteral("表格超过 10001 行，请拆分后再导入")},
     };
     for (const auto& c : cases) {
@@ -230,6 +234,31 @@ TEST(ReadXlsx, HostileSizesFailEarly)
         clock.start();
         EXPECT_EQ(formatMessage([&] { readXlsx(bytes, noProofs, 10001); }), c.message) << c.name;
         EXPECT_LT(clock.elapsed(), 2000) << c.name;
+    }
+}
+
+TEST(ReadXlsx, ASoundWorkbookOverTheSharedStringBudgetsSaysSo)
+{
+    // Well-formed tables of ordinary items, as a spreadsheet program writes
+    // them for a workbook with many sheets: too large, not broken.
+    const QByteArray sheet = sheetXml("<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c></row>");
+    const struct {
+        const char* name;
+        QByteArray items;
+        QString message;
+    } cases[] = {
+        {"many short items", QByteArray("<si><t>收款</t></si>").repeated((1 << 20) + 1),
+         QStringLiteral("表格的共享字符串超过 1048576 条，请拆分后再导入")},
+        {"long items", ("<si><t>" + QByteArray("备注").repeated(5000) + "</t></si>").repeated(600),
+         QStringLiteral("表格的共享字符串超过 16 MB，请拆分后再导入")},
+    };
+    for (const auto& c : cases) {
+        Package package;
+        package.sharedStrings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+                                "spreadsheetml/2006/main\">"
+                                + c.items + "</sst>";
+        package.sheet = sheet;
+        EXPECT_EQ(formatMessage([&] { read(package); }), c.message) << c.name;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "finance/view_models/ledger/finance_detail_view_model.h"
 #include "finance/view_models/ledger/finance_view_model.h"
 
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
@@ -155,19 +156,21 @@ FlowDetailSource flowDetailSource(FinanceDetailViewModel* detail)
             QCoro::connect(vm->refresh(), vm.data(), [] {});
         }
     };
-    s.loadProof = [vm, closed](DomainId flowId, DomainId assetId, int page, bool thumbnail,
+    // coroutine-closure: kept alive by keepClosure
+    s.loadProof = foundation::keepClosure([vm, closed](DomainId flowId, DomainId assetId, int page, bool thumbnail,
                                bool refresh) -> QCoro::Task<FinanceProofPreview> {
         if (!vm) {
             throw closed();
         }
         co_return co_await vm->previews().loadProof(std::move(flowId), std::move(assetId), page, thumbnail, refresh);
-    };
-    s.loadOriginal = [vm, closed](DomainId flowId, DomainId assetId) -> QCoro::Task<foundation::PickedFile> {
+    });
+    // coroutine-closure: kept alive by keepClosure
+    s.loadOriginal = foundation::keepClosure([vm, closed](DomainId flowId, DomainId assetId) -> QCoro::Task<foundation::PickedFile> {
         if (!vm) {
             throw closed();
         }
         co_return co_await vm->previews().loadOriginal(std::move(flowId), std::move(assetId));
-    };
+    });
     return s;
 }
 
@@ -757,14 +760,16 @@ QWidget* FlowDetailDialog::proofSections(const FinanceFlow& flow)
             item.title = section.kind->label + QLatin1Char(' ') + QString::number(i + 1);
             item.downloadStem = section.kind->label + QString::number(i + 1);
             auto original = source_.loadOriginal;
-            item.load = [original, flowId, asset]() -> QCoro::Task<foundation::PickedFile> {
+            // coroutine-closure: kept alive by keepClosure
+            item.load = foundation::keepClosure([original, flowId, asset]() -> QCoro::Task<foundation::PickedFile> {
                 co_return co_await original(flowId, asset);
-            };
+            });
             auto proof = source_.loadProof;
             item.image = proofPreviewRenderer(
-                [proof, flowId, asset](int page, bool thumbnail, bool refresh) -> QCoro::Task<FinanceProofPreview> {
+                // coroutine-closure: kept alive by keepClosure
+                foundation::keepClosure([proof, flowId, asset](int page, bool thumbnail, bool refresh) -> QCoro::Task<FinanceProofPreview> {
                     co_return co_await proof(flowId, asset, page, thumbnail, refresh);
-                });
+                }));
             itemOf.insert(asset.value(), static_cast<int>(items.size()));
             items.push_back(std::move(item));
         }

@@ -6,41 +6,19 @@
 // out only through "应用"; it loads nothing itself: the card starts both
 // loads and hands them in as shared results.
 
-#include "finance/models/finance_category.h"
 #include "finance/ui/ledger/flow_filter_sections.h"
-#include "finance/models/finance_flow.h"
 #include "finance/models/finance_query.h"
 #include "finance/view_models/ledger/finance_flows_view_model.h"
 #include "foundation/core/async_latch.h"
 
-#include <QCheckBox>
-#include <QHash>
-#include <QList>
-#include <QPointer>
-#include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-#include <optional>
 #include <utility>
 #include <vector>
 
-class QLabel;
-class QScrollArea;
-class QVBoxLayout;
-
-namespace foundation {
-class AppButton;
-class AppSpinner;
-class InputErrorText;
-} // namespace foundation
-
 namespace finance {
-
-class Choice;
 
 // What "应用" hands back: the list's new filters.
 using FlowFilterResult = FinanceFlowFilter;

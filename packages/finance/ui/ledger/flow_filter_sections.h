@@ -5,23 +5,16 @@
 
 #include "finance/models/finance_category.h"
 #include "finance/models/finance_flow.h"
-#include "finance/models/finance_query.h"
-#include "finance/view_models/ledger/finance_flows_view_model.h"
 
 #include <QCheckBox>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
-#include <utility>
-#include <vector>
 
 class QLabel;
 class QScrollArea;

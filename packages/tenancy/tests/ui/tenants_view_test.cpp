@@ -178,6 +178,8 @@ TEST_F(CompaniesScreen, AddingACompanyShowsItsAdministrator)
     auto* nickname = qobject_cast<AppTextField*>(find(QStringLiteral("edit-nickname")));
     nickname->lineEdit()->setFocus();
     testsupport::typeText(nickname->lineEdit(), QStringLiteral("王 丽"));
+    // The name keeps what is typed; its spaces go on save.
+    EXPECT_EQ(nickname->lineEdit()->text(), QStringLiteral("王 丽"));
     click(QStringLiteral("editor-save"));
     drainEvents(std::chrono::milliseconds(50));
     EXPECT_TRUE(find(QStringLiteral("editor-dialog")) != nullptr);  // the lower-case code is refused
@@ -190,6 +192,9 @@ TEST_F(CompaniesScreen, AddingACompanyShowsItsAdministrator)
     const auto titles = find(QStringLiteral("created-account-dialog"))->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [](QLabel* l) { return l->text() == QStringLiteral("东方明珠文旅"); }));
     EXPECT_EQ(qobject_cast<QLabel*>(find(QStringLiteral("created-account-username")))->text(), QStringLiteral("admin19000"));
+    const auto created = demo.server.requestsTo("POST", "/api/platform/tenants");
+    ASSERT_EQ(created.size(), 1U);
+    EXPECT_EQ(foundation::Json::parse(created.back().body)["administrator"]["nickname"], "王丽");
     EXPECT_EQ(model->data()->total, 27);
 }
 
