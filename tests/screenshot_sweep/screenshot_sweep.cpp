@@ -17,6 +17,7 @@
 #include "authentication/secret_storage.h"
 #include "authentication/session_store.h"
 #include "foundation/core/preferences.h"
+#include "foundation/ui/button/app_segmented_tabs.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/table/management_table.h"
@@ -38,6 +39,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -82,6 +84,7 @@ public:
             const QString stem = QStringLiteral("%1-%2").arg(index, 2, 10, QLatin1Char('0')).arg(fileName(page.label));
             bothLooks(stem);
             dialogsOf(workspace, stem);
+            tabsOf(workspace, stem);
         }
         // The personal settings page.
         workspace->visitSidebar(std::nullopt);
@@ -245,12 +248,24 @@ private:
             add(content->findChild<QAbstractButton*>(QString::fromLatin1(name)));
         }
         for (auto* table : content->findChildren<foundation::ManagementTable*>()) {
-            if (QWidget* row = table->isVisible() ? table->rowWidget(0) : nullptr) {
-                for (auto* button : row->findChildren<QAbstractButton*>()) {
-                    add(button);
-                }
-                break;  // the page's main table
+            if (!table->isVisible() || table->rowWidget(0) == nullptr) {
+                continue;
             }
+            // The first row whose actions are open to the demo account (a built-in
+            // account or role may refuse them).
+            for (int index = 0; index < table->params().rowCount; ++index) {
+                QWidget* row = table->rowWidget(index);
+                const auto buttons = row != nullptr ? row->findChildren<QAbstractButton*>() : QList<QAbstractButton*>();
+                const bool open = std::any_of(buttons.begin(), buttons.end(),
+                                              [](const QAbstractButton* b) { return opens(b) && b->isEnabled(); });
+                if (open) {
+                    for (auto* button : buttons) {
+                        add(button);
+                    }
+                    break;
+                }
+            }
+            break;  // the page's main table
         }
         int n = 0;
         for (const auto& opener : openers) {
@@ -258,6 +273,35 @@ private:
             if (opener) {
                 tryDialog(opener, QStringLiteral("%1-dialog%2").arg(stem).arg(++n));
             }
+        }
+    }
+
+    // The other tabs of a page's title row (部门职位: 职位; Plimo: 降级链配置),
+    // each with its own dialogs.
+    void tabsOf(app::WorkspacePage* workspace, const QString& stem)
+    {
+        QWidget* content = workspace->currentContent();
+        if (content == nullptr) {
+            return;
+        }
+        for (auto* tabs : content->findChildren<foundation::SegmentedTabs*>()) {
+            const QWidget* header = tabs->parentWidget();
+            while (header != nullptr && header->objectName() != QStringLiteral("work-panel-header")) {
+                header = header->parentWidget();
+            }
+            if (header == nullptr || !tabs->isVisible()) {
+                continue;
+            }
+            const QPointer<foundation::SegmentedTabs> guarded(tabs);
+            for (int i = 1; guarded && i < guarded->count(); ++i) {
+                QTest::mouseClick(guarded->segment(i), Qt::LeftButton);
+                waitUntil([&] { return !guarded || guarded->selectedIndex() == i; });
+                testsupport::settle(window_.get());
+                const QString tabStem = QStringLiteral("%1-%2").arg(stem, fileName(guarded ? guarded->segment(i)->text() : QString::number(i)));
+                bothLooks(tabStem);
+                dialogsOf(workspace, tabStem);
+            }
+            break;
         }
     }
 
