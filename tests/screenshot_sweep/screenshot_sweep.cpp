@@ -195,6 +195,10 @@ private:
         QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
         if (!waitUntil([this] { return topLayer() != nullptr || shownNamed(QStringLiteral("workspace-pushed-back")); },
                        std::chrono::milliseconds(1500))) {
+            // A menu it opened instead would take the next click.
+            while (QWidget* popup = QApplication::activePopupWidget()) {
+                popup->close();
+            }
             return;
         }
         testsupport::settle(window_.get());
@@ -221,6 +225,7 @@ private:
             QStringLiteral("删除|禁用|停用|启用|重置|移除|撤销|退款|复制|上移|下移|发布|下线|刷新|重试|搜索|退出"));
         return button->isVisible() && !button->isCheckable() &&
                button->objectName() != QStringLiteral("management-search-button") &&
+               button->objectName() != QStringLiteral("app-search-submit") &&
                !changes.match(button->text()).hasMatch();
     }
 
