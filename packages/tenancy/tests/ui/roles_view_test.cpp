@@ -400,6 +400,8 @@ TEST_F(RolesScreen, ThePermissionDialogReadsInBothLooks)
             }
         }
         EXPECT_GE(edge, 90) << (light ? "light" : "dark");
+        shot.save(QDir::temp().filePath(light ? QStringLiteral("corvane-permissions-light.png")
+                                              : QStringLiteral("corvane-permissions-dark.png")));
 
         const QPoint inside = save->mapTo(window.get(), QPoint(8, save->height() / 2));
         const QPoint outside = save->mapTo(window.get(), QPoint(-6, save->height() / 2));
