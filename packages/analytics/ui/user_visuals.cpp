@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace analytics {
@@ -59,6 +60,14 @@ AssetCache& assetCache()
 }
 
 } // namespace
+
+QString orderItemsText(const QString& description)
+{
+    static const QRegularExpression single(QStringLiteral(" ×1(?=、|$)"));
+    QString text = description;
+    text.remove(single);
+    return text;
+}
 
 QString userAssetPath(const QString& name)
 {

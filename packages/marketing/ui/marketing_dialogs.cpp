@@ -1,5 +1,6 @@
 #include "marketing/ui/marketing_dialogs.h"
 
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/ui/layout/divider_line.h"
 #include "foundation/ui/theme/line_icons.h"
 #include "marketing/ui/marketing_widgets.h"
@@ -625,14 +626,16 @@ QWidget* WithdrawalDetailDialog::screenshot(const QStringList& urls, int index)
             FilePreviewItem item;
             item.title = name;
             item.downloadStem = name;
-            item.load = [url, name]() -> QCoro::Task<PickedFile> {
+            // coroutine-closure: kept alive by keepClosure
+            item.load = foundation::keepClosure([url, name]() -> QCoro::Task<PickedFile> {
                 co_return co_await readPreviewFile(processNetwork(), url, name);
-            };
-            item.image = [url](FilePreviewPageRequest) -> QCoro::Task<FilePreviewPage> {
+            });
+            // coroutine-closure: kept alive by keepClosure
+            item.image = foundation::keepClosure([url](FilePreviewPageRequest) -> QCoro::Task<FilePreviewPage> {
                 FilePreviewPage page;
                 page.image = PreviewImage::fromImage(co_await defaultImageLoader().load(QUrl(url)));
                 co_return page;
-            };
+            });
             items.push_back(std::move(item));
         }
         run(this, showFilePreview(this, std::move(items), index, {}));

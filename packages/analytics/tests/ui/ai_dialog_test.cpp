@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 
 #include "foundation/ui/media/file_preview.h"
+#include "support/test_pictures.h"
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,7 +128,7 @@ protected:
     void save(const QString& name)
     {
         testsupport::drainEvents(100ms);
-        EXPECT_TRUE(toasts.grab().save(QDir::temp().filePath(name)));
+        EXPECT_TRUE(toasts.grab().save(testsupport::picturePath(name)));
     }
     bool close()
     {

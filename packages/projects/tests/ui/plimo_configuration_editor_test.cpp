@@ -1,6 +1,7 @@
 // The configuration editor and its price section, driven as a user would.
 
 #include "plimo_ui_fixture.h"
+#include "projects/ui/plimo_route_node_card.h"
 
 #include "foundation/ui/button/labeled_switch.h"
 #include "foundation/ui/field/input_feedback.h"

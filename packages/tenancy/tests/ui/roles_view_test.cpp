@@ -21,6 +21,7 @@
 #include "support/deferred.h"
 #include "support/event_loop.h"
 #include "support/typing.h"
+#include "support/test_pictures.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -95,7 +96,7 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
     QString toast() const { return host->current() && host->current()->isVisible() ? host->current()->message() : QString(); }
-    void grab(const QString& name) { window->grab().save(QDir::temp().filePath(name)); }
+    void grab(const QString& name) { window->grab().save(testsupport::picturePath(name)); }
     // On the indicator: a check box's own box may be wider than its text.
     void tick(const QString& name)
     {
@@ -411,19 +412,6 @@ TEST_F(RolesScreen, ThePermissionDialogReadsInBothLooks)
     EXPECT_GE(save->width(), text + 2 * 12);
 }
 
-TEST_F(RolesScreen, PicturesOfTheScreenInBothLooks)
-{
-    for (const bool light : {true, false}) {
-        WorkspaceAppearance(light).applyTo(window.get());
-        if (model == nullptr) {
-            open(snapshotOf(true, false, kRoleRights));
-        }
-        ASSERT_NE(await(QStringLiteral("role-status-30002")), nullptr);
-        drainEvents(std::chrono::milliseconds(100));
-        grab(light ? QStringLiteral("corvane-roles-light.png") : QStringLiteral("corvane-roles-dark.png"));
-    }
-}
-
 TEST_F(RolesScreen, WhileSavingTheDialogIsInertAndSaysSo)
 {
     testsupport::Deferred<void> saving;
@@ -482,4 +470,29 @@ TEST_F(RolesScreen, ClosingThePermissionDialogSavesNothing)
     EXPECT_EQ(puts(), before);  // only the load's GET
     const auto requests = demo.server.requestsTo("/api/roles/30002/permissions");
     EXPECT_TRUE(std::all_of(requests.begin(), requests.end(), [](const auto& r) { return r.method == "GET"; }));
+}
+
+// The load outlives the dialog: its answers arrive after the dialog, its view
+// model and the load's closure are gone, and nothing may read them.
+TEST_F(RolesScreen, ClosingThePermissionDialogWhileItLoadsIsSound)
+{
+    const auto modules = demo.server.route("GET", "/api/permission-modules");
+    demo.server.on("GET", "/api/permission-modules", [modules](const testsupport::RecordedRequest& request) {
+        testsupport::Answer answer = modules(request);
+        answer.delay = std::chrono::milliseconds(400);
+        return answer;
+    });
+    open(snapshotOf(true, false, kRoleRights));
+    click(QStringLiteral("role-permissions-30002"));
+    ASSERT_TRUE(waitUntil([&] { return !demo.server.requestsTo("/api/permission-modules").empty(); }));
+    click(QStringLiteral("app-dialog-close"));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("selection-dialog")) == nullptr; }));
+    // The held answer arrives, then the load asks for the held codes.
+    ASSERT_TRUE(waitUntil([&] { return !demo.server.requestsTo("/api/roles/30002/permissions").empty(); }));
+    drainEvents(std::chrono::milliseconds(100));
+    EXPECT_EQ(find(QStringLiteral("selection-dialog")), nullptr);
+
+    // The screen still works: the dialog opens again and loads.
+    click(QStringLiteral("role-permissions-30002"));
+    EXPECT_NE(await(QStringLiteral("permission-group-selection-MENU:数据分析")), nullptr);
 }

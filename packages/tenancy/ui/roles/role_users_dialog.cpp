@@ -155,6 +155,7 @@ QWidget* RoleUsersDialog::cell(const RoleUserEntry& row, int column, QWidget* pr
                     return;
                 }
                 runSwitchAction(
+                    // coroutine-closure: kept alive by runSwitchAction
                     context, [model, row]() -> QCoro::Task<bool> { co_return model ? co_await model->toggle(row) : false; },
                     model, row.binding.assigned ? QStringLiteral("取消分配角色成功") : QStringLiteral("分配角色成功"));
             };
