@@ -84,7 +84,8 @@ function(corvane_test_dir dir prefix logic_libs ui_libs)
     add_executable(${prefix}_ui_${base} "${t}")
     target_link_libraries(${prefix}_ui_${base} PRIVATE ${ui_libs} corvane_test_support corvane_test_main_gui Qt6::Test)
     target_include_directories(${prefix}_ui_${base} PRIVATE "${dir}" "${tests_root}")
-    target_compile_definitions(${prefix}_ui_${base} PRIVATE CORVANE_TEST_DATA_DIR="${tests_root}/data")
+    target_compile_definitions(${prefix}_ui_${base} PRIVATE CORVANE_TEST_DATA_DIR="${tests_root}/data"
+      CORVANE_TEST_PICTURES_DIR="${PROJECT_BINARY_DIR}/test-pictures")
     corvane_warnings(${prefix}_ui_${base})
     gtest_discover_tests(${prefix}_ui_${base} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -113,20 +113,22 @@ void UserMarriageBadge::setStatus(const std::optional<QString>& status)
     }
     setText(look->label);
     background_ = look->background;
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, look->text);
-    setPalette(p);
+    text_ = look->text;
+    update();
 }
 
-void UserMarriageBadge::paintEvent(QPaintEvent* event)
+void UserMarriageBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(background_);
     painter.drawRoundedRect(rect(), 2, 2);
-    painter.end();
-    QLabel::paintEvent(event);
+    // The text colour belongs to the fill, not to the look: the look's palette,
+    // which every widget under it is given, would paint white on the light fills.
+    painter.setPen(text_);
+    painter.setFont(font());
+    painter.drawText(contentsRect(), Qt::AlignCenter, text());
 }
 
 UserIdentity::UserIdentity(const PlimoUser& user, QWidget* parent) : QWidget(parent)

@@ -40,6 +40,7 @@ protected:
 
 private:
     QColor background_;
+    QColor text_;
 };
 
 class UserIdentity : public QWidget {

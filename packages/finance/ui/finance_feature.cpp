@@ -15,6 +15,8 @@
 #include "workspace/ui/workspace_module_pages.h"
 #include "workspace/workspace_session.h"
 
+#include "foundation/core/coroutine_closure.h"
+
 #include <QVBoxLayout>
 
 #include <map>
@@ -144,14 +146,15 @@ private:
         if (!snapshot.allows(code + QStringLiteral(".READ"))) {
             return {};
         }
-        return [page = QPointer<QWidget>(this), code]() -> QCoro::Task<void> {
+        // coroutine-closure: kept alive by keepClosure
+        return foundation::keepClosure([page = QPointer<QWidget>(this), code]() -> QCoro::Task<void> {
             if (!page) {
                 co_return;
             }
             if (auto open = workspace::WorkspaceModuleNavigation::entryFor(page, code)) {
                 co_await open();
             }
-        };
+        });
     }
 
     WorkspaceFinanceDrafts& drafts_;

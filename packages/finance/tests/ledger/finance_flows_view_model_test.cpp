@@ -332,6 +332,49 @@ TEST_F(FlowsTest, ANextPageThatNoLongerFitsReloadsEverythingWhileOtherFailuresWa
     EXPECT_EQ(flows.pages(), 2);
 }
 
+// A server whose page 2 never fits: one reload for what may be a change of
+// the ledger, then the list stops loading more and shows the failure, until
+// the user asks again.
+TEST_F(FlowsTest, APageThatStillDoesNotFitAfterTheReloadStopsLoadingMore)
+{
+    setLedger(25);
+    server.on("GET", "/api/finance/flows", [this](const RecordedRequest& r) {
+        Answer answer = ledger.answer(r);
+        if (r.queryValue("page_no") == "2") {
+            Json data = Json::parse(answer.body)["data"];
+            data["total"] = 24;
+            answer = Answer::envelope(data.dump());
+        }
+        return answer;
+    });
+    auto& flows = make();
+    runTask(flows.refresh());
+    runTask(flows.loadMore());
+    ASSERT_EQ(refreshAll, std::vector<bool>{false});
+    EXPECT_EQ(flows.loadMoreError(), std::nullopt);
+
+    runTask(flows.loadMore());
+    EXPECT_EQ(refreshAll.size(), 1u);
+    EXPECT_EQ(flows.loadMoreError(), QStringLiteral("请联系管理员"));
+    EXPECT_EQ(flows.items().size(), 10);
+    EXPECT_FALSE(flows.loadingMore());
+    runTask(flows.loadMore());
+    EXPECT_EQ(refreshAll.size(), 1u);
+
+    // A retry gets one more reload, then stops again.
+    runTask(flows.retryLoadMore());
+    EXPECT_EQ(refreshAll.size(), 2u);
+    runTask(flows.loadMore());
+    EXPECT_EQ(refreshAll.size(), 2u);
+    EXPECT_EQ(flows.loadMoreError(), QStringLiteral("请联系管理员"));
+
+    // A new search is a new list: its first misfit reloads again.
+    runTask(flows.search(QStringLiteral("流水")));
+    runTask(flows.loadMore());
+    EXPECT_EQ(refreshAll.size(), 3u);
+    EXPECT_EQ(flows.loadMoreError(), std::nullopt);
+}
+
 TEST_F(FlowsTest, APeriodRestartsSilentlyAndFiltersKeepTheirStatusesApart)
 {
     setLedger(30);

@@ -175,6 +175,7 @@ TEST_F(ImportModelTest, WholeImports)
         bool jobKept;
         std::vector<std::string> calls;
         std::int64_t created = 0;
+        bool unknown = false;  // finished without a usable result
     };
     const std::string stop = "DELETE /api/finance/imports/71";
     const std::vector<Case> cases{
@@ -213,17 +214,19 @@ TEST_F(ImportModelTest, WholeImports)
          2},
         {"a dropped payload still waiting keeps the job", {{"PUT", kPayload, {Answer::dropped()}}, {"GET", kJob, {status("UPLOADING")}}},
          Stage::selected, "无法连接服务，请检查网络和后端地址", true, plus(firstCalls(4), {"GET /api/finance/imports/71"})},
-        // A finished job must account for the rows it was sent.
-        {"DONE without a result", {{"GET", kJob, {status("DONE")}}}, Stage::selected, "请联系管理员", true, kHappyCalls},
+        // A finished job that does not account for the rows it was sent is
+        // over all the same: it ends with an unknown outcome and the ledger reloads.
+        {"DONE without a result", {{"GET", kJob, {status("DONE")}}}, Stage::done, std::nullopt, false, kHappyCalls, 0,
+         true},
         {"DONE with a skipped index out of range",
-         {{"GET", kJob, {done(R"({"created":1,"duplicates":[2],"replaced":[],"unlinked":[]})")}}}, Stage::selected,
-         "请联系管理员", true, kHappyCalls},
+         {{"GET", kJob, {done(R"({"created":1,"duplicates":[2],"replaced":[],"unlinked":[]})")}}}, Stage::done,
+         std::nullopt, false, kHappyCalls, 0, true},
         {"DONE with a negative replaced index",
-         {{"GET", kJob, {done(R"({"created":1,"duplicates":[],"replaced":[-1],"unlinked":[]})")}}}, Stage::selected,
-         "请联系管理员", true, kHappyCalls},
+         {{"GET", kJob, {done(R"({"created":1,"duplicates":[],"replaced":[-1],"unlinked":[]})")}}}, Stage::done,
+         std::nullopt, false, kHappyCalls, 0, true},
         {"DONE with an unlinked index out of range",
-         {{"GET", kJob, {done(R"({"created":1,"duplicates":[0],"replaced":[],"unlinked":[1,5]})")}}}, Stage::selected,
-         "请联系管理员", true, kHappyCalls},
+         {{"GET", kJob, {done(R"({"created":1,"duplicates":[0],"replaced":[],"unlinked":[1,5]})")}}}, Stage::done,
+         std::nullopt, false, kHappyCalls, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,7 +243,14 @@ TEST_F(ImportModelTest, WholeImports)
         EXPECT_EQ(calls(), c.calls);
         EXPECT_EQ(model->created(), c.created);
         // Nothing of a refused outcome reaches the counters or the ledger.
-        EXPECT_EQ(afterImports, c.created > 0 ? 1 : 0);
+        EXPECT_EQ(afterImports, c.created > 0 || c.unknown ? 1 : 0);
+        EXPECT_EQ(model->resultKnown(), !c.unknown);
+        if (c.unknown) {
+            EXPECT_TRUE(model->skippedLabels().isEmpty());
+            EXPECT_TRUE(model->unlinkedLabels().isEmpty());
+            EXPECT_FALSE(model->canUpload());
+            EXPECT_FALSE(model->requiresStopConfirmation());
+        }
         if (c.stage != Stage::done) {
             EXPECT_TRUE(model->skippedLabels().isEmpty());
             EXPECT_TRUE(model->unlinkedLabels().isEmpty());
@@ -408,6 +418,7 @@ TEST_F(ImportModelTest, StopAnswers)
         {"stopping, then cancelled", {status("STOPPING"), status("STOPPING"), status("CANCELLED")}, true,
          Stage::stopping, std::nullopt, false},
         {"done shows the result", {done()}, false, Stage::done, std::nullopt, false},
+        {"done without a result ends too", {status("DONE")}, false, Stage::done, std::nullopt, false},
         {"unknown after the upload", {status("UNKNOWN")}, false, Stage::selected,
          "导入会话已失效，请核对流水后再决定是否重新导入", false},
         {"unknown with the server's message", {status("UNKNOWN", R"(,"message":"任务已过期")")}, false, Stage::selected,

@@ -5,6 +5,7 @@
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/layout/live_children.h"
 #include "foundation/ui/picker/date_selector.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/kit_glyphs.h"
@@ -343,13 +344,13 @@ void FinanceTargetDialog::syncCells()
     // line edit, and only a sheet of the widget's own overrides it.
     const auto name = [](const QColor& color) { return color.name(QColor::HexArgb); };
     grid_->setStyleSheet(QStringLiteral("#finance-target-grid { background: %1; }").arg(name(scheme.outlineVariant)));
-    for (QLabel* label : grid_->findChildren<QLabel*>(QStringLiteral("finance-target-label"))) {
-        label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: none; }")
-                                 .arg(name(shade), name(theme.text())));
-    }
-    for (QWidget* blank : grid_->findChildren<QWidget*>(QStringLiteral("finance-target-blank"))) {
-        blank->setStyleSheet(QStringLiteral("QWidget { background: %1; }").arg(name(surface)));
-    }
+    const QString labelSheet =
+        QStringLiteral("QLabel { background: %1; color: %2; border: none; }").arg(name(shade), name(theme.text()));
+    foundation::forEachLiveChild<QLabel>(
+        grid_, [&](QLabel* label) { label->setStyleSheet(labelSheet); }, QStringLiteral("finance-target-label"));
+    const QString blankSheet = QStringLiteral("QWidget { background: %1; }").arg(name(surface));
+    foundation::forEachLiveChild<QWidget>(
+        grid_, [&](QWidget* blank) { blank->setStyleSheet(blankSheet); }, QStringLiteral("finance-target-blank"));
     // No day is locked: only the missing right, a running load or save, or a
     // year that failed to load make the cells read-only.
     const bool readOnly = !canWrite_ || !e.editable();

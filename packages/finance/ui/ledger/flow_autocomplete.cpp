@@ -1,5 +1,6 @@
 #include "finance/ui/ledger/flow_autocomplete.h"
 
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/core/validation.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
@@ -627,23 +628,25 @@ FlowAutocomplete<FinanceFlowAccount>* flowAccountField(FinanceViewModel& finance
     FlowAutocomplete<FinanceFlowAccount>::Params params;
     params.keyPrefix = QStringLiteral("finance-flow-account-") + textKey;
     params.controller = controller;
-    params.search = [model](QString text) -> QCoro::Task<QList<FinanceFlowAccount>> {
+    // coroutine-closure: kept alive by keepClosure
+    params.search = foundation::keepClosure([model](QString text) -> QCoro::Task<QList<FinanceFlowAccount>> {
         if (!model) {
             throw foundation::ApiFailure(FinanceViewModel::writeRefusal);
         }
         co_return co_await model->flowAccounts(std::move(text));
-    };
+    });
     params.onSelected = std::move(onSelected);
     params.describe = [](const FinanceFlowAccount& account) {
         return FlowOptionDescription{account.account.isEmpty() ? QStringLiteral("无账号") : account.account, account.id,
                                      account.name};
     };
-    params.onDelete = [model](FinanceFlowAccount account) -> QCoro::Task<void> {
+    // coroutine-closure: kept alive by keepClosure
+    params.onDelete = foundation::keepClosure([model](FinanceFlowAccount account) -> QCoro::Task<void> {
         if (!model) {
             throw foundation::ApiFailure(FinanceViewModel::writeRefusal);
         }
         co_await model->deleteFlowAccount(std::move(account));
-    };
+    });
     params.fieldBuilder = std::move(fieldBuilder);
     return new FlowAutocomplete<FinanceFlowAccount>(std::move(params), parent);
 }

@@ -9,6 +9,7 @@
 
 #include "finance/models/finance_flow.h"
 #include "finance/view_models/ledger/finance_view_model.h"
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/core/domain_id.h"
 #include "foundation/core/one_shot_timer.h"
 
@@ -150,14 +151,15 @@ public:
 private:
     static Search wrapSearch(std::function<QCoro::Task<QList<Option>>(QString)> search)
     {
-        return [search = std::move(search)](QString text) -> QCoro::Task<Options> {
+        // coroutine-closure: kept alive by keepClosure
+        return foundation::keepClosure([search = std::move(search)](QString text) -> QCoro::Task<Options> {
             const QList<Option> found = co_await search(std::move(text));
             Options erased;
             for (const Option& option : found) {
                 erased.append(std::any(option));
             }
             co_return erased;
-        };
+        });
     }
     static Select wrapSelect(std::function<void(const Option&)> select)
     {
@@ -174,9 +176,10 @@ private:
         if (!remove) {
             return nullptr;
         }
-        return [remove = std::move(remove)](std::any option) -> QCoro::Task<void> {
+        // coroutine-closure: kept alive by keepClosure
+        return foundation::keepClosure([remove = std::move(remove)](std::any option) -> QCoro::Task<void> {
             co_await remove(std::any_cast<Option>(std::move(option)));
-        };
+        });
     }
 };
 

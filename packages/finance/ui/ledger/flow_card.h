@@ -8,6 +8,7 @@
 // view model, reusing the rows of flows it already shows.
 
 #include "finance/models/finance_flow.h"
+#include "finance/ui/ledger/flow_status.h"
 
 #include <QColor>
 #include <QHash>
@@ -41,26 +42,6 @@ namespace finance {
 class FinanceFlowsViewModel;
 class FinanceViewModel;
 class FlowRow;
-
-// The three processing marks of a flow, in this order.
-struct FlowStatus {
-    enum Member { invoice, reimbursement, booking };
-
-    static QString name(Member member);
-    static QString valueOf(Member member, const FinanceFlowSummary& summary);
-    // 待开票, 已报销, 无需入账, 开票未填写; any other value unchanged.
-    static QString caption(Member member, const QString& value);
-    // As caption, but an empty value reads 报销未知.
-    static QString displayCaption(Member member, const QString& value);
-    // The members whose value on that flow is not "NO_NEED".
-    static QList<Member> visibleFor(const FinanceFlowSummary& summary);
-    // The values a status can be set to, with their choice captions, in display order.
-    static const std::vector<std::pair<QString, QString>>& choices();
-};
-
-// The mark colour of a status; pending rows and the light look share one set.
-QColor _statusColor(const QWidget* context, const QString& value, bool pending);
-QColor _pendingColor(const QWidget* context, bool lightBackground = false);
 
 // The 7-px fade at one edge of a scroll area, shown while more than half a
 // pixel remains to scroll towards that edge.

@@ -1,14 +1,17 @@
 #include "finance/ui/ledger/flow_detail_dialog.h"
 
+#include "finance/ui/ledger/flow_detail_parts.h"
+
 #include "finance/models/finance_category.h"
 #include "finance/models/finance_codes.h"
 #include "finance/models/finance_time.h"
 #include "finance/ui/common/finance_widgets.h"
-#include "finance/ui/ledger/flow_card.h"
+#include "finance/ui/ledger/flow_status.h"
 #include "finance/ui/ledger/proof_preview_tile.h"
 #include "finance/view_models/ledger/finance_detail_view_model.h"
 #include "finance/view_models/ledger/finance_view_model.h"
 
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
@@ -46,64 +49,9 @@ namespace finance {
 
 using foundation::AppTheme;
 using foundation::withAlpha;
+using namespace detail;
 
 namespace {
-
-constexpr int kDivider = 26;
-constexpr int kLabelGap = 3;
-constexpr int kPairGap = 16;
-constexpr int kTileWidth = 134;
-constexpr int kTileHeight = 100;
-constexpr int kChipRadius = 6;
-constexpr int kChipPaddingH = 9;
-constexpr int kChipPaddingV = 10;
-
-QFont labelFont() { return AppTheme::font(12); }
-
-QColor labelColor(const QWidget* context) { return withAlpha(AppTheme::forWidget(context).text(), 0.68); }
-
-std::unique_ptr<foundation::OneShotTimer> makeTimer(const TimerFactory& timers)
-{
-    if (timers) {
-        return timers();
-    }
-    return std::make_unique<foundation::QtOneShotTimer>();
-}
-
-// Text in the label colour of the appearance it is shown in.
-class MutedLabel : public QLabel {
-public:
-    explicit MutedLabel(const QString& text) : QLabel(text) {}
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        const QColor ink = labelColor(this);
-        if (palette().color(QPalette::WindowText) != ink) {
-            QPalette p = palette();
-            p.setColor(QPalette::WindowText, ink);
-            setPalette(p);
-        }
-        QLabel::paintEvent(event);
-    }
-};
-
-QLabel* labelText(const QString& text, QWidget* parent = nullptr)
-{
-    auto* label = new MutedLabel(text);
-    label->setParent(parent);
-    label->setObjectName(QStringLiteral("finance-detail-label"));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(labelFont());
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
-// Scroll areas of the dialogs show the panel's surface through them.
-void clearScrollBackground(QScrollArea* scroll)
-{
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-}
 
 QWidget* spacer(int height)
 {
@@ -208,34 +156,22 @@ FlowDetailSource flowDetailSource(FinanceDetailViewModel* detail)
             QCoro::connect(vm->refresh(), vm.data(), [] {});
         }
     };
-    s.loadProof = [vm, closed](DomainId flowId, DomainId assetId, int page, bool thumbnail,
+    // coroutine-closure: kept alive by keepClosure
+    s.loadProof = foundation::keepClosure([vm, closed](DomainId flowId, DomainId assetId, int page, bool thumbnail,
                                bool refresh) -> QCoro::Task<FinanceProofPreview> {
         if (!vm) {
             throw closed();
         }
         co_return co_await vm->previews().loadProof(std::move(flowId), std::move(assetId), page, thumbnail, refresh);
-    };
-    s.loadOriginal = [vm, closed](DomainId flowId, DomainId assetId) -> QCoro::Task<foundation::PickedFile> {
+    });
+    // coroutine-closure: kept alive by keepClosure
+    s.loadOriginal = foundation::keepClosure([vm, closed](DomainId flowId, DomainId assetId) -> QCoro::Task<foundation::PickedFile> {
         if (!vm) {
             throw closed();
         }
         co_return co_await vm->previews().loadOriginal(std::move(flowId), std::move(assetId));
-    };
+    });
     return s;
-}
-
-// ----- clipboard -------------------------------------------------------------
-
-void writeSystemClipboard(const QString& text)
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard == nullptr) {
-        throw std::runtime_error("no clipboard");
-    }
-    clipboard->setText(text);
-    if (clipboard->text() != text) {
-        throw std::runtime_error("the clipboard did not take the text");
-    }
 }
 
 QString _partyAccount(const QString& account, const QString& id)
@@ -249,509 +185,6 @@ QString rawValueText(const foundation::Json& value)
         return QString::fromStdString(value.get<std::string>());
     }
     return QString::fromStdString(value.dump());
-}
-
-// ----- field -----------------------------------------------------------------
-
-DetailField::DetailField(Params params, ClipboardWriter clipboard, QWidget* parent)
-    : QWidget(parent), params_(std::move(params)), clipboard_(std::move(clipboard))
-{
-    setObjectName(QStringLiteral("finance-detail-field"));
-    setAccessibleName(params_.label);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kLabelGap);
-    column->addWidget(labelText(params_.label, this));
-    auto* line = new QHBoxLayout;
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    if (params_.icon != nullptr) {
-        line->addWidget(params_.icon, 0, Qt::AlignVCenter);
-    }
-    value_ = new QLabel(hasValue() ? params_.value : params_.emptyText);
-    value_->setObjectName(QStringLiteral("finance-detail-value"));
-    value_->setTextFormat(Qt::PlainText);
-    value_->setWordWrap(true);
-    value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    value_->setMinimumWidth(1);
-    if (params_.copy == Copy::toast && hasValue()) {
-        value_->setToolTip(QStringLiteral("双击复制") + params_.label);
-    } else if (!params_.tooltip.isEmpty()) {
-        value_->setToolTip(params_.tooltip);
-    }
-    value_->installEventFilter(this);
-    line->addWidget(value_, 1);
-    column->addLayout(line);
-}
-
-QString DetailField::valueText() const
-{
-    return value_->text();
-}
-
-bool DetailField::hasValue() const
-{
-    if (params_.copy == Copy::toast) {
-        return !params_.value.trimmed().isEmpty();
-    }
-    return !params_.value.isEmpty();
-}
-
-bool DetailField::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == value_ && event->type() == QEvent::MouseButtonDblClick) {
-        copy();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void DetailField::copy()
-{
-    if (params_.copy == Copy::none || params_.value.trimmed().isEmpty()) {
-        return;
-    }
-    if (params_.copy == Copy::silent) {
-        if (params_.onSilentCopy) {
-            params_.onSilentCopy(params_.value);
-        }
-        return;
-    }
-    QPointer<DetailField> self(this);
-    bool copied = false;
-    try {
-        clipboard_(params_.value);
-        copied = true;
-    } catch (...) {
-    }
-    if (!self || !isVisible()) {
-        return;
-    }
-    try {
-        if (copied) {
-            foundation::AppToast::success(this, params_.label + QStringLiteral("已复制"));
-        } else {
-            foundation::AppToast::error(this, QStringLiteral("复制失败，请重试"));
-        }
-    } catch (const std::logic_error&) {
-        // No toast host above this field: nothing to show the notice in.
-    }
-}
-
-// ----- clamped label -----------------------------------------------------------
-
-ClampedLabel::ClampedLabel(const QString& text, int lines, QWidget* parent) : QLabel(parent), lines_(lines)
-{
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setMinimumWidth(1);
-    setFullText(text);
-}
-
-void ClampedLabel::setFullText(const QString& text)
-{
-    full_ = text;
-    setAccessibleName(text);
-    sync();
-    updateGeometry();
-}
-
-QString ClampedLabel::clamp(int width) const
-{
-    if (width <= 0) {
-        return full_;
-    }
-    const QFontMetrics metrics(font());
-    QTextLayout layout(full_, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(width);
-        if (lines.size() == lines_ - 1) {
-            lines.append(metrics.elidedText(full_.mid(line.textStart()).simplified(), Qt::ElideRight, width));
-            break;
-        }
-        lines.append(full_.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines.join(QLatin1Char('\n'));
-}
-
-int ClampedLabel::heightForWidth(int width) const
-{
-    const int lines = std::max<int>(1, static_cast<int>(clamp(width).count(QLatin1Char('\n'))) + 1);
-    const QMargins m = contentsMargins();
-    return lines * QFontMetrics(font()).lineSpacing() + m.top() + m.bottom();
-}
-
-QSize ClampedLabel::sizeHint() const
-{
-    const int width = std::min(QFontMetrics(font()).horizontalAdvance(full_) + 2, 400);
-    return {width, heightForWidth(width)};
-}
-
-QSize ClampedLabel::minimumSizeHint() const
-{
-    return {1, QFontMetrics(font()).lineSpacing()};
-}
-
-void ClampedLabel::resizeEvent(QResizeEvent* event)
-{
-    QLabel::resizeEvent(event);
-    sync();
-}
-
-void ClampedLabel::changeEvent(QEvent* event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        sync();
-        updateGeometry();
-    }
-}
-
-void ClampedLabel::sync()
-{
-    const QString shown = clamp(contentsRect().width());
-    if (text() != shown) {
-        setText(shown);
-    }
-}
-
-// ----- raw-data trigger --------------------------------------------------------
-
-RawDataTitle::RawDataTitle(const QString& text, std::function<void()> onOpen, TimerFactory timers, QWidget* parent)
-    : ClampedLabel(text, 2, parent), onOpen_(std::move(onOpen)), timer_(makeTimer(timers))
-{
-    setObjectName(QStringLiteral("finance-detail-title"));
-    qApp->installEventFilter(this);
-}
-
-RawDataTitle::~RawDataTitle()
-{
-    qApp->removeEventFilter(this);
-    timer_->cancel();
-}
-
-void RawDataTitle::mousePressEvent(QMouseEvent* event)
-{
-    // Taken here, so the press does not travel on to the header as a click elsewhere.
-    event->accept();
-}
-
-void RawDataTitle::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    event->accept();
-}
-
-void RawDataTitle::mouseReleaseEvent(QMouseEvent* event)
-{
-    ClampedLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        tap();
-    }
-}
-
-bool RawDataTitle::eventFilter(QObject* watched, QEvent* event)
-{
-    // Only presses on widgets count: the window sees each press first.
-    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-        watched->isWidgetType() && watched != this && count_ > 0) {
-        reset();
-    }
-    return ClampedLabel::eventFilter(watched, event);
-}
-
-void RawDataTitle::tap()
-{
-    timer_->cancel();
-    ++count_;
-    if (count_ >= clicksToOpen) {
-        count_ = 0;
-        if (onOpen_) {
-            onOpen_();
-        }
-        return;
-    }
-    timer_->start(resetDelay, [this] { count_ = 0; });
-}
-
-void RawDataTitle::reset()
-{
-    timer_->cancel();
-    count_ = 0;
-}
-
-// ----- related records -----------------------------------------------------------
-
-namespace {
-
-// One entry: the title on up to two lines over its type, amount and time.
-class RelatedEntry : public QWidget {
-public:
-    RelatedEntry(const FinanceRelatedFlow& flow, std::function<void()> onActivate)
-        : onActivate_(std::move(onActivate))
-    {
-        setObjectName(QStringLiteral("finance-related-record-") + flow.id.value());
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(flow.title);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 8, 12, 8);
-        column->setSpacing(2);
-        auto* title = new ClampedLabel(flow.title, 2);
-        title->setObjectName(QStringLiteral("finance-related-title"));
-        title->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(title);
-        const QString line = (flow.income ? QStringLiteral("收入") : QStringLiteral("支出")) + QStringLiteral(" ¥") +
-                             flow.amount.yuan() + QStringLiteral(" · ") + financeWallTime(flow.paidAt).left(19);
-        QLabel* small = labelText(line);
-        small->setObjectName(QStringLiteral("finance-related-line"));
-        small->setTextInteractionFlags(Qt::NoTextInteraction);
-        small->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(small);
-        preferred_ = std::max(QFontMetrics(title->font()).horizontalAdvance(flow.title),
-                              QFontMetrics(small->font()).horizontalAdvance(line)) +
-                     24;
-    }
-    int preferredWidth() const { return preferred_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (underMouse() || hasFocus()) {
-            QPainter p(this);
-            p.fillRect(rect(), foundation::AppMenuStyle::of(this).hoverBackground());
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onActivate_) {
-            onActivate_();
-        }
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
-            onActivate_) {
-            onActivate_();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> onActivate_;
-    int preferred_ = 0;
-};
-
-} // namespace
-
-class RelatedRecordsPopup : public QWidget {
-public:
-    RelatedRecordsPopup(RelatedRecordsMenu* owner, QWidget* parent) : QWidget(parent), owner_(owner)
-    {
-        setObjectName(QStringLiteral("finance-related-records-menu"));
-        setAttribute(Qt::WA_Hover);
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(8);
-        shadow->setOffset(0, 2);
-        shadow->setColor(QColor(0, 0, 0, 31));
-        setGraphicsEffect(shadow);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(1, 1, 1, 1);
-        scroll_ = new QScrollArea;
-        scroll_->setFrameShape(QFrame::NoFrame);
-        scroll_->setWidgetResizable(true);
-        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll_->viewport()->setAutoFillBackground(false);
-        clearScrollBackground(scroll_);
-        auto* list = new QWidget;
-        list->setAutoFillBackground(false);
-        auto* column = new QVBoxLayout(list);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        for (const FinanceRelatedFlow& child : owner->children_) {
-            auto* entry = new RelatedEntry(child, [owner, id = child.id] { owner->activate(id); });
-            preferred_ = std::max(preferred_, entry->preferredWidth());
-            column->addWidget(entry);
-        }
-        scroll_->setWidget(list);
-        layout->addWidget(scroll_);
-        qApp->installEventFilter(this);
-    }
-    ~RelatedRecordsPopup() override { qApp->removeEventFilter(this); }
-
-    // Its size within the menu's largest size.
-    QSize fitted(QSize largest) const
-    {
-        const int width = std::clamp(preferred_ + 2, std::min(160, largest.width()), largest.width());
-        QWidget* list = scroll_->widget();
-        const int content = list->hasHeightForWidth() ? list->heightForWidth(width - 2) : list->sizeHint().height();
-        return {width, std::min(content + 2, largest.height())};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const AppTheme& theme = AppTheme::forWidget(this);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.fillPath(path, foundation::AppMenuStyle::of(this).menuSurface());
-        p.setPen(QPen(theme.colors().outlineVariant, 1));
-        p.drawPath(path);
-    }
-    void enterEvent(QEnterEvent* event) override
-    {
-        QWidget::enterEvent(event);
-        owner_->cancelClose();
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        QWidget::leaveEvent(event);
-        owner_->scheduleClose();
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && isVisible()) {
-            auto* widget = static_cast<QWidget*>(watched);
-            if (widget != this && !isAncestorOf(widget) && widget != owner_->anchor_ &&
-                !owner_->anchor_->isAncestorOf(widget)) {
-                QTimer::singleShot(0, owner_, [owner = QPointer<RelatedRecordsMenu>(owner_)] {
-                    if (owner) {
-                        owner->close();
-                    }
-                });
-            }
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-
-private:
-    RelatedRecordsMenu* owner_;
-    QScrollArea* scroll_;
-    int preferred_ = 0;
-};
-
-RelatedRecordsMenu::RelatedRecordsMenu(QWidget* panel, QList<FinanceRelatedFlow> children,
-                                       std::function<void(DomainId)> onShow, TimerFactory timers, QWidget* parent)
-    : QWidget(parent), panel_(panel), children_(std::move(children)), onShow_(std::move(onShow)),
-      timer_(makeTimer(timers))
-{
-    setObjectName(QStringLiteral("finance-related-records"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    anchor_ = foundation::AppButton::textButton(QStringLiteral("查看关联记录"));
-    anchor_->setObjectName(QStringLiteral("finance-related-records-anchor"));
-    anchor_->setAttribute(Qt::WA_Hover);
-    anchor_->setOnPressed([this] { open(); });
-    anchor_->installEventFilter(this);
-    row->addWidget(anchor_);
-}
-
-RelatedRecordsMenu::~RelatedRecordsMenu()
-{
-    // A close still pending dies with the menu.
-    timer_->cancel();
-    delete popup_.data();
-}
-
-bool RelatedRecordsMenu::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == anchor_) {
-        if (event->type() == QEvent::Enter) {
-            cancelClose();
-            open();
-        } else if (event->type() == QEvent::Leave) {
-            scheduleClose();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-QWidget* RelatedRecordsMenu::menu() const
-{
-    return popup_;
-}
-
-bool RelatedRecordsMenu::isOpen() const
-{
-    return popup_ != nullptr && popup_->isVisible();
-}
-
-void RelatedRecordsMenu::open()
-{
-    cancelClose();
-    place();
-    if (!isOpen() && popup_ != nullptr) {
-        popup_->show();
-        popup_->raise();
-    }
-}
-
-void RelatedRecordsMenu::place()
-{
-    QWidget* host = panel_ != nullptr ? panel_.data() : window();
-    if (popup_ == nullptr) {
-        popup_ = new RelatedRecordsPopup(this, host);
-        popup_->hide();
-    }
-    QWidget* win = window();
-    if (panel_ != nullptr && anchor_->isVisible() && panel_->isVisible() && panel_->window() == win) {
-        const QRect b(anchor_->mapTo(win, QPoint(0, 0)), anchor_->size());
-        const QRect c = QRect(panel_->mapTo(win, QPoint(0, 0)), panel_->size())
-                            .adjusted(panelInset, panelInset, -panelInset, -panelInset);
-        const int bRight = b.x() + b.width();
-        const int cRight = c.x() + c.width();
-        const int right = std::min(bRight, cRight);
-        const int offset = right - bRight;
-        const QSize room(std::clamp(right - c.x(), 0, largest),
-                         std::clamp(c.y() + c.height() - (b.y() + b.height()), 0, largest));
-        if (offset != offset_ || room != maxSize_) {
-            offset_ = offset;
-            maxSize_ = room;
-        }
-    }
-    const QSize size = popup_->fitted(maxSize_);
-    const QPoint anchorBottomRight = anchor_->mapTo(host, QPoint(anchor_->width(), anchor_->height()));
-    popup_->setGeometry(anchorBottomRight.x() + offset_ - size.width(), anchorBottomRight.y(), size.width(),
-                        size.height());
-}
-
-void RelatedRecordsMenu::scheduleClose()
-{
-    timer_->cancel();
-    timer_->start(closeDelay, [this] { close(); });
-}
-
-void RelatedRecordsMenu::cancelClose()
-{
-    timer_->cancel();
-}
-
-void RelatedRecordsMenu::close()
-{
-    timer_->cancel();
-    if (popup_ != nullptr) {
-        popup_->hide();
-    }
-}
-
-void RelatedRecordsMenu::activate(const DomainId& id)
-{
-    close();
-    if (onShow_) {
-        onShow_(id);
-    }
 }
 
 // ----- skeleton ----------------------------------------------------------------
@@ -1327,14 +760,16 @@ QWidget* FlowDetailDialog::proofSections(const FinanceFlow& flow)
             item.title = section.kind->label + QLatin1Char(' ') + QString::number(i + 1);
             item.downloadStem = section.kind->label + QString::number(i + 1);
             auto original = source_.loadOriginal;
-            item.load = [original, flowId, asset]() -> QCoro::Task<foundation::PickedFile> {
+            // coroutine-closure: kept alive by keepClosure
+            item.load = foundation::keepClosure([original, flowId, asset]() -> QCoro::Task<foundation::PickedFile> {
                 co_return co_await original(flowId, asset);
-            };
+            });
             auto proof = source_.loadProof;
             item.image = proofPreviewRenderer(
-                [proof, flowId, asset](int page, bool thumbnail, bool refresh) -> QCoro::Task<FinanceProofPreview> {
+                // coroutine-closure: kept alive by keepClosure
+                foundation::keepClosure([proof, flowId, asset](int page, bool thumbnail, bool refresh) -> QCoro::Task<FinanceProofPreview> {
                     co_return co_await proof(flowId, asset, page, thumbnail, refresh);
-                });
+                }));
             itemOf.insert(asset.value(), static_cast<int>(items.size()));
             items.push_back(std::move(item));
         }

@@ -4,6 +4,8 @@
 // related records, and the channel's raw data behind five clicks on the title.
 
 #include "finance/models/finance_flow.h"
+#include "finance/ui/ledger/detail_fields.h"
+#include "finance/ui/ledger/related_records_menu.h"
 #include "foundation/core/dispose_guard.h"
 #include "foundation/core/file_pickers.h"
 #include "foundation/core/one_shot_timer.h"
@@ -55,12 +57,6 @@ struct FlowDetailSource {
 // dialog's loads fail as closed previews do.
 FlowDetailSource flowDetailSource(FinanceDetailViewModel* detail);
 
-// Puts text on the system clipboard; throws when the clipboard refuses it.
-using ClipboardWriter = std::function<void(const QString&)>;
-void writeSystemClipboard(const QString& text);
-
-using TimerFactory = std::function<std::unique_ptr<foundation::OneShotTimer>()>;
-
 struct FlowDetailOptions {
     bool canWrite = false;
     // The catalogue's URL of an icon asset, or none.
@@ -68,137 +64,6 @@ struct FlowDetailOptions {
     foundation::SaveAppFile save;
     ClipboardWriter clipboard = writeSystemClipboard;
     TimerFactory timers;  // none: Qt timers
-};
-
-// One labelled value. Double clicks copy with a toast ("toast"), copy
-// silently ("silent"), or do nothing.
-class DetailField : public QWidget {
-    Q_OBJECT
-public:
-    enum class Copy { none, toast, silent };
-    struct Params {
-        QString label;
-        QString value;
-        Copy copy = Copy::none;
-        QString emptyText = QStringLiteral("未记录");
-        QWidget* icon = nullptr;
-        QString tooltip;
-        std::function<void(const QString&)> onSilentCopy;
-    };
-
-    DetailField(Params params, ClipboardWriter clipboard, QWidget* parent = nullptr);
-
-    QString label() const { return params_.label; }
-    QString valueText() const;
-    QLabel* valueLabel() const { return value_; }
-    bool hasValue() const;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void copy();
-
-    Params params_;
-    ClipboardWriter clipboard_;
-    QLabel* value_;
-};
-
-// A label cut to at most `lines` lines with an ellipsis; selectable.
-class ClampedLabel : public QLabel {
-    Q_OBJECT
-public:
-    ClampedLabel(const QString& text, int lines, QWidget* parent = nullptr);
-    void setFullText(const QString& text);
-    QString fullText() const { return full_; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    QString clamp(int width) const;
-    void sync();
-    QString full_;
-    int lines_;
-};
-
-// The dialog's title, which opens the raw data after five clicks, each
-// within 500 ms of the one before; a click anywhere else starts over.
-class RawDataTitle : public ClampedLabel {
-    Q_OBJECT
-public:
-    static constexpr std::chrono::milliseconds resetDelay{500};
-    static constexpr int clicksToOpen = 5;
-
-    RawDataTitle(const QString& text, std::function<void()> onOpen, TimerFactory timers = {}, QWidget* parent = nullptr);
-    ~RawDataTitle() override;
-
-    int count() const { return count_; }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void tap();
-    void reset();
-
-    std::function<void()> onOpen_;
-    std::unique_ptr<foundation::OneShotTimer> timer_;
-    int count_ = 0;
-};
-
-class RelatedRecordsPopup;
-
-// "查看关联记录": a hover menu of the flow's related records that stays
-// open while the pointer is over the anchor or the menu, with 200 ms of
-// grace to cross between them.
-class RelatedRecordsMenu : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr std::chrono::milliseconds closeDelay{200};
-    static constexpr int largest = 320;
-    static constexpr int panelInset = 22;
-
-    // `panel` is the dialog's panel, which the menu measures and opens in.
-    RelatedRecordsMenu(QWidget* panel, QList<FinanceRelatedFlow> children, std::function<void(DomainId)> onShow,
-                       TimerFactory timers = {}, QWidget* parent = nullptr);
-    ~RelatedRecordsMenu() override;
-
-    void open();
-    void scheduleClose();
-    void close();
-    bool isOpen() const;
-    foundation::AppButton* anchor() const { return anchor_; }
-    QWidget* menu() const;
-    int offset() const { return offset_; }
-    QSize maxSize() const { return maxSize_; }
-    bool closePending() const { return timer_->active(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    friend class RelatedRecordsPopup;
-    void cancelClose();
-    void place();
-    void activate(const DomainId& id);
-
-    QPointer<QWidget> panel_;
-    QList<FinanceRelatedFlow> children_;
-    std::function<void(DomainId)> onShow_;
-    std::unique_ptr<foundation::OneShotTimer> timer_;
-    foundation::AppButton* anchor_;
-    QPointer<RelatedRecordsPopup> popup_;
-    int offset_ = 0;
-    QSize maxSize_{largest, largest};
 };
 
 // The placeholder of the content while a flow loads; one accessible node.

@@ -6,7 +6,7 @@
 #include "finance/ui/common/finance_dialog.h"
 #include "finance/ui/common/finance_widgets.h"
 #include "finance/ui/ledger/flow_autocomplete.h"
-#include "finance/ui/ledger/flow_card.h"
+#include "finance/ui/ledger/flow_status.h"
 #include "finance/ui/ledger/ledger_form.h"
 #include "finance/ui/ledger/proof_attachments.h"
 #include "finance/view_models/ledger/finance_flow_editor.h"

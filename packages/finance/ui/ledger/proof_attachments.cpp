@@ -11,6 +11,7 @@
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/field/input_feedback.h"
 #include "foundation/ui/field/text_controller.h"
+#include "foundation/ui/layout/live_children.h"
 #include "foundation/ui/theme/kit_glyphs.h"
 #include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/theme/app_theme.h"
@@ -395,9 +396,8 @@ void ProofAttachments::sync(const std::optional<QString>& error)
         setColors(colors.panel, colors.divider);
     }
     const QString muted = QStringLiteral("color:%1;").arg(foundation::kitColors(this).mutedText.name(QColor::HexArgb));
-    for (QLabel* caption : findChildren<QLabel*>(QStringLiteral("finance-proof-kind"))) {
-        caption->setStyleSheet(muted);
-    }
+    foundation::forEachLiveChild<QLabel>(
+        this, [&](QLabel* caption) { caption->setStyleSheet(muted); }, QStringLiteral("finance-proof-kind"));
     hint_->setStyleSheet(muted);
     hint_->setVisible(existing);
     error_->setVisible(error.has_value());

@@ -703,7 +703,9 @@ void ImportDialog::sync()
         if (!model->skippedLabels().isEmpty()) {
             sentence += QStringLiteral("，跳过 ") + QString::number(model->skippedLabels().size()) + QStringLiteral(" 条");
         }
-        result_->setText(sentence + QStringLiteral("。"));
+        result_->setText(model->resultKnown()
+                             ? sentence + QStringLiteral("。")
+                             : QStringLiteral("导入已结束，但服务器没有返回可核对的结果，请在流水列表中核对本次导入的记录。"));
         skippedNote_->setVisible(!model->skippedLabels().isEmpty());
         setMuted(skippedNote_);
         syncRows(skippedRows_, model->skippedLabels());
@@ -726,6 +728,7 @@ void ImportDialog::sync()
     upload_->setOnPressed(model->canUpload() ? std::function<void()>([this] {
         if (model_) {
             QPointer<ImportDialog> self(this);
+            // coroutine-closure: kept alive by upload, which holds it in its frame
             foundation::startDetached(model_->upload([self](QList<std::int64_t> indices) -> QCoro::Task<std::optional<bool>> {
                                           if (!self) {
                                               co_return std::optional<bool>(false);

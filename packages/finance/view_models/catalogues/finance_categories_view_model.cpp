@@ -106,6 +106,7 @@ QCoro::Task<bool> FinanceCategoriesViewModel::saveCategory(QString code, QString
         co_return false;
     }
     RemoteFinanceRepository* repository = repository_;
+    // coroutine-closure: kept alive by mutate
     co_return co_await mutate([=]() -> QCoro::Task<void> {
         co_await repository->saveCategory(code, name, parentId, iconId, id);
     });
@@ -127,6 +128,7 @@ QCoro::Task<bool> FinanceCategoriesViewModel::deleteCategory(DomainId id)
     }
     RemoteFinanceRepository* repository = repository_;
     QPointer<FinanceCategoriesViewModel> self(this);
+    // coroutine-closure: kept alive by mutate
     co_return co_await mutate([=]() -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
@@ -166,11 +168,13 @@ QCoro::Task<bool> FinanceCategoriesViewModel::reorder(QList<FinanceCategory> row
     }
     RemoteFinanceRepository* repository = repository_;
     QPointer<FinanceCategoriesViewModel> self(this);
+    // coroutine-closure: kept alive by the reorder's saveAndReload
     const auto reload = [self]() -> QCoro::Task<void> {
         if (self) {
             co_await self->refresh();
         }
     };
+    // coroutine-closure: kept alive by the reorder's saveAndReload
     const auto save = [repository, parentId, self](QList<DomainId> previousIds,
                                                    QList<DomainId> orderedIds) -> QCoro::Task<void> {
         std::exception_ptr failure;

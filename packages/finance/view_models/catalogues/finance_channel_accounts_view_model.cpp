@@ -64,6 +64,7 @@ QCoro::Task<void> FinanceChannelAccountsViewModel::setEnabled(FinanceChannelAcco
     const Json body{{"status", enabled ? "ENABLED" : "DISABLED"},
                     {"expected_updated_at", account.updatedAt.toStdString()}};
     const DomainId id = account.id;
+    // coroutine-closure: kept alive by mutate
     co_await mutate([repository, self, body, id]() -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
@@ -91,6 +92,7 @@ QCoro::Task<std::optional<FinancePaymentAccountMark>> FinanceChannelAccountsView
     QPointer<FinanceChannelAccountsViewModel> self(this);
     auto answer = std::make_shared<std::optional<FinancePaymentAccountMark>>();
     const Json body{{"payment_account", value}, {"expected_updated_at", version.toStdString()}};
+    // coroutine-closure: kept alive by mutate
     const bool done = co_await mutate([repository, self, body, id, answer]() -> QCoro::Task<void> {
         // Marking one account unmarks another: no cached account is current.
         if (self) {
@@ -150,6 +152,7 @@ QCoro::Task<bool> FinanceChannelAccountsViewModel::save(std::optional<FinanceCha
             const FinanceFlowSummary flow = *sourceFlow;
             const Json sent = *request;
             co_return co_await mutate(
+                // coroutine-closure: kept alive by mutate
                 [repository, created, afterLinked, flow, sent]() -> QCoro::Task<void> {
                     const auto id = co_await repository->saveChannelAccount(std::nullopt, created);
                     co_await afterLinked(flow, id, sent);
@@ -158,6 +161,7 @@ QCoro::Task<bool> FinanceChannelAccountsViewModel::save(std::optional<FinanceCha
         }
         const std::optional<DomainId> id = account ? std::optional<DomainId>(account->id) : std::nullopt;
         const Json sent = *request;
+        // coroutine-closure: kept alive by mutate
         co_return co_await mutate([repository, id, sent]() -> QCoro::Task<void> {
             co_await repository->saveChannelAccount(id, sent);
         });
@@ -185,6 +189,7 @@ QCoro::Task<bool> FinanceChannelAccountsViewModel::save(std::optional<FinanceCha
     }
     const QString channelType = account->channelType;
     const DomainId id = account->id;
+    // coroutine-closure: kept alive by mutate
     co_return co_await mutate([repository, channelType, id, form, files]() -> QCoro::Task<void> {
         co_await repository->saveSyncAccount(channelType, id, form, files);
     });

@@ -111,6 +111,81 @@ void FinanceFlowEditor::dispose()
     FinanceFormViewModel::dispose();
 }
 
+FinanceStoredDraft FinanceStoredDraft::decode(const QString& text)
+{
+    const Json document = foundation::jsonObject(foundation::parseJson(text.toStdString()));
+    std::array<QList<FinanceProofFile>, 3> restoredFiles;
+    for (int k = 0; k < 3; ++k) {
+        const std::string key = FinanceProofKind::all()[k]->draftKey.toStdString();
+        const Json& list = foundation::jsonMember(document, key);
+        if (list.is_null()) {
+            continue;
+        }
+        for (const Json& entry : foundation::jsonList(list)) {
+            const Json& local = foundation::jsonMember(entry, "local_key");
+            if (local.is_string()) {
+                const QString localKey = QString::fromStdString(local.get<std::string>());
+                const QString label = textMember(entry, "label");
+                restoredFiles[k].append({std::nullopt, localKey, label, std::nullopt});
+            } else {
+                DomainId id(textMember(entry, "id"));
+                restoredFiles[k].append({id, std::nullopt, textMember(entry, "label"), std::nullopt});
+            }
+        }
+    }
+    FinanceDraftForm form;
+    const Json formJson = foundation::jsonObject(foundation::jsonMember(document, "form"));
+    for (const auto& [key, value] : formJson.items()) {
+        if (!value.is_string()) {
+            throw FormatFailure(QStringLiteral("接口字段 ") + QString::fromStdString(key) + QStringLiteral(" 必须为字符串"));
+        }
+        QString v = QString::fromStdString(value.get<std::string>());
+        if (key == "category_id" && !v.isEmpty()) {
+            static_cast<void>(DomainId(v));
+        }
+        if (key == "channel") {
+            v = financeChannelCode(v);
+        }
+        form.emplace_back(QString::fromStdString(key), v);
+    }
+    const auto take = [&form](const QString& key) -> std::optional<QString> {
+        for (auto it = form.begin(); it != form.end(); ++it) {
+            if (it->first == key) {
+                QString value = it->second;
+                form.erase(it);
+                return value;
+            }
+        }
+        return std::nullopt;
+    };
+    QList<FinanceRelatedParent> restoredParents;
+    QStringList oldNumbers;
+    if (auto lines = take(QStringLiteral("parent_transaction_nos"))) {
+        oldNumbers = lines->split(u'\n');
+    } else if (auto numbers = take(QStringLiteral("parent_transaction_no"))) {
+        oldNumbers = splitFinanceParentNumbers(*numbers);
+    }
+    for (const QString& number : oldNumbers) {
+        if (!number.trimmed().isEmpty()) {
+            restoredParents.append({std::nullopt, number.trimmed()});
+        }
+    }
+    const Json& parents = foundation::jsonMember(document, "parents");
+    if (!parents.is_null()) {
+        for (const Json& parent : foundation::jsonList(parents)) {
+            const Json& id = foundation::jsonMember(parent, "id");
+            std::optional<DomainId> parentId;
+            if (!id.is_null()) {
+                parentId = DomainId::fromJson(id);
+            }
+            restoredParents.append({parentId, foundation::jsonString(parent, "label")});
+        }
+    }
+    take(QStringLiteral("account_id"));
+    take(QStringLiteral("account_version"));
+    return {std::move(form), std::move(restoredFiles), std::move(restoredParents)};
+}
+
 // ---- drafts ----
 
 QCoro::Task<void> FinanceFlowEditor::loadDraft()
@@ -140,82 +215,17 @@ QCoro::Task<void> FinanceFlowEditor::loadDraft()
         co_return;
     }
     try {
-        const Json document = foundation::jsonObject(foundation::parseJson(text->toStdString()));
-        std::array<QList<FinanceProofFile>, 3> restoredFiles;
-        for (int k = 0; k < 3; ++k) {
-            const std::string key = FinanceProofKind::all()[k]->draftKey.toStdString();
-            const Json& list = foundation::jsonMember(document, key);
-            if (list.is_null()) {
-                continue;
-            }
-            for (const Json& entry : foundation::jsonList(list)) {
-                const Json& local = foundation::jsonMember(entry, "local_key");
-                if (local.is_string()) {
-                    const QString localKey = QString::fromStdString(local.get<std::string>());
-                    const QString label = textMember(entry, "label");
-                    std::optional<QByteArray> bytes;
-                    if (pickedFiles_->contains(localKey)) {
-                        bytes = pickedFiles_->value(localKey);
-                    }
-                    restoredFiles[k].append({std::nullopt, localKey, label, bytes});
-                } else {
-                    DomainId id(textMember(entry, "id"));
-                    restoredFiles[k].append({id, std::nullopt, textMember(entry, "label"), std::nullopt});
+        FinanceStoredDraft draft = FinanceStoredDraft::decode(*text);
+        for (auto& files : draft.files) {
+            for (FinanceProofFile& file : files) {
+                if (file.localKey && pickedFiles_->contains(*file.localKey)) {
+                    file.bytes = pickedFiles_->value(*file.localKey);
                 }
             }
         }
-        FinanceDraftForm form;
-        const Json formJson = foundation::jsonObject(foundation::jsonMember(document, "form"));
-        for (const auto& [key, value] : formJson.items()) {
-            if (!value.is_string()) {
-                throw FormatFailure(QStringLiteral("接口字段 ") + QString::fromStdString(key) + QStringLiteral(" 必须为字符串"));
-            }
-            QString v = QString::fromStdString(value.get<std::string>());
-            if (key == "category_id" && !v.isEmpty()) {
-                static_cast<void>(DomainId(v));
-            }
-            if (key == "channel") {
-                v = financeChannelCode(v);
-            }
-            form.emplace_back(QString::fromStdString(key), v);
-        }
-        const auto take = [&form](const QString& key) -> std::optional<QString> {
-            for (auto it = form.begin(); it != form.end(); ++it) {
-                if (it->first == key) {
-                    QString value = it->second;
-                    form.erase(it);
-                    return value;
-                }
-            }
-            return std::nullopt;
-        };
-        QList<FinanceRelatedParent> restoredParents;
-        QStringList oldNumbers;
-        if (auto lines = take(QStringLiteral("parent_transaction_nos"))) {
-            oldNumbers = lines->split(u'\n');
-        } else if (auto numbers = take(QStringLiteral("parent_transaction_no"))) {
-            oldNumbers = splitFinanceParentNumbers(*numbers);
-        }
-        for (const QString& number : oldNumbers) {
-            if (!number.trimmed().isEmpty()) {
-                restoredParents.append({std::nullopt, number.trimmed()});
-            }
-        }
-        const Json& parents = foundation::jsonMember(document, "parents");
-        if (!parents.is_null()) {
-            for (const Json& parent : foundation::jsonList(parents)) {
-                const Json& id = foundation::jsonMember(parent, "id");
-                std::optional<DomainId> parentId;
-                if (!id.is_null()) {
-                    parentId = DomainId::fromJson(id);
-                }
-                restoredParents.append({parentId, foundation::jsonString(parent, "label")});
-            }
-        }
-        take(QStringLiteral("account_id"));
-        take(QStringLiteral("account_version"));
-        files_ = std::move(restoredFiles);
-        parents_ = std::move(restoredParents);
+        FinanceDraftForm form = std::move(draft.form);
+        files_ = std::move(draft.files);
+        parents_ = std::move(draft.parents);
         QString paidAt;
         for (const auto& [key, value] : form) {
             if (key == QStringLiteral("paid_at")) {
@@ -471,6 +481,11 @@ QCoro::Task<void> FinanceFlowEditor::sendNew(Json body, foundation::FormFiles fi
         throw ApiFailure(kNoRight);
     }
     lastSubmitted_ = body;
+    // Copies, for an answer that finds the editor gone.
+    const std::shared_ptr<foundation::SlotPool> chain = writes_;
+    FinanceDraftStore* store = draftStore_;
+    const QString key = draftKey_;
+    const bool blocked = draftBlocked_;
     try {
         co_await repository().submitFlow(std::move(body), std::move(files));
     } catch (const ApiFailure& failure) {
@@ -479,6 +494,17 @@ QCoro::Task<void> FinanceFlowEditor::sendNew(Json body, foundation::FormFiles fi
             lastSubmitted_.reset();  // refused: the outcome is known
         }
         throw;
+    }
+    if ((!self || self->disposed()) && !blocked) {
+        // The sheet closed while the flow was on its way and wrote the draft
+        // as it went; the flow is stored now, so the draft must not offer it
+        // again. Queued behind that write.
+        auto slot = co_await chain->acquire();
+        try {
+            co_await store->remove(key);
+        } catch (...) {
+            // Nobody is left to tell; the next sheet reads what remains.
+        }
     }
 }
 

@@ -28,6 +28,18 @@ using FinanceDraftForm = std::vector<std::pair<QString, QString>>;
 // The page's bytes of picked proofs by local key, shared by its editors.
 using FinancePickedFiles = std::shared_ptr<QHash<QString, QByteArray>>;
 
+// A stored draft of a new flow as read back from its text: the form texts
+// (the account keys dropped, old parent numbers moved to `parents`), the
+// proofs of each kind (picked ones without their bytes) and the parents.
+// Text that is not such a draft throws a FormatFailure.
+struct FinanceStoredDraft {
+    FinanceDraftForm form;
+    std::array<QList<FinanceProofFile>, 3> files;
+    QList<FinanceRelatedParent> parents;
+
+    static FinanceStoredDraft decode(const QString& text);
+};
+
 // The model behind the flow entry sheet for one new or one stored flow: its
 // proofs, parents, uploads and submission, and for a new flow a local draft.
 class FinanceFlowEditor : public FinanceFormViewModel {

@@ -152,9 +152,21 @@ QCoro::Task<void> FinanceFlowsViewModel::loadMore()
             _validatePage(*answer, pageNo, loaded, loadedTotal, pageSize);
             page_ = Page{loaded + answer->items, answer->total, pageNo, pageSize};
             pages_ = static_cast<int>(pageNo);
+            if (reloadedFor_ && pageNo >= *reloadedFor_) {
+                reloadedFor_.reset();
+            }
         } catch (const foundation::FormatFailure&) {
             ledgerChanged = true;
         }
+    }
+    if (ledgerChanged && reloadedFor_ == pageNo) {
+        // The whole page was reloaded for this very page and it still does not
+        // fit: not a change of the ledger but an answer that never will. Asking
+        // again would only loop; the list stops here and says so.
+        ledgerChanged = false;
+        failure = foundation::failureMessage(foundation::FormatFailure(pageChangedText));
+    } else if (ledgerChanged) {
+        reloadedFor_ = pageNo;
     }
     if (failure) {
         loadMoreError_ = std::move(failure);
@@ -171,6 +183,8 @@ QCoro::Task<void> FinanceFlowsViewModel::loadMore()
 QCoro::Task<void> FinanceFlowsViewModel::retryLoadMore()
 {
     if (!error_) {
+        // The user asks again: a page that fails now may have met a real change.
+        reloadedFor_.reset();
         co_await loadMore();
     } else {
         co_await refresh(true);
@@ -186,6 +200,7 @@ QCoro::Task<void> FinanceFlowsViewModel::search(QString text)
         onCloseDetail_();
     }
     query_.keyword = text.trimmed();
+    reloadedFor_.reset();
     co_await refresh(false);
 }
 
@@ -204,6 +219,7 @@ QCoro::Task<void> FinanceFlowsViewModel::filter(FinanceFlowFilter choice)
     changes.channelAccounts = std::move(choice.channelAccounts);
     query_ = query_.copyWith(changes).withStatuses(std::move(choice.invoice), std::move(choice.reimbursement),
                                                    std::move(choice.tax));
+    reloadedFor_.reset();
     co_await refresh(false);
 }
 
@@ -211,6 +227,7 @@ void FinanceFlowsViewModel::setPeriod(const FinanceQuery& period)
 {
     query_.startDate = period.startDate;
     query_.endDate = period.endDate;
+    reloadedFor_.reset();
     scrollVersion_ = ++generation_;
     page_.reset();
     pages_ = 0;

@@ -100,6 +100,9 @@ private:
     bool loadingMore_ = false;
     std::optional<QString> error_;
     std::optional<QString> loadMoreError_;
+    // The next page whose failed check last reloaded the whole page; failing
+    // once more after that reload ends loading more for this list.
+    std::optional<std::int64_t> reloadedFor_;
 };
 
 } // namespace finance

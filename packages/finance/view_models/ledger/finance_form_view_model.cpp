@@ -40,6 +40,8 @@ QCoro::Task<bool> FinanceFormViewModel::send(Build build, Request request)
     notifyListeners();
 
     QPointer<FinanceFormViewModel> self(this);
+    // Its own copy: the form may be gone by the time the server answers.
+    const OnSaved onSaved = onSaved_;
     bool built = false;
     bool savedHere = false;
     std::exception_ptr failure;
@@ -48,7 +50,15 @@ QCoro::Task<bool> FinanceFormViewModel::send(Build build, Request request)
         built = true;
         co_await request(std::move(body));
         if (!self) {
-            co_return false;
+            // The flow is stored although its sheet went meanwhile: whoever
+            // shows the ledger must still hear of it.
+            if (onSaved) {
+                try {
+                    co_await onSaved();
+                } catch (...) {
+                }
+            }
+            co_return true;
         }
         saved_ = true;
         savedHere = true;

@@ -342,8 +342,15 @@ std::unique_ptr<FinanceFlowEditor> FinanceViewModel::_editor(QString recordType,
 {
     QPointer<FinanceViewModel> self(this);
     const bool edited = original.has_value();
-    FinanceFormViewModel::OnSaved onSaved = [self, edited]() -> QCoro::Task<void> {
-        return self ? self->_updated(edited) : nothing();
+    FinanceFormViewModel::OnSaved onSaved = [self, edited, badge = onUpdated_]() -> QCoro::Task<void> {
+        if (self && !self->disposed()) {
+            return self->_updated(edited);
+        }
+        // The page went while the flow was sent; the pending count changed all the same.
+        if (badge) {
+            badge();
+        }
+        return nothing();
     };
     FinanceFormViewModel::CanSave canSave = [self] { return self && !self->disposed() && self->canWrite_; };
     return std::make_unique<FinanceFlowEditor>(*repository_, std::move(onSaved), std::move(canSave), pickedFiles_,

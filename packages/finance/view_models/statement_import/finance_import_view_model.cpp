@@ -3,7 +3,6 @@
 #include "finance/data/statement_import/finance_import_template.h"
 #include "foundation/core/api_failure.h"
 #include "foundation/core/detached_task.h"
-#include "foundation/core/format_failure.h"
 #include "foundation/core/validation.h"
 
 #include <QPointer>
@@ -62,36 +61,6 @@ QCoro::Task<ImportPreparation> prepareOnWorker(QList<PickedFile> files, Instant 
 bool reconnectable(const ApiFailure& failure)
 {
     return failure.connectionFailed() || failure.status().value_or(0) >= 500;
-}
-
-// An event field read as text: strings as they are, integers in decimal,
-// any other number as JSON writes it (so it never parses as an integer).
-std::optional<QString> eventText(const foundation::Json& data, const char* key)
-{
-    if (!data.is_object()) {
-        return std::nullopt;
-    }
-    const auto found = data.find(key);
-    if (found == data.end()) {
-        return std::nullopt;
-    }
-    if (found->is_string()) {
-        return QString::fromStdString(found->get<std::string>());
-    }
-    if (found->is_number()) {
-        return QString::fromStdString(found->dump());
-    }
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> integerOf(const std::optional<QString>& text)
-{
-    if (!text) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const qlonglong value = text->toLongLong(&ok);
-    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
 }
 
 QCoro::Task<void> stopQuietly(RemoteFinanceRepository& repository, DomainId id)
@@ -602,8 +571,8 @@ QCoro::Task<void> FinanceImportViewModel::_run(DomainId id, std::int64_t g, Fina
 
 QCoro::Task<void> FinanceImportViewModel::_finish(FinanceImportJobStatus status)
 {
-    // A finished job must account for the rows it was given; anything else is
-    // a malformed answer and must not reach the counters or the labels.
+    // A finished job must account for the rows it was given; anything else
+    // must not reach the counters or the labels.
     const std::int64_t entries = entryCount();
     const auto within = [entries](const QList<std::int64_t>& indices) {
         return std::all_of(indices.begin(), indices.end(),
@@ -611,7 +580,23 @@ QCoro::Task<void> FinanceImportViewModel::_finish(FinanceImportJobStatus status)
     };
     if (!status.result || !plan_ || !within(status.result->duplicates) || !within(status.result->replaced) ||
         !within(status.result->unlinked)) {
-        throw foundation::FormatFailure(QStringLiteral("导入结果与导入的记录不一致"));
+        // The job is over at the server all the same: resuming or stopping it
+        // cannot change what it wrote, and a second upload could record rows
+        // twice. So it ends here, as finished with an unknown outcome, and the
+        // ledger reloads to show what the server now holds.
+        resultKnown_ = false;
+        forgetJob();
+        message_.reset();
+        payload_.reset();
+        stage_ = FinanceImportStage::done;
+        notifyListeners();
+        if (afterImport_) {
+            try {
+                co_await afterImport_();
+            } catch (...) {
+            }
+        }
+        co_return;
     }
     const FinanceImportResult& result = *status.result;
     created_ = result.created;
@@ -674,23 +659,14 @@ void FinanceImportViewModel::_onEvent(const foundation::SseEvent& event)
         foundation::startDetached(_restorePosition(*jobId_, generation_), this);
         return;
     }
-    const bool rows = event.name == QStringLiteral("finance.import.progress");
-    const bool proofs = event.name == QStringLiteral("finance.import.proof.progress");
-    if (!rows && !proofs) {
+    const auto progress = FinanceImportProgressEvent::fromEvent(event);
+    if (!progress || progress->jobId != jobId_->value()) {
         return;
     }
-    if (eventText(event.data, "jobId") != jobId_->value()) {
-        return;
-    }
-    const auto position = integerOf(eventText(event.data, "position"));
-    const auto total = integerOf(eventText(event.data, "total"));
-    if (!position || !total) {
-        return;
-    }
-    if (proofs) {
-        _advanceProofs(*position, *total);
-    } else if (*total == entryCount()) {
-        _advance(*position);
+    if (progress->proofs) {
+        _advanceProofs(progress->position, progress->total);
+    } else if (progress->total == entryCount()) {
+        _advance(progress->position);
     }
 }
 

@@ -80,6 +80,9 @@ public:
     std::int64_t proofTotal() const noexcept { return proofTotal_; }
     std::int64_t created() const noexcept { return created_; }
     std::int64_t replaced() const noexcept { return replaced_; }
+    // False when the job finished without a result that fits its rows: the
+    // counters and labels then say nothing about what the server holds.
+    bool resultKnown() const noexcept { return resultKnown_; }
     const QStringList& skippedLabels() const noexcept { return skippedLabels_; }
     const QStringList& unlinkedLabels() const noexcept { return unlinkedLabels_; }
     const std::optional<DomainId>& jobId() const noexcept { return jobId_; }
@@ -144,6 +147,7 @@ private:
     std::int64_t proofPosition_ = 0;
     std::int64_t proofTotal_ = 0;
     std::int64_t created_ = 0;
+    bool resultKnown_ = true;
     std::int64_t replaced_ = 0;
     QStringList skippedLabels_;
     QStringList unlinkedLabels_;

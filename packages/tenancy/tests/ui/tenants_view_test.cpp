@@ -21,6 +21,7 @@
 #include "ui/screen_fixture.h"
 #include "support/event_loop.h"
 #include "support/typing.h"
+#include "support/test_pictures.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -77,7 +78,7 @@ protected:
         ASSERT_TRUE(w->isEnabled()) << name.toStdString();
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
-    void grab(const QString& name) { window->grab().save(QDir::temp().filePath(name)); }
+    void grab(const QString& name) { window->grab().save(testsupport::picturePath(name)); }
     std::vector<testsupport::RecordedRequest> puts(const std::string& prefix) const
     {
         std::vector<testsupport::RecordedRequest> out;
@@ -286,27 +287,6 @@ TEST_F(CompaniesScreen, GrantsAreOpenedRenewedSwitchedRenamedAndMoved)
     ASSERT_TRUE(waitUntil([&] { return grants() == nullptr; }));
     drainEvents();
     EXPECT_TRUE(vm.isNull() || vm->disposed());
-}
-
-TEST_F(CompaniesScreen, PicturesOfTheScreenAndTheGrantsInBothLooks)
-{
-    open();
-    for (const bool light : {true, false}) {
-        WorkspaceAppearance(light).applyTo(window.get());
-        await(QStringLiteral("tenant-row-20100"));
-        drainEvents(std::chrono::milliseconds(100));
-        grab(light ? QStringLiteral("corvane-companies-light.png") : QStringLiteral("corvane-companies-dark.png"));
-        click(QStringLiteral("tenant-modules-20100"));
-        await(QStringLiteral("module-row-MENU:团队协作"));
-        click(QStringLiteral("module-expand-MENU:团队协作"));
-        click(QStringLiteral("module-expand-MENU:团队协作:沟通"));
-        click(QStringLiteral("module-expand-MENU:工作任务"));
-        await(QStringLiteral("module-row-60001"));
-        drainEvents(std::chrono::milliseconds(150));
-        grab(light ? QStringLiteral("corvane-grants-light.png") : QStringLiteral("corvane-grants-dark.png"));
-        QTest::keyClick(grants(), Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return grants() == nullptr; }));
-    }
 }
 
 TEST_F(CompaniesScreen, ASaveThatEndsAfterTheDialogClosedStillShowsTheAccount)

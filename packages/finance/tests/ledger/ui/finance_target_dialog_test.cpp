@@ -12,6 +12,7 @@
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
+#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -150,7 +151,7 @@ TEST_F(TargetDialogTest, TypingSpreadsAMonthAndSavingClosesWithTrue)
     EXPECT_EQ(cell("2026-03-07")->placeholderText(), u("请输入"));
     EXPECT_FALSE(cell("2026-03-07")->isReadOnly());
     EXPECT_FALSE(message()->isVisible());
-    dialog()->grab().save(QStringLiteral("target_dialog_month_light.png"));
+    dialog()->grab().save(testsupport::picturePath(QStringLiteral("target_dialog_month_light.png")));
 
     // Day cells: a past day, today and a future day alike.
     for (const char* day : {"2026-03-01", "2026-03-07", "2026-03-20"}) {
@@ -172,7 +173,7 @@ TEST_F(TargetDialogTest, TypingSpreadsAMonthAndSavingClosesWithTrue)
     EXPECT_EQ(message()->text(), u("月目标按天分摊到分，最后一天补足差额。清空会清除当月该项目标。"));
     type(cell("5"), "100");
     EXPECT_EQ(cell("5")->text(), u("100"));  // not reformatted while typing
-    dialog()->grab().save(QStringLiteral("target_dialog_year_light.png"));
+    dialog()->grab().save(testsupport::picturePath(QStringLiteral("target_dialog_year_light.png")));
     pick("finance-target-month", 7);  // May: the months are listed from December
     ASSERT_NE(cell("2026-05-01"), nullptr);
     EXPECT_EQ(cell("2026-05-01")->text(), u("3.23"));
@@ -269,7 +270,7 @@ TEST_F(TargetDialogTest, WithoutTheWriteRightTheCellsOnlyShow)
     EXPECT_FALSE(dialog()->editor().dirty());
     pick("finance-target-month", 12);
     EXPECT_EQ(dialog()->editor().month(), std::nullopt);
-    dialog()->grab().save(QStringLiteral("target_dialog_year_dark_readonly.png"));
+    dialog()->grab().save(testsupport::picturePath(QStringLiteral("target_dialog_year_dark_readonly.png")));
 }
 
 TEST_F(TargetDialogTest, AFailedLoadLeavesNothingToTypeOrSaveUntilTheYearIsChosenAgain)
@@ -285,7 +286,7 @@ TEST_F(TargetDialogTest, AFailedLoadLeavesNothingToTypeOrSaveUntilTheYearIsChose
     EXPECT_FALSE(save()->isEnabled());
     QTest::keyClicks(cell("2026-03-02"), u("12"));
     EXPECT_TRUE(dialog()->editor().editedTargets().isEmpty());
-    dialog()->grab().save(QStringLiteral("target_dialog_failed_dark.png"));
+    dialog()->grab().save(testsupport::picturePath(QStringLiteral("target_dialog_failed_dark.png")));
 
     pick("finance-target-year", 2);  // 2026 again
     ASSERT_TRUE(waitUntil([&] { return dialog()->editor().loaded(); }));

@@ -401,6 +401,50 @@ TEST_F(FlowCardTest, AFailedNextPageLoadsNothingMoreUntilRetried)
     EXPECT_FALSE(list->loadMoreError().has_value());
 }
 
+// Page 2 answers a total one lower than page 1, every time: the page reloads
+// once, then the card stops asking and shows the failure, instead of asking
+// for page 2 again after every build.
+TEST_F(FlowCardTest, ANextPageThatNeverFitsEndsInTheRetryRowInsteadOfALoop)
+{
+    addFlows("OUTCOME", 40);
+    const testsupport::Responder flows = server.route("GET", "/api/finance/flows");
+    server.on("GET", "/api/finance/flows", [flows](const testsupport::RecordedRequest& request) {
+        testsupport::Answer answer = flows(request);
+        if (request.queryValue("page_no") == std::optional<std::string>("2")) {
+            Json data = Json::parse(answer.body)["data"];
+            data["total"] = data["total"].get<int>() - 1;
+            answer = testsupport::Answer::envelope(data.dump());
+        }
+        return answer;
+    });
+    open(true, 3000);
+    drainEvents(std::chrono::milliseconds(500));
+    const auto expensePages = [this](const char* no) {
+        int count = 0;
+        for (const auto& r : server.requestsTo("/api/finance/flows")) {
+            count += r.queryValue("side") == std::optional<std::string>("OUTCOME") &&
+                     r.queryValue("page_no") == std::optional<std::string>(no);
+        }
+        return count;
+    };
+    // Page 1 of the first load and of the one reload; page 2 before and after it.
+    EXPECT_EQ(expensePages("1"), 2);
+    EXPECT_EQ(expensePages("2"), 2);
+    EXPECT_EQ(server.requestsTo("/api/finance/overview").size(), 1u);  // the reload's
+    EXPECT_EQ(list->loadMoreError(), u("请联系管理员"));
+    EXPECT_EQ(card->rowCount(), 10);
+    auto* retry = find<QAbstractButton>("finance-expense-load-more-retry");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->isVisible());
+    ASSERT_NE(window.current(), nullptr);
+    EXPECT_EQ(window.current()->message(), u("请联系管理员"));
+
+    // Scrolling asks nothing more.
+    card->scroll()->verticalScrollBar()->setValue(card->scroll()->verticalScrollBar()->maximum());
+    drainEvents(std::chrono::milliseconds(200));
+    EXPECT_EQ(expensePages("2"), 2);
+}
+
 TEST_F(FlowCardTest, TheFilterButtonOpensTheDialogAndAppliesItsChoice)
 {
     open();

@@ -8,6 +8,7 @@
 
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
+#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -204,7 +205,7 @@ TEST_F(ProofPreviewTileTest, LooksInLightAndDark)
         return std::all_of(tiles.begin(), tiles.end(),
                            [](auto* t) { return t->face() != ProofPreviewTile::Face::Loading; });
     }));
-    const QString dir = QDir::temp().filePath(u("corvane-proof-tiles"));
+    const QString dir = testsupport::picturePath(u("corvane-proof-tiles"));
     QDir().mkpath(dir);
     for (bool light : {true, false}) {
         foundation::WorkspaceAppearance(light).applyTo(page);

@@ -19,6 +19,7 @@
 #include "support/run_task.h"
 
 #include "draft_stores.h"
+#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -130,7 +131,7 @@ TEST_F(TrendCardTest, DrawsTheTrendWithDashedTargetsAndSwitchesGranularity)
     QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(plot, &move);
     EXPECT_EQ(plot->hoveredIndex(), 13);
-    window.grab().save(QStringLiteral("trend_card_hovered_light.png"));
+    window.grab().save(testsupport::picturePath(QStringLiteral("trend_card_hovered_light.png")));
 
     QTest::mouseClick(visible(u("finance-granularity-WEEK")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return model->granularity() == u("WEEK") && model->hasData() && !model->loading(); }));
@@ -155,7 +156,7 @@ TEST_F(TrendCardTest, SavedTargetsRedrawTheDashedLinesWithoutReloadingTheTrend)
         return dialog != nullptr && dialog->editor().loaded();
     }));
     testsupport::drainEvents();
-    window.grab().save(QStringLiteral("trend_card_target_dialog_dark.png"));
+    window.grab().save(testsupport::picturePath(QStringLiteral("trend_card_target_dialog_dark.png")));
     QLineEdit* cell = dialog->cellField(today);
     ASSERT_NE(cell, nullptr);
     cell->setFocus();

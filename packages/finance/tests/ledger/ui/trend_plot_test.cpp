@@ -8,6 +8,7 @@
 
 #include "finance_failure.h"
 #include "support/event_loop.h"
+#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -272,7 +273,7 @@ TEST_F(TrendPlotWidgetTest, MouseMovesPickTheNearestBucketAndLeavingClearsIt)
     EXPECT_EQ(tooltip->y(), 0);
     EXPECT_NEAR(tooltip->geometry().center().x(), bucket(4).x(), 1.5);
     EXPECT_TRUE(tooltip->testAttribute(Qt::WA_TransparentForMouseEvents));
-    host->grab().save(QStringLiteral("trend_hovered_light.png"));
+    host->grab().save(testsupport::picturePath(QStringLiteral("trend_hovered_light.png")));
 
     move(plot, bucket(12) - QPointF(10, 0));
     EXPECT_EQ(plot->hoveredIndex(), 12);
@@ -295,7 +296,7 @@ TEST_F(TrendPlotWidgetTest, TheTooltipStaysInsideTheChart)
     ASSERT_EQ(plot->hoveredIndex(), 14);
     EXPECT_EQ(plot->hoverTooltip()->geometry().right() + 1, plot->width());
     move(plot, bucket(6));
-    host->grab().save(QStringLiteral("trend_hovered_dark.png"));
+    host->grab().save(testsupport::picturePath(QStringLiteral("trend_hovered_dark.png")));
 }
 
 TEST_F(TrendPlotWidgetTest, AnEmptyTrendHasNothingToHover)

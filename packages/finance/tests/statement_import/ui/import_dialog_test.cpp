@@ -405,6 +405,52 @@ TEST_F(ImportDialogTest, TheStopQuestionClosesItselfWhenTheImportEnds)
     EXPECT_TRUE(waitUntil([&] { return closed(); }));
 }
 
+// The server answers the job "DONE" but with no result to check it by, both
+// while following it and when asked to stop it: the dialog ends in its
+// result view and closes, and no stop is sent for a job that is over.
+TEST_F(ImportDialogTest, AJobDoneWithoutAResultCanStillBeClosed)
+{
+    for (const bool stopping : {false, true}) {
+        SCOPED_TRACE(stopping ? "answered to a stop" : "while followed");
+        restart();
+        server().on("GET", kJob, status("RUNNING", R"(,"position":1)"));
+        open();
+        chooseFiles();
+        holdSleeps = true;
+        click(find("finance-import-upload"));
+        ASSERT_TRUE(waitUntil([&] { return !gates.empty(); }));
+        if (stopping) {
+            server().on("DELETE", kJob, status("DONE"));
+            click(find("finance-import-close"));
+            ASSERT_TRUE(waitUntil([&] { return find("finance-import-stop-question") != nullptr; }));
+            click(find("finance-import-stop-confirm"));
+        } else {
+            server().on("GET", kJob, status("DONE"));
+            holdSleeps = false;
+            gates.front().resolve();
+        }
+        ASSERT_TRUE(waitUntil([&] { return model->stage() == Stage::done; }));
+        EXPECT_TRUE(waitUntil([&] { return find("finance-import-stop-question") == nullptr; }));
+        drainEvents();
+        EXPECT_FALSE(model->jobId().has_value());
+        EXPECT_EQ(text("finance-import-result"),
+                  u("导入已结束，但服务器没有返回可核对的结果，请在流水列表中核对本次导入的记录。"));
+        EXPECT_EQ(find<foundation::InputErrorText>("finance-import-message"), nullptr);
+        EXPECT_EQ(find("finance-import-upload"), nullptr);
+        EXPECT_EQ(find<foundation::AppButton>("finance-import-close")->toolTip(), u("关闭"));
+        const std::size_t asked = server().requestsTo(kJob).size();
+
+        click(find("finance-import-close"));
+        EXPECT_TRUE(waitUntil([&] { return closed(); }));
+        model->dispose();
+        drainEvents();
+        EXPECT_EQ(server().requestsTo(kJob).size(), asked);
+        if (!gates.empty() && !gates.front().settled()) {
+            gates.front().resolve();
+        }
+    }
+}
+
 TEST(ImportResultSentence, AddsOnlyWhatHappened)
 {
     // Covered through the dialog above for skips; here the plain sentence.
