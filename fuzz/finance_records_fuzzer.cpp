@@ -2,7 +2,7 @@
 // categories, icons, channel accounts, bill sync, overview and trend, daily
 // targets, import jobs and their results), read by the reader the first byte
 // picks; a FormatFailure is the only allowed failure.
-#include "finance/data/finance_targets.h"
+#include "finance/data/ledger/finance_targets.h"
 #include "finance/models/finance_category.h"
 #include "finance/models/finance_channel_account.h"
 #include "finance/models/finance_flow.h"

@@ -3,7 +3,7 @@
 // to itself and fits onto a display) or a finance draft (a FormatFailure is
 // the only allowed failure). Never a crash or a hang.
 #include "app/desktop/window_placement.h"
-#include "finance/view_models/finance_flow_editor.h"
+#include "finance/view_models/ledger/finance_flow_editor.h"
 #include "foundation/core/format_failure.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 // the runtime failure of a damaged drawing part, which passes on as it is.
 // Anything else escaping is a finding, as is a crash, a hang or an unbounded
 // allocation.
-#include "finance/data/xlsx_reader.h"
+#include "finance/data/statement_import/xlsx_reader.h"
 #include "foundation/core/format_failure.h"
 
 #include <QByteArray>

@@ -13,6 +13,7 @@
 #include "workspace/ui/workspace_module_pages.h"
 
 #include "authorization/workspace_modules.h"
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/feedback/detached_task_toast.h"
 #include "foundation/ui/layout/flow_layout.h"
@@ -446,11 +447,12 @@ QWidget* WorkspacePage::pushedModulePage(const QString& code)
         const auto description = self->pages_->modulePage(
             *snapshot, module->moduleCode, WorkspacePageKey{snapshot->capabilities(), {code}}, 0);
         QWidget* content = description.create(header);
-        new WorkspaceModuleNavigation(content, snapshot, [self](const QString& next) -> QCoro::Task<void> {
+        // coroutine-closure: kept alive by keepClosure
+        new WorkspaceModuleNavigation(content, snapshot, foundation::keepClosure([self](const QString& next) -> QCoro::Task<void> {
             if (self) {
                 co_await self->openModule(next);
             }
-        });
+        }));
         holder->addWidget(content);
     };
     sync();

@@ -1,11 +1,11 @@
 #include "finance/ui/finance_feature.h"
 
-#include "finance/ui/finance_categories_view.h"
-#include "finance/ui/finance_channel_accounts_view.h"
-#include "finance/view_models/finance_channel_accounts_view_model.h"
-#include "finance/ui/finance_view.h"
-#include "finance/view_models/finance_categories_view_model.h"
-#include "finance/view_models/finance_view_model.h"
+#include "finance/ui/catalogues/finance_categories_view.h"
+#include "finance/ui/catalogues/finance_channel_accounts_view.h"
+#include "finance/view_models/catalogues/finance_channel_accounts_view_model.h"
+#include "finance/ui/ledger/finance_view.h"
+#include "finance/view_models/catalogues/finance_categories_view_model.h"
+#include "finance/view_models/ledger/finance_view_model.h"
 
 #include "workspace/draft_store.h"
 #include "workspace/ui/workspace_module_navigation.h"
@@ -14,6 +14,8 @@
 #include "workspace/ui/module_pages.h"
 #include "workspace/ui/workspace_module_pages.h"
 #include "workspace/workspace_session.h"
+
+#include "foundation/core/coroutine_closure.h"
 
 #include <QVBoxLayout>
 
@@ -144,14 +146,15 @@ private:
         if (!snapshot.allows(code + QStringLiteral(".READ"))) {
             return {};
         }
-        return [page = QPointer<QWidget>(this), code]() -> QCoro::Task<void> {
+        // coroutine-closure: kept alive by keepClosure
+        return foundation::keepClosure([page = QPointer<QWidget>(this), code]() -> QCoro::Task<void> {
             if (!page) {
                 co_return;
             }
             if (auto open = workspace::WorkspaceModuleNavigation::entryFor(page, code)) {
                 co_await open();
             }
-        };
+        });
     }
 
     WorkspaceFinanceDrafts& drafts_;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 using namespace foundation;
 using namespace eventstreamtest;
 using testsupport::Answer;
@@ -229,4 +232,27 @@ TEST_F(SseConnectionTest, DeletedInTheTurnOfItsStartHearsNothingMore)
     testsupport::drainEvents(50ms);
     EXPECT_FALSE(called);
     EXPECT_EQ(server.requestCount(), 0U);
+}
+
+TEST_F(SseConnectionTest, AnEventThatNeverClosesIsABrokenStreamThatReconnects)
+{
+    // After "ready", data lines of 256 KiB without end and without a pause
+    // long enough for the idle limit: only the bound ends this stream.
+    testsupport::Answer endless = stream({});
+    auto sent = std::make_shared<std::atomic<int>>(0);
+    endless.pull = [sent](std::chrono::milliseconds) -> std::optional<std::string> {
+        if ((*sent)++ == 0) {
+            return event("ready");
+        }
+        return "data: " + std::string(256 * 1024, 'x') + "\n";
+    };
+    server.onSequence("GET", "/api/events", {endless, stream({{event("ready"), 0ms}}, true)});
+    start();
+    ASSERT_TRUE(waitForRetry());
+    EXPECT_EQ(received, (QStringList{"ready", "disconnected"}));
+    // The client gave up after about 4 MiB of the one event, not at the server's pace.
+    EXPECT_LT(sent->load(), 128);
+    timer->fire();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return connection->connected(); }));
+    EXPECT_EQ(server.requestCount(), 2u);
 }

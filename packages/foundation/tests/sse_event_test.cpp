@@ -89,3 +89,43 @@ TEST(SseEventDecode, Table)
         }
     }
 }
+
+// A pending event is bounded: up to the bound it is read, one byte more is a
+// broken stream, found while the bytes arrive and not at an end that may never come.
+TEST(SseEventDecode, AnEventPastTheBoundFailsAsItArrives)
+{
+    const qsizetype bound = SseDecoder::kMaxPendingBytes;
+    // A whole data line of lineBytes bytes, its end included.
+    const auto dataLine = [](qsizetype lineBytes) {
+        const std::string frame = "data: {\"a\":\"\"}\n";
+        return "data: {\"a\":\"" + std::string(static_cast<std::size_t>(lineBytes) - frame.size(), 'x') + "\"}\n";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        std::size_t events;
+        bool fails;
+    };
+    const std::vector<Case> cases{
+        {"one line at the bound", {dataLine(bound), "\n"}, 1, false},
+        {"one line past the bound", {dataLine(bound + 1), "\n"}, 0, true},
+        {"a line without its end past the bound", {"data: " + std::string(static_cast<std::size_t>(bound), 'x')}, 0, true},
+        {"two halves past the bound together", {"data: [\n", dataLine(bound / 2), dataLine(bound / 2), "\n"}, 0, true},
+        {"many events, each small", std::vector<std::string>(3, dataLine(bound / 2) + "\n"), 3, false},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome;
+        auto decoder = SseEvent::decode([&](SseEvent event) { outcome.events.push_back(std::move(event)); });
+        bool failedBeforeTheEnd = false;
+        for (const auto& chunk : c.chunks) {
+            try {
+                decoder.feed(QByteArrayView(chunk.data(), static_cast<qsizetype>(chunk.size())));
+            } catch (const FormatFailure&) {
+                failedBeforeTheEnd = true;
+                break;
+            }
+        }
+        EXPECT_EQ(failedBeforeTheEnd, c.fails) << c.name;
+        EXPECT_EQ(outcome.events.size(), c.events) << c.name;
+    }
+}

@@ -1,5 +1,6 @@
 #include "marketing/ui/marketing_dialogs.h"
 
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/ui/layout/divider_line.h"
 #include "foundation/ui/theme/line_icons.h"
 #include "marketing/ui/marketing_widgets.h"
@@ -60,7 +61,6 @@ DetailsDialog::DetailsDialog(MarketingDetailViewModel* model, QWidget* parent) :
 {
     const bool orders = model->user().has_value();
     setObjectName(orders ? QStringLiteral("marketing-orders-dialog") : QStringLiteral("marketing-invitees-dialog"));
-    resize(windowSpan(parent, true, 80, 1150), windowSpan(parent, false, 80, 720));
     setMinimumSize(640, 420);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -84,6 +84,12 @@ DetailsDialog::DetailsDialog(MarketingDetailViewModel* model, QWidget* parent) :
         model, [this](const MarketingDetailPage& page, QWidget* previous) { return build(page, previous); });
     layout->addWidget(body_, 1);
     connect(model, &DisposeGuard::changed, this, &DetailsDialog::sync);
+}
+
+QSize DetailsDialog::sizeHint() const
+{
+    // The dialog layer sizes a dialog by its hint; the tables' own hints would make it too small.
+    return {windowSpan(this, true, 80, 1150), windowSpan(this, false, 80, 720)};
 }
 
 void DetailsDialog::sync()
@@ -228,7 +234,6 @@ WithdrawRequestsDialog::WithdrawRequestsDialog(std::shared_ptr<MarketingWithdraw
     : QWidget(parent), model_(std::move(model))
 {
     setObjectName(QStringLiteral("marketing-withdraw-requests-dialog"));
-    resize(windowSpan(parent, true, 80, 900), windowSpan(parent, false, 80, 560));
     setMinimumSize(640, 360);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -259,6 +264,11 @@ WithdrawRequestsDialog::WithdrawRequestsDialog(std::shared_ptr<MarketingWithdraw
     layout->addWidget(stackHost, 1);
     connect(model_.get(), &DisposeGuard::changed, this, &WithdrawRequestsDialog::sync);
     sync();
+}
+
+QSize WithdrawRequestsDialog::sizeHint() const
+{
+    return {windowSpan(this, true, 80, 900), windowSpan(this, false, 80, 560)};
 }
 
 WithdrawRequestsDialog::~WithdrawRequestsDialog()
@@ -616,14 +626,16 @@ QWidget* WithdrawalDetailDialog::screenshot(const QStringList& urls, int index)
             FilePreviewItem item;
             item.title = name;
             item.downloadStem = name;
-            item.load = [url, name]() -> QCoro::Task<PickedFile> {
+            // coroutine-closure: kept alive by keepClosure
+            item.load = foundation::keepClosure([url, name]() -> QCoro::Task<PickedFile> {
                 co_return co_await readPreviewFile(processNetwork(), url, name);
-            };
-            item.image = [url](FilePreviewPageRequest) -> QCoro::Task<FilePreviewPage> {
+            });
+            // coroutine-closure: kept alive by keepClosure
+            item.image = foundation::keepClosure([url](FilePreviewPageRequest) -> QCoro::Task<FilePreviewPage> {
                 FilePreviewPage page;
                 page.image = PreviewImage::fromImage(co_await defaultImageLoader().load(QUrl(url)));
                 co_return page;
-            };
+            });
             items.push_back(std::move(item));
         }
         run(this, showFilePreview(this, std::move(items), index, {}));

@@ -3,6 +3,7 @@
 #include "marketing/view_models/marketing_detail_view_model.h"
 
 #include "foundation/core/api_failure.h"
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/core/detached_task.h"
 
 #include <QPointer>
@@ -186,11 +187,12 @@ std::unique_ptr<MarketingWithdrawRequestsViewModel> MarketingViewModel::withdraw
     QPointer<MarketingViewModel> self(this);
     return std::make_unique<MarketingWithdrawRequestsViewModel>(
         repository_, kol,
-        [self]() -> QCoro::Task<void> {
+        // coroutine-closure: kept alive by keepClosure
+        foundation::keepClosure([self]() -> QCoro::Task<void> {
             if (self) {
                 co_await self->decided();
             }
-        },
+        }),
         events_);
 }
 

@@ -20,6 +20,13 @@ QString strictUtf8(QByteArrayView bytes)
     return text;
 }
 
+void checkPending(qsizetype bytes)
+{
+    if (bytes > SseDecoder::kMaxPendingBytes) {
+        throw FormatFailure(QStringLiteral("实时事件过大"));
+    }
+}
+
 } // namespace
 
 SseDecoder SseEvent::decode(std::function<void(SseEvent)> onEvent)
@@ -43,12 +50,14 @@ void SseDecoder::feed(QByteArrayView chunk)
         if (c != '\n' && c != '\r') {
             continue;
         }
+        checkPending(pendingBytes_ + partial_.size() + (i - start));
         partial_.append(chunk.sliced(start, i - start));
         const QByteArray bytes = std::exchange(partial_, {});
         afterCarriageReturn_ = c == '\r';
         start = i + 1;
         line(bytes);
     }
+    checkPending(pendingBytes_ + partial_.size() + (chunk.size() - start));
     partial_.append(chunk.sliced(start));
 }
 
@@ -59,6 +68,7 @@ void SseDecoder::finish()
     partial_.clear();
     name_.clear();
     dataLines_.clear();
+    pendingBytes_ = 0;
 }
 
 void SseDecoder::line(QByteArrayView bytes)
@@ -81,12 +91,14 @@ void SseDecoder::line(QByteArrayView bytes)
         name_ = value;
     } else if (field == QLatin1String("data")) {
         dataLines_.append(value);
+        pendingBytes_ += bytes.size() + 1;
     }
     // id, retry and unknown fields mean nothing to this client.
 }
 
 void SseDecoder::dispatch()
 {
+    pendingBytes_ = 0;
     const QString name = std::exchange(name_, {});
     const QStringList dataLines = std::exchange(dataLines_, {});
     if (dataLines.isEmpty()) {

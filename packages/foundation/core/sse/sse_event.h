@@ -30,9 +30,13 @@ struct SseEvent {
 // as they come, however they split lines or characters. Malformed UTF-8, data
 // that is no JSON object, or a truncated character at the end throw a
 // FormatFailure; an event not closed by an empty line when the body ends is
-// dropped.
+// dropped. So does an event whose lines so far (its open line included) pass
+// kMaxPendingBytes: a stream that never closes its event is broken, and the
+// decoder must not keep all of it.
 class SseDecoder {
 public:
+    static constexpr qsizetype kMaxPendingBytes = 4 * 1024 * 1024;
+
     explicit SseDecoder(std::function<void(SseEvent)> onEvent);
 
     void feed(QByteArrayView chunk);
@@ -47,6 +51,7 @@ private:
     bool afterCarriageReturn_ = false;  // a "\n" right after "\r" ends nothing new
     QString name_;
     QStringList dataLines_;
+    qsizetype pendingBytes_ = 0;  // bytes of the lines that the open event keeps
 };
 
 } // namespace foundation

@@ -1,5 +1,6 @@
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/menu/app_menu.h"
 
 #include "support/event_loop.h"
 #include "support/run_task.h"
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -118,6 +120,45 @@ TEST_F(AppDialogTest, EscapeAndStrayClosesTouchOnlyTheTopLayer)
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(runTask(std::move(lower)), std::nullopt);
+}
+
+// A pop-up is the innermost layer: one Escape closes it alone, whether a
+// page's own Escape shortcut covers its anchor or a dialog lies under it.
+TEST_F(AppDialogTest, EscapeWithAPopupOpenClosesOnlyThePopup)
+{
+    ASSERT_NE(host(), nullptr);
+    int pageEscapes = 0;
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window_.get(), nullptr, nullptr,
+                                 Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, [&] { ++pageEscapes; });
+    const QList<AppMenuEntry> entries{{QStringLiteral("编辑"), {}, true, false, {}, {}},
+                                      {QStringLiteral("删除"), {}, true, false, {}, {}}};
+    // Owned by their anchors, which the dialog takes with it.
+    auto& menu = *new AppMenu(pageField_);
+    menu.setEntries(entries);
+    menu.popup();
+    ASSERT_TRUE(menu.isOpen());
+    ASSERT_TRUE(menu.item(0)->hasFocus());
+    QTest::keyClick(menu.item(0), Qt::Key_Escape);
+    EXPECT_FALSE(menu.isOpen());
+    EXPECT_EQ(pageEscapes, 0);
+    // (The offscreen platform leaves the focus in the closed pop-up; the keys go where a desktop sends them.)
+    QTest::keyClick(pageField_, Qt::Key_Escape);
+    EXPECT_EQ(pageEscapes, 1) << "the next Escape is the page's again";
+
+    auto dialog = showAppDialog<int>(window_.get(), [] { return numberDialog(QStringLiteral("dialog")); });
+    auto* field = find<QLineEdit>(QStringLiteral("dialog-field"));
+    auto& inner = *new AppMenu(field);
+    inner.setEntries(entries);
+    inner.popup();
+    ASSERT_TRUE(inner.isOpen());
+    QTest::keyClick(inner.item(0), Qt::Key_Escape);
+    EXPECT_FALSE(inner.isOpen());
+    testsupport::drainEvents();
+    EXPECT_NE(find<QWidget>(QStringLiteral("dialog")), nullptr) << "the dialog under the pop-up stays";
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(runTask(std::move(dialog)), std::nullopt);
+    EXPECT_EQ(pageEscapes, 1) << "the dialog's Escape is the dialog's alone";
 }
 
 TEST_F(AppDialogTest, FocusStaysInsideTheTopDialog)

@@ -7,6 +7,10 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -172,6 +176,74 @@ TEST_F(MenuFixture, ResyncKeepsTheEntryWidgets)
     EXPECT_EQ(menu->item(0), first);
     EXPECT_EQ(first->text(), "全部状态");
     EXPECT_EQ(first->effectiveStyle().textStyle({}).weight(), QFont::Bold);
+}
+
+// A menu longer than the screen: it stays inside the screen's free area on
+// whichever side of its anchor has more room, scrolls with the wheel, and
+// opens with its current choice in view.
+TEST(AppMenuOnTheScreen, ALongMenuFitsScrollsWithTheWheelAndOpensAtTheChoice)
+{
+    QWidget probe;
+    const QRect area = probe.screen()->availableGeometry();
+    QList<AppMenuEntry> entries;
+    for (int i = 0; i < 80; ++i) {
+        entries.append({QStringLiteral("分类 %1").arg(i), {}, true, i == 60, {}, {}});
+    }
+    struct Place {
+        const char* name;
+        int anchorY;  // from the top of the free area
+        int chosen;
+    };
+    for (const Place& place : {Place{"near the top", 40, 60}, Place{"near the bottom", area.height() - 80, 3}}) {
+        SCOPED_TRACE(place.name);
+        QWidget window;
+        window.setGeometry(area);
+        auto* anchor = new AppButton(QStringLiteral("上级分类"), &window);
+        anchor->setOnPressed([] {});
+        anchor->setGeometry(20, place.anchorY, 300, 40);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        AppMenu menu(anchor);
+        QList<AppMenuEntry> shown = entries;
+        for (int i = 0; i < shown.size(); ++i) {
+            shown[i].selected = i == place.chosen;
+        }
+        menu.setEntries(shown);
+        menu.setMinimumMenuWidth(anchor->width());
+        menu.popup(4);
+        ASSERT_TRUE(menu.isOpen());
+        EXPECT_TRUE(area.contains(menu.geometry())) << menu.geometry().y() << "+" << menu.geometry().height();
+        const bool below = menu.findChild<AppMenuSurface*>()->mapToGlobal(QPoint(0, 0)).y() >=
+                           anchor->mapToGlobal(QPoint(0, anchor->height())).y();
+        EXPECT_EQ(below, place.anchorY < area.height() / 2);
+
+        auto* scroll = menu.findChild<QScrollArea*>(QStringLiteral("app-menu-scroll"));
+        ASSERT_NE(scroll, nullptr);
+        const QRect view(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+        const auto inView = [&](int i) {
+            return view.contains(QRect(menu.item(i)->mapToGlobal(QPoint(0, 0)), menu.item(i)->size()));
+        };
+        EXPECT_TRUE(menu.item(place.chosen)->hasFocus());
+        EXPECT_TRUE(inView(place.chosen));
+        EXPECT_FALSE(inView(79));
+
+        // The wheel moves the list (a turn over an entry reaches the viewport).
+        const int before = scroll->verticalScrollBar()->value();
+        const QPointF at(scroll->viewport()->width() / 2.0, scroll->viewport()->height() / 2.0);
+        QWheelEvent down(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &down);
+        EXPECT_GT(scroll->verticalScrollBar()->value(), before);
+
+        // The keys bring the last entry into view.
+        QTest::keyClick(menu.item(place.chosen), Qt::Key_Up);
+        for (int i = 0; i < 80 && !menu.item(79)->hasFocus(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        }
+        ASSERT_TRUE(menu.item(79)->hasFocus());
+        EXPECT_TRUE(inView(79));
+        menu.close();
+    }
 }
 
 TEST(MenuTab, TapsCallBackAndMoveTheSelection)

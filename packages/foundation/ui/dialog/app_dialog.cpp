@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,6 +25,39 @@ namespace foundation {
 namespace {
 
 const QString kHostName = QStringLiteral("app-overlay-host");
+
+// Escape belongs to the innermost layer. While a pop-up (a menu, a
+// drop-down) is open, or the focus is in an overlay layer, no shortcut sees
+// the key, not even a page's own Escape that covers them: the key goes to the
+// pop-up or the layer, which closes alone, and the next Escape reaches what
+// lies below.
+class PopupEscape : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
+            return false;
+        }
+        // The focus widget, as the shortcuts themselves match on it.
+        const QWidget* focus = QApplication::focusWidget();
+        if (QApplication::activePopupWidget() != nullptr ||
+            (focus != nullptr && OverlayLayer::containing(focus) != nullptr)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+};
+
+void routeEscapeToPopups()
+{
+    static QPointer<PopupEscape> filter;
+    if (!filter && qApp) {
+        filter = new PopupEscape(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
 
 bool focusable(const QWidget* w)
 {
@@ -102,6 +136,7 @@ AppOverlayHost::AppOverlayHost(QWidget* window) : QWidget(window)
     setGeometry(window->rect());
     window->installEventFilter(this);
     hide();
+    routeEscapeToPopups();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInside(now); });
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/ui/field/input_feedback.h"
 
+#include "foundation/ui/layout/live_children.h"
 #include "foundation/ui/theme/app_theme.h"
 
 #include <QAccessible>
@@ -159,11 +160,12 @@ bool validateForm(QWidget* form)
     // Every field is validated, so that all errors show at once; the focus
     // stays where it is (focusing a field clears its error).
     bool valid = true;
-    for (InputFeedback* field : form->findChildren<InputFeedback*>()) {
+    // A field's error can make its form re-sync, so the walk is guarded.
+    forEachLiveChild<InputFeedback>(form, [&](InputFeedback* field) {
         if (field->isVisibleTo(form) && !field->validate()) {
             valid = false;
         }
-    }
+    });
     return valid;
 }
 

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace foundation {
@@ -63,11 +65,23 @@ AppMenu::AppMenu(QWidget* anchor)
     outer->setContentsMargins(shadowMargin, shadowMargin / 2, shadowMargin, shadowMargin + 4);
     surface_ = new AppMenuSurface(this);
     outer->addWidget(surface_);
-    list_ = new QWidget(surface_);
+    // The entries scroll (the wheel, the keys) when the screen has no room for all of them.
+    scroll_ = new QScrollArea(surface_);
+    scroll_->setObjectName(QStringLiteral("app-menu-scroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    scroll_->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    list_ = new QWidget;
+    list_->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("background: transparent;"));
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(0);
-    surface_->setChild(list_);
+    scroll_->setWidget(list_);
+    surface_->setChild(scroll_);
 }
 
 void AppMenu::setEntries(const QList<AppMenuEntry>& entries)
@@ -134,16 +148,39 @@ void AppMenu::popup(int gap)
         width = std::max(width, style.measureItem(entry.label).width() + 8);
     }
     const QMargins margins = layout()->contentsMargins();
-    adjustSize();
-    resize(width + margins.left() + margins.right(), sizeHint().height());
-    QPoint topLeft = anchor_->mapToGlobal(QPoint(0, anchor_->height() + gap)) - QPoint(margins.left(), margins.top());
+    const QMargins inner = surface_->layout()->contentsMargins();
+    const int listHeight = list_->sizeHint().height();
+    const int chrome = margins.top() + margins.bottom() + inner.top() + inner.bottom();
+    int viewportHeight = listHeight;
+    const int anchorTop = anchor_->mapToGlobal(QPoint(0, 0)).y();
+    const int anchorBottom = anchorTop + anchor_->height();
+    bool above = false;
+    QRect area;
     if (const QScreen* screen = anchor_->screen()) {
-        // Keep the menu on screen: open above the anchor when there is no room below.
-        const QRect area = screen->availableGeometry();
-        if (topLeft.y() + height() > area.bottom() && anchor_->mapToGlobal(QPoint(0, 0)).y() - height() >= area.top()) {
-            topLeft.setY(anchor_->mapToGlobal(QPoint(0, 0)).y() - gap - height() + margins.bottom());
+        area = screen->availableGeometry();
+        // Below when all of it fits there, above when only that fits; else
+        // the larger side, scrolling. The whole pop-up, shadow included, stays on the screen.
+        const int roomBelow =
+            area.bottom() + 1 - (anchorBottom + gap) - inner.top() - inner.bottom() - margins.bottom();
+        const int roomAbove = anchorTop - gap - area.top() - inner.top() - inner.bottom() - margins.top();
+        if (listHeight > roomBelow) {
+            above = listHeight <= roomAbove || roomAbove > roomBelow;
+            viewportHeight = std::max(0, std::min(listHeight, above ? roomAbove : roomBelow));
         }
-        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - width)));
+    }
+    const bool scrolls = viewportHeight < listHeight;
+    if (scrolls) {
+        width += scroll_->verticalScrollBar()->sizeHint().width();
+    }
+    scroll_->setFixedHeight(viewportHeight);
+    adjustSize();
+    resize(width + margins.left() + margins.right(), viewportHeight + chrome);
+    QPoint topLeft(anchor_->mapToGlobal(QPoint(0, 0)).x() - margins.left(), anchorBottom + gap - margins.top());
+    if (above) {
+        topLeft.setY(anchorTop - gap - (height() - margins.bottom()));
+    }
+    if (area.isValid()) {
+        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - this->width())));
     }
     move(topLeft);
     show();
@@ -156,8 +193,11 @@ void AppMenu::popup(int gap)
             }
         }
     }
+    scroll_->verticalScrollBar()->setValue(0);
     if (focus >= 0) {
         items_[focus]->setFocus(Qt::PopupFocusReason);
+        // The current choice opens in view, with a row of its neighbours when there is one.
+        scroll_->ensureWidgetVisible(items_[focus], 0, std::min(items_[focus]->height(), viewportHeight / 3));
     } else {
         setFocus(Qt::PopupFocusReason);
     }
@@ -170,6 +210,7 @@ void AppMenu::moveFocus(int from, int step)
         const int i = ((from + step * k) % n + n) % n;
         if (entries_[i].enabled) {
             items_[i]->setFocus(Qt::TabFocusReason);
+            scroll_->ensureWidgetVisible(items_[i], 0, 0);
             return;
         }
     }

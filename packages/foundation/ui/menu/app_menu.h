@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace foundation {
@@ -59,8 +60,10 @@ public:
     AppButton* item(int index) const;
     void setMinimumMenuWidth(int width) { minimumWidth_ = width; }
 
-    // Opens below the anchor, `gap` pixels under its bottom-left corner, and
-    // focuses the selected entry (else the first enabled one).
+    // Opens below the anchor, `gap` pixels under its bottom-left corner (above
+    // it when only there is room), and focuses the selected entry (else the
+    // first enabled one), scrolled into view. A menu taller than the room on
+    // the screen takes the larger side and scrolls.
     void popup(int gap = 0);
     bool isOpen() const { return isVisible(); }
 
@@ -82,6 +85,7 @@ private:
 
     QWidget* anchor_;
     AppMenuSurface* surface_;
+    QScrollArea* scroll_;
     QWidget* list_;
     QVBoxLayout* listLayout_;
     QList<AppButton*> items_;

@@ -1,3 +1,4 @@
+#include "foundation/ui/layout/live_children.h"
 #include "foundation/ui/picker/app_date_time_picker_dialog.h"
 
 #include "foundation/ui/button/app_button.h"
@@ -414,9 +415,7 @@ void AppDateTimePickerDialog::sync()
         headerBox_->layout()->addWidget(params_.header);
     }
     headerBox_->setVisible(params_.header != nullptr);
-    for (QWidget* line : findChildren<QWidget*>(QStringLiteral("app-date-time-divider"))) {
-        paintDivider(line);
-    }
+    forEachLiveChild<QWidget>(this, paintDivider, QStringLiteral("app-date-time-divider"));
     syncBody();
     syncFooter();
     updateGeometry();

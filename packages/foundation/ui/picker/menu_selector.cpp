@@ -326,8 +326,14 @@ public:
         QPoint topLeft = anchor->mapToGlobal(QPoint(0, below ? anchor->height() : 0) + g.offset) -
                          QPoint(m.left(), m.top());
         if (const QScreen* screen = anchor->screen()) {
-            // Keep the menu on the screen: it opens above the trigger when there is no room below.
+            // Keep the menu on the screen: no taller than it (the entries
+            // scroll), and above the trigger when there is no room below.
             const QRect area = screen->availableGeometry();
+            const int room = std::max(0, area.height() - m.top() - m.bottom());
+            if (surface_->height() > room) {
+                surface_->setFixedHeight(room);
+                adjustSize();
+            }
             if (topLeft.y() + height() > area.bottom() + 1) {
                 const int above = anchor->mapToGlobal(QPoint(0, below ? 0 : anchor->height())).y() - height() +
                                   m.bottom() - (below ? g.offset.y() : 0);
@@ -356,6 +362,14 @@ public:
             scroll_->ensureWidgetVisible(entries_[focus], 0, 0);
         } else {
             setFocus(Qt::PopupFocusReason);
+        }
+        // The current choice opens in view, wherever the focus starts.
+        const QList<int> order = owner_->entryOrder();
+        for (int i = 0; i < order.size() && i < entries_.size(); ++i) {
+            if (owner_->selected_.value(order[i])) {
+                scroll_->ensureWidgetVisible(entries_[i], 0, 0);
+                break;
+            }
         }
     }
 

@@ -1,10 +1,12 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include "foundation/ui/layout/live_children.h"
 #include "foundation/ui/theme/app_theme.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -56,11 +58,14 @@ void syncPalette(QWidget* widget)
     }
 }
 
+// A palette set here can make a kit widget rebuild its children at once, so
+// the walk skips the children that an earlier step deleted.
 void syncTree(QWidget* root)
 {
+    const QPointer<QWidget> guard(root);
     syncPalette(root);
-    for (QWidget* child : root->findChildren<QWidget*>()) {
-        syncPalette(child);
+    if (guard) {
+        forEachLiveChild<QWidget>(root, syncPalette);
     }
 }
 
@@ -119,13 +124,17 @@ void WorkspaceAppearance::applyTo(QWidget* root) const
     setRootLight(root, std::nullopt);
     root->setStyleSheet(QString());
     // Back to the application's look, or to an appearance further up.
-    const QList<QWidget*> tree = QList<QWidget*>{root} + root->findChildren<QWidget*>();
-    for (QWidget* w : tree) {
+    const auto restore = [](QWidget* w) {
         if (nearestLight(w)) {
             syncPalette(w);
         } else {
             w->setPalette(QPalette());
         }
+    };
+    const QPointer<QWidget> guard(root);
+    restore(root);
+    if (guard) {
+        forEachLiveChild<QWidget>(root, restore);
     }
 }
 

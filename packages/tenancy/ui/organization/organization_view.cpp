@@ -1,6 +1,7 @@
 #include "tenancy/ui/organization/organization_view.h"
 
 #include "tenancy/ui/core/editor_dialog.h"
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/ui/theme/line_icons.h"
 #include "tenancy/ui/core/management_status.h"
 
@@ -351,6 +352,7 @@ QWidget* OrganizationView::cell(const OrganizationData& data, const DirectoryEnt
         ManagementStatus::Toggle toggle;
         if (vm->canManage() && idle) {
             const QPointer<OrganizationView> self(this);
+            // coroutine-closure: kept alive by ManagementStatus's launch
             toggle = [self, entry]() -> QCoro::Task<void> {
                 if (self) {
                     co_await self->changeStatus(entry);
@@ -433,12 +435,13 @@ QCoro::Task<void> OrganizationView::edit(std::optional<DirectoryEntry> entry)
     description.initialValue = entry ? entry->description.value_or(QString()) : QString();
     description.maxLength = 255;
     params.fields.append(description);
-    params.onSubmit = [vm, entry](EditorValues values) -> QCoro::Task<void> {
+    // coroutine-closure: kept alive by keepClosure
+    params.onSubmit = foundation::keepClosure([vm, entry](EditorValues values) -> QCoro::Task<void> {
         if (!vm) {
             co_return;
         }
         co_await vm->save(std::move(values), entry);
-    };
+    });
     co_await showEditorDialog(this, std::move(params));
 }
 
@@ -458,6 +461,7 @@ QCoro::Task<void> OrganizationView::changeStatus(DirectoryEntry entry)
     }
     QPointer<OrganizationViewModel> vm = self->model_;
     co_await runSwitchAction(
+        // coroutine-closure: kept alive by runSwitchAction
         self, [vm, entry]() -> QCoro::Task<bool> { co_return vm ? co_await vm->toggleStatus(entry) : false; }, vm,
         enabling ? QStringLiteral("启用成功") : QStringLiteral("禁用成功"));
 }

@@ -6,6 +6,7 @@
 #include "workspace/account_avatar.h"
 #include "workspace/workspace_session.h"
 
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/core/file_pickers.h"
 
 #include <QPointer>
@@ -29,12 +30,13 @@ ProfileSettingsPage::ProfileSettingsPage(std::shared_ptr<ProfileRepository> repo
     QPointer<workspace::WorkspaceSession> session(context.session);
     foundation::PickFile pick;
     if (context.session != nullptr) {
-        pick = [session]() -> QCoro::Task<std::optional<foundation::PickedFile>> {
+        // coroutine-closure: kept alive by keepClosure
+        pick = foundation::keepClosure([session]() -> QCoro::Task<std::optional<foundation::PickedFile>> {
             if (!session) {
                 co_return std::nullopt;
             }
             co_return co_await session->pickers().pickLocalAvatar();
-        };
+        });
     }
     model_ = new ProfileViewModel(
         std::move(repository), first,

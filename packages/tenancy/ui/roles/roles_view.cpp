@@ -6,6 +6,7 @@
 #include "tenancy/ui/roles/role_users_dialog.h"
 
 #include "foundation/core/api_failure.h"
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/core/validation.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
@@ -144,6 +145,7 @@ QWidget* RolesView::cell(const RoleEntry& role, int column, QWidget* previous)
         status->setSwitchKey(QStringLiteral("role-status-") + role.id.value());
         ManagementStatus::Toggle toggle;
         if (idle && vm->canUpdate(role)) {
+            // coroutine-closure: kept alive by ManagementStatus's launch
             toggle = [self, role]() -> QCoro::Task<void> {
                 if (self) {
                     co_await self->changeStatus(role);
@@ -170,6 +172,7 @@ QWidget* RolesView::cell(const RoleEntry& role, int column, QWidget* previous)
                     return;
                 }
                 runSwitchAction(
+                    // coroutine-closure: kept alive by runSwitchAction
                     self, [model, role]() -> QCoro::Task<bool> {
                         co_return model ? co_await model->toggleSidebarVisibility(role) : false;
                     },
@@ -225,12 +228,13 @@ QCoro::Task<void> RolesView::openCreate()
     description.label = QStringLiteral("说明（可选）");
     description.maxLength = 255;
     params.fields = {name, description};
-    params.onSubmit = [vm](EditorValues values) -> QCoro::Task<void> {
+    // coroutine-closure: kept alive by keepClosure
+    params.onSubmit = foundation::keepClosure([vm](EditorValues values) -> QCoro::Task<void> {
         if (!vm) {
             throw ApiFailure(QStringLiteral("无权创建角色"));
         }
         co_await vm->saveRole(std::move(values));
-    };
+    });
     co_await showEditorDialog(this, std::move(params));
 }
 
@@ -248,6 +252,7 @@ QCoro::Task<void> RolesView::changeStatus(RoleEntry role)
     }
     QPointer<RolesViewModel> vm = self->model_;
     co_await runSwitchAction(
+        // coroutine-closure: kept alive by runSwitchAction
         self, [vm, role]() -> QCoro::Task<bool> { co_return vm ? co_await vm->toggleStatus(role) : false; }, vm,
         enabling ? QStringLiteral("启用成功") : QStringLiteral("禁用成功"));
 }

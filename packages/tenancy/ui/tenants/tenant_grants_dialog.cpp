@@ -440,12 +440,14 @@ QWidget* TenantGrantsDialog::cell(const GrantData& data, const ModuleMenuTree::R
             if (idle && model_->editable() && !model_->isPermanent(m)) {
                 const QPointer<TenantGrantsViewModel> vm(model_);
                 const ModuleGrant g = *grant;
+                // coroutine-closure: kept alive by ManagementStatus's launch
                 toggle = [self, vm, m, g]() -> QCoro::Task<void> {
                     if (!self || !vm) {
                         co_return;
                     }
                     const bool wasEnabled = g.status == QLatin1String("ENABLED");
                     co_await runSwitchAction(
+                        // coroutine-closure: kept alive by runSwitchAction
                         self, [vm, m, g]() -> QCoro::Task<bool> { co_return vm ? co_await vm->toggleStatus(m, g) : false; },
                         vm, wasEnabled ? QStringLiteral("禁用成功") : QStringLiteral("启用成功"));
                 };

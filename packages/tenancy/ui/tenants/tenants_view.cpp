@@ -254,6 +254,7 @@ QWidget* TenantsView::cell(const TenantEntry& company, int column, QWidget* prev
         status->setSwitchKey(QStringLiteral("tenant-status-") + company.id.value());
         ManagementStatus::Toggle toggle;
         if (idle() && company.isMutable() && vm->canWrite()) {
+            // coroutine-closure: kept alive by ManagementStatus's launch
             toggle = [self, company]() -> QCoro::Task<void> {
                 if (self) {
                     co_await self->changeStatus(company);
@@ -306,6 +307,7 @@ QCoro::Task<void> TenantsView::changeStatus(TenantEntry company)
     }
     QPointer<TenantsViewModel> vm = self->model_;
     co_await runSwitchAction(
+        // coroutine-closure: kept alive by runSwitchAction
         self, [vm, company]() -> QCoro::Task<bool> { co_return vm ? co_await vm->toggleStatus(company) : false; }, vm,
         enabled ? QStringLiteral("禁用成功") : QStringLiteral("启用成功"));
 }
@@ -349,7 +351,7 @@ QCoro::Task<void> TenantsView::openEditor(std::optional<TenantEntry> company)
                                        [](const QString& text) { return optionalPhoneError(text); }, std::nullopt, 32, {}});
         params.fields.append(EditField{QStringLiteral("nickname"), QStringLiteral("超级管理员姓名"), QString(),
                                        [](const QString& text) { return userNameError(normalizeUserName(text)); },
-                                       std::nullopt, 80, {userNameInputFormatter}});
+                                       std::nullopt, 80, {}});
     } else {
         const QString code = orDash(company->code);
         params.extraContent = [code]() -> QWidget* {

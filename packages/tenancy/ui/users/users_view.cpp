@@ -1,4 +1,5 @@
 #include "tenancy/ui/users/users_view.h"
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/ui/table/paged_table.h"
 
 #include "tenancy/ui/core/editor_dialog.h"
@@ -265,6 +266,7 @@ QWidget* UsersView::cell(const UserEntry& user, int column, QWidget* previous)
         ManagementStatus::Toggle toggle;
         if (rowActionsEnabled() && vm->canChangeStatus(user)) {
             const QPointer<UsersView> self(this);
+            // coroutine-closure: kept alive by ManagementStatus's launch
             toggle = [self, user]() -> QCoro::Task<void> {
                 if (self) {
                     co_await self->changeStatus(user);
@@ -307,6 +309,7 @@ QCoro::Task<void> UsersView::changeStatus(UserEntry user)
     QPointer<UsersViewModel> vm = self->model_;
     co_await runSwitchAction(
         self,
+        // coroutine-closure: kept alive by runSwitchAction
         [vm, user]() -> QCoro::Task<bool> { co_return vm ? co_await vm->toggleStatus(user) : false; }, vm,
         enabling ? QStringLiteral("启用成功") : QStringLiteral("禁用成功"));
 }
@@ -315,12 +318,13 @@ QCoro::Task<void> UsersView::showPermissions(UserEntry user)
 {
     QPointer<UsersViewModel> vm = model_;
     const DomainId id = user.id;
-    co_await showUserPermissionsDialog(this, user.nickname, [vm, id]() -> QCoro::Task<QList<UserRoleEntry>> {
+    // coroutine-closure: kept alive by keepClosure
+    co_await showUserPermissionsDialog(this, user.nickname, foundation::keepClosure([vm, id]() -> QCoro::Task<QList<UserRoleEntry>> {
         if (!vm) {
             throw ApiFailure(QStringLiteral("没有查看用户权限"));
         }
         co_return co_await vm->rolePermissions(id);
-    });
+    }));
 }
 
 UserEntry UsersView::latest(const UserEntry& opened) const
@@ -371,6 +375,7 @@ QCoro::Task<void> UsersView::openEditor(std::optional<UserEntry> user)
                             if (!guard) {
                                 return;
                             }
+                            // coroutine-closure: kept alive by runAction
                             guard->runAction([self, vm, opened, dialog = QPointer<QWidget>(remove)]() -> QCoro::Task<void> {
                                 if (!self || !vm) {
                                     co_return;
@@ -404,6 +409,7 @@ QCoro::Task<void> UsersView::openEditor(std::optional<UserEntry> user)
                             if (!guard) {
                                 return;
                             }
+                            // coroutine-closure: kept alive by runAction
                             guard->runAction([self, vm, opened, dialog = QPointer<QWidget>(reset)]() -> QCoro::Task<void> {
                                 if (!self || !vm) {
                                     co_return;

@@ -26,6 +26,7 @@ EditorViewModel::EditorViewModel(Submit onSubmit, QObject* parent) : DisposeGuar
 QCoro::Task<bool> EditorViewModel::submit(EditorValues values)
 {
     Submit submit = onSubmit_;
+    // coroutine-closure: kept alive by run
     co_return co_await run(EditorOperation::save, [submit, values]() -> QCoro::Task<void> {
         if (submit) {
             co_await submit(values);

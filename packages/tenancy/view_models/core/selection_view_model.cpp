@@ -73,7 +73,13 @@ SelectionViewModel::SelectionViewModel(Load load, Save save, QObject* parent)
 {
 }
 
-QCoro::Task<SelectionData> SelectionViewModel::fetch() { return load_(); }
+QCoro::Task<SelectionData> SelectionViewModel::fetch()
+{
+    // A copy in this frame: the load may outlive the view model, and with it
+    // the closure that load_ holds.
+    const Load load = load_;
+    co_return co_await load();
+}
 
 QCoro::Task<void> SelectionViewModel::refresh()
 {
@@ -217,6 +223,7 @@ QCoro::Task<bool> SelectionViewModel::saveSelection()
     }
     Save save = save_;
     const OrderedSet<QString> codes = selection_;
+    // coroutine-closure: kept alive by mutate
     co_return co_await mutate([save, codes]() -> QCoro::Task<void> { co_await save(codes); },
                               foundation::MutateOptions{.refreshAfter = false});
 }

@@ -209,10 +209,11 @@ QCoro::Task<bool> OrganizationViewModel::toggleStatus(DirectoryEntry entry)
     auto directory = directory_;
     const DirectoryKind kind = kind_;
     co_return co_await mutate(
+        // coroutine-closure: kept alive by mutate
         [self, directory, kind, entry]() -> QCoro::Task<void> {
             const QString status = entry.status == kEnabled ? QStringLiteral("DISABLED") : QString(kEnabled);
-            co_await directory->save(kind, entry.parent, entry.description.value_or(QString()), entry.id, entry.name,
-                                     status);
+            // The entry unchanged but for its status: no description stays none.
+            co_await directory->save(kind, entry.parent, entry.description, entry.id, entry.name, status);
             if (self && !self->disposed()) {
                 co_await self->refreshAfterChange();
             }
@@ -226,6 +227,7 @@ QCoro::Task<bool> OrganizationViewModel::remove(DirectoryEntry entry)
     auto directory = directory_;
     const DirectoryKind kind = kind_;
     co_return co_await mutate(
+        // coroutine-closure: kept alive by mutate
         [self, directory, kind, id = entry.id]() -> QCoro::Task<void> {
             co_await directory->remove(kind, id);
             if (self && !self->disposed()) {
@@ -248,11 +250,13 @@ QCoro::Task<bool> OrganizationViewModel::reorder(int from, int to)
     const std::optional<DomainId> filter = departmentFilter_;
     co_return co_await reorderController_.reorder(
         canManage(), [](const DirectoryEntry& e) { return e.id; }, shown->entries, to, from, *this,
+        // coroutine-closure: kept alive by the reorder's saveAndReload
         [self]() -> QCoro::Task<void> {
             if (self && !self->disposed()) {
                 co_await self->refreshAfterChange();
             }
         },
+        // coroutine-closure: kept alive by the reorder's saveAndReload
         [directory, kind, name, filter](QList<DomainId> previous, QList<DomainId> ordered) -> QCoro::Task<void> {
             co_await directory->reorder(kind, filter, name, ordered, previous);
         });

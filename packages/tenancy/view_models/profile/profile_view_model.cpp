@@ -90,7 +90,10 @@ void ProfileViewModel::clearEmailError()
 
 std::optional<QString> ProfileViewModel::emailError(const QString& trimmed)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)"));
+    // Unicode properties, so that \s refuses every kind of white space (the
+    // ideographic space, a no-break space), not only the ASCII ones.
+    static const QRegularExpression pattern(QStringLiteral(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     if (trimmed.size() > 128 || !pattern.match(trimmed).hasMatch()) {
         return QStringLiteral("请输入有效的邮箱");
     }
@@ -149,6 +152,7 @@ QCoro::Task<void> ProfileViewModel::initialize()
 {
     const QPointer<ProfileViewModel> self(this);
     auto repository = repository_;
+    // coroutine-closure: kept alive by run
     co_await run([self, repository]() -> QCoro::Task<void> {
         const SelfProfile loaded = co_await repository->load();
         if (self && !self->disposed()) {
@@ -186,6 +190,7 @@ QCoro::Task<bool> ProfileViewModel::save()
     }
     const QPointer<ProfileViewModel> self(this);
     auto repository = repository_;
+    // coroutine-closure: kept alive by run
     co_return co_await run([self, repository, nickname, phone, email]() -> QCoro::Task<void> {
         const SelfProfile saved = co_await repository->save(nickname, phone, email);
         if (self && !self->disposed()) {
@@ -200,6 +205,7 @@ QCoro::Task<bool> ProfileViewModel::changeAvatar()
     auto repository = repository_;
     auto pick = pickAvatar_;
     auto uploaded = std::make_shared<bool>(false);
+    // coroutine-closure: kept alive by run
     const bool ran = co_await run([self, repository, pick, uploaded]() -> QCoro::Task<void> {
         if (!pick) {
             co_return;

@@ -56,6 +56,7 @@ QCoro::Task<bool> RoleUsersViewModel::toggle(RoleUserEntry row)
     auto roles = roles_;
     const bool own = row.user.id == snapshot_.userId;
     RefreshAccess refreshAccess = own ? refreshAccess_ : RefreshAccess();
+    // coroutine-closure: kept alive by mutate
     co_return co_await mutate([roles, roleId = role_.id, userId = row.user.id, bound = !row.binding.assigned,
                                refreshAccess]() -> QCoro::Task<void> {
         co_await roles->setUserBinding(roleId, userId, bound);

@@ -13,6 +13,37 @@ constexpr const char* kUsersRead = "SYSTEM_USER_MANAGEMENT.READ";
 constexpr const char* kUsersWrite = "SYSTEM_USER_MANAGEMENT.WRITE";
 
 bool custom(const RoleEntry& role) { return role.kind == QLatin1String("CUSTOM"); }
+
+QCoro::Task<SelectionData> loadPermissionSelection(std::shared_ptr<RoleRepository> roles, DomainId id)
+{
+    const QList<PermissionModule> modules = co_await roles->permissionModules(id);
+    const OrderedSet<QString> held = co_await roles->assignedPermissions(id);
+    QList<SelectionItem> items;
+    QList<QPair<QString, QString>> names;
+    QHash<QString, qsizetype> place;
+    for (const PermissionModule& module : modules) {
+        for (const PermissionEntry& permission : module.permissions) {
+            items.append({permission.code, permission.name, module.code});
+        }
+        // A module that comes twice keeps its first place and takes the later name.
+        if (const auto found = place.constFind(module.code); found != place.cend()) {
+            names[*found].second = module.name;
+        } else {
+            place.insert(module.code, names.size());
+            names.append({module.code, module.name});
+        }
+    }
+    co_return SelectionData::permissions(items, held, names);
+}
+
+QCoro::Task<void> savePermissionSelection(std::shared_ptr<RoleRepository> roles, DomainId id, bool allowed,
+                                          OrderedSet<QString> codes)
+{
+    if (!allowed) {
+        throw foundation::ApiFailure(QStringLiteral("无权为该角色配置权限"));
+    }
+    co_await roles->assignPermissions(id, codes);
+}
 } // namespace
 
 RolesViewModel::RolesViewModel(std::shared_ptr<RoleRepository> roles, authorization::AccessSnapshot snapshot,
@@ -92,6 +123,7 @@ QCoro::Task<bool> RolesViewModel::toggleStatus(RoleEntry role)
     const QString status =
         role.status == QLatin1String("ENABLED") ? QStringLiteral("DISABLED") : QStringLiteral("ENABLED");
     const RoleDraft draft{role.name, role.description, status};
+    // coroutine-closure: kept alive by mutate
     co_return co_await mutate([roles, id = role.id, draft]() -> QCoro::Task<void> { co_await roles->update(id, draft); });
 }
 
@@ -103,6 +135,7 @@ QCoro::Task<bool> RolesViewModel::toggleSidebarVisibility(RoleEntry role)
     auto roles = roles_;
     RefreshAccess refreshAccess = refreshAccess_;
     co_return co_await mutate(
+        // coroutine-closure: kept alive by mutate
         [roles, refreshAccess, id = role.id, visible = !role.showInSidebar]() -> QCoro::Task<void> {
             co_await roles->setSidebarVisibility(id, visible);
             // The sidebar roles are part of the snapshot: it reloads before the list.
@@ -118,6 +151,7 @@ QCoro::Task<bool> RolesViewModel::remove(RoleEntry role)
         co_return false;
     }
     auto roles = roles_;
+    // coroutine-closure: kept alive by mutate
     co_return co_await mutate([roles, id = role.id]() -> QCoro::Task<void> { co_await roles->remove(id); });
 }
 
@@ -126,31 +160,11 @@ SelectionViewModel* RolesViewModel::permissionSelection(const RoleEntry& role) c
     auto roles = roles_;
     const DomainId id = role.id;
     const bool allowed = canAuthorize(role);
-    auto load = [roles, id]() -> QCoro::Task<SelectionData> {
-        const QList<PermissionModule> modules = co_await roles->permissionModules(id);
-        const OrderedSet<QString> held = co_await roles->assignedPermissions(id);
-        QList<SelectionItem> items;
-        QList<QPair<QString, QString>> names;
-        QHash<QString, qsizetype> place;
-        for (const PermissionModule& module : modules) {
-            for (const PermissionEntry& permission : module.permissions) {
-                items.append({permission.code, permission.name, module.code});
-            }
-            // A module that comes twice keeps its first place and takes the later name.
-            if (const auto found = place.constFind(module.code); found != place.cend()) {
-                names[*found].second = module.name;
-            } else {
-                place.insert(module.code, names.size());
-                names.append({module.code, module.name});
-            }
-        }
-        co_return SelectionData::permissions(items, held, names);
-    };
-    auto save = [roles, id, allowed](OrderedSet<QString> codes) -> QCoro::Task<void> {
-        if (!allowed) {
-            throw foundation::ApiFailure(QStringLiteral("无权为该角色配置权限"));
-        }
-        co_await roles->assignPermissions(id, codes);
+    // The closures only pass their captures on: a coroutine takes them as
+    // parameters, in its own frame, so the dialog may close while it waits.
+    auto load = [roles, id] { return loadPermissionSelection(roles, id); };
+    auto save = [roles, id, allowed](OrderedSet<QString> codes) {
+        return savePermissionSelection(roles, id, allowed, std::move(codes));
     };
     return new SelectionViewModel(load, save);
 }

@@ -237,6 +237,7 @@ QCoro::Task<bool> TenantGrantsViewModel::saveGrant(const ModuleOption& module, s
     auto onChanged = onChanged_;
     const DomainId tenantId = tenant_.id;
     const DomainId moduleId = module.id;
+    // coroutine-closure: kept alive by mutate
     co_return co_await mutate([failure, draft, tenants, onChanged, tenantId, moduleId]() -> QCoro::Task<void> {
         if (failure) {
             std::rethrow_exception(failure);
@@ -332,6 +333,7 @@ QCoro::Task<void> TenantGrantsViewModel::renameModule(ModuleOption module, QStri
     const QPointer<TenantGrantsViewModel> self(this);
     auto tenants = tenants_;
     auto onChanged = onChanged_;
+    // coroutine-closure: kept alive by mutate
     const bool done = co_await mutate([tenants, onChanged, module, name]() -> QCoro::Task<void> {
         co_await tenants->renameModule(module, name);
         if (onChanged) {
@@ -369,6 +371,7 @@ QCoro::Task<bool> TenantGrantsViewModel::reorder(QString code, QString targetCod
     auto tenants = tenants_;
     auto onChanged = onChanged_;
     const bool saved = co_await mutate(
+        // coroutine-closure: kept alive by mutate
         [self, pending, tenants, onChanged, previousIds, orderedIds]() -> QCoro::Task<void> {
             try {
                 co_await tenants->reorderModules(orderedIds, previousIds);

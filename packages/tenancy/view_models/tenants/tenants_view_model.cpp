@@ -3,6 +3,7 @@
 #include "tenancy/view_models/core/input_rules.h"
 
 #include "foundation/core/api_failure.h"
+#include "foundation/core/coroutine_closure.h"
 #include "foundation/core/format_failure.h"
 #include "foundation/core/module_catalogue.h"
 
@@ -172,6 +173,7 @@ QCoro::Task<bool> TenantsViewModel::toggleStatus(TenantEntry company)
     auto tenants = tenants_;
     const QString status = company.enabled() ? QStringLiteral("DISABLED") : QStringLiteral("ENABLED");
     co_return co_await mutate(
+        // coroutine-closure: kept alive by mutate
         [tenants, id = company.id, status]() -> QCoro::Task<void> { co_await tenants->setStatus(id, status); });
 }
 
@@ -181,6 +183,7 @@ QCoro::Task<bool> TenantsViewModel::remove(TenantEntry company)
         co_return false;
     }
     auto tenants = tenants_;
+    // coroutine-closure: kept alive by mutate
     co_return co_await mutate([tenants, id = company.id]() -> QCoro::Task<void> { co_await tenants->remove(id); });
 }
 
@@ -197,11 +200,13 @@ QCoro::Task<bool> TenantsViewModel::reorder(int from, int to)
     const QString name = searchText_;
     co_return co_await reorderController_.reorder(
         canReorder(), [](const TenantEntry& company) { return company.id; }, shown->items, to, from, *this,
+        // coroutine-closure: kept alive by the reorder's saveAndReload
         [self]() -> QCoro::Task<void> {
             if (self) {
                 co_await self->refresh();
             }
         },
+        // coroutine-closure: kept alive by the reorder's saveAndReload
         [tenants, page, pageSize, name](QList<DomainId> previous, QList<DomainId> ordered) -> QCoro::Task<void> {
             co_await tenants->reorder(name, ordered, page, pageSize, previous);
         });
@@ -211,11 +216,12 @@ TenantGrantsViewModel* TenantsViewModel::grants(const TenantEntry& company)
 {
     const QPointer<TenantsViewModel> self(this);
     return new TenantGrantsViewModel(tenants_, company, company.isMutable() && canWrite(), canWrite(),
-                                     [self]() -> QCoro::Task<void> {
+                                     // coroutine-closure: kept alive by keepClosure
+                                     foundation::keepClosure([self]() -> QCoro::Task<void> {
                                          if (self && !self->disposed()) {
                                              co_await self->refresh();
                                          }
-                                     });
+                                     }));
 }
 
 } // namespace tenancy

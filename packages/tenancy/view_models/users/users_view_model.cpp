@@ -219,11 +219,13 @@ QCoro::Task<bool> UsersViewModel::reorder(int from, int to)
     const auto position = positionFilter_;
     co_return co_await reorderController_.reorder(
         canReorder(), [](const UserEntry& user) { return user.id; }, shown->items, to, from, *this,
+        // coroutine-closure: kept alive by the reorder's saveAndReload
         [self]() -> QCoro::Task<void> {
             if (self) {
                 co_await self->refresh();
             }
         },
+        // coroutine-closure: kept alive by the reorder's saveAndReload
         [users, page, pageSize, name, department, position](QList<DomainId> previous,
                                                             QList<DomainId> ordered) -> QCoro::Task<void> {
             // The sort is never sent: reordering is closed while sorted.
@@ -498,6 +500,7 @@ QCoro::Task<bool> UsersViewModel::toggleStatus(UserEntry user)
     }
     auto users = users_;
     const QString status = user.status == QLatin1String("ENABLED") ? QStringLiteral("DISABLED") : QStringLiteral("ENABLED");
+    // coroutine-closure: kept alive by mutate
     co_return co_await mutate([users, id = user.id, status]() -> QCoro::Task<void> { co_await users->setStatus(id, status); });
 }
 
@@ -507,6 +510,7 @@ QCoro::Task<bool> UsersViewModel::remove(UserEntry user)
     const bool allowed = canDelete(user);
     auto users = users_;
     co_return co_await mutate(
+        // coroutine-closure: kept alive by mutate
         [self, users, allowed, id = user.id]() -> QCoro::Task<void> {
             if (!allowed) {
                 throw ApiFailure(QStringLiteral("无权注销该用户"));
