@@ -104,12 +104,13 @@ public:
             book_->setStatus(role.id, role.id == "30003" ? "DISABLED" : "ENABLED");
         }
         // The staff accounts' own roles: the named accounts one each, the
-        // other staff alternately 财务专员 and 运营专员.
+        // other staff one custom role each, mostly alternating; 10105, whose
+        // account is switched off, holds 财务专员 without it taking effect.
         book_->bind("30000", "10000", true);
         book_->bind("30001", kDemoUserId, true);
         book_->bind("30002", "10003", true);
         for (int i = 0; i < 32; ++i) {
-            book_->bind(i % 2 == 0 ? "30002" : "30003", std::to_string(10100 + i), true);
+            book_->bind(i % 2 == 0 || i == 5 ? "30002" : "30003", std::to_string(10100 + i), true);
         }
     }
 
