@@ -105,12 +105,20 @@ void fillCategory(Json& flow, const std::vector<Json>& flows)
     if (!flow["category_id"].is_string()) {
         return;
     }
+    const Json category = flow["category_id"];
+    // Read through find: a flow the client made carries a category id but
+    // none of the other members, and indexing a const object by a missing key
+    // is undefined.
+    const auto member = [](const Json& other, const char* key) {
+        const auto found = other.find(key);
+        return found != other.end() ? *found : Json(nullptr);
+    };
     for (const Json& other : flows) {
-        if (other["category_id"] == flow["category_id"]) {
-            flow["category_code"] = other["category_code"];
-            flow["category_name"] = other["category_name"];
-            flow["icon_asset_id"] = other["icon_asset_id"];
-            flow["icon_url"] = other["icon_url"];
+        if (member(other, "category_id") == category && member(other, "category_code").is_string()) {
+            flow["category_code"] = member(other, "category_code");
+            flow["category_name"] = member(other, "category_name");
+            flow["icon_asset_id"] = member(other, "icon_asset_id");
+            flow["icon_url"] = member(other, "icon_url").is_string() ? member(other, "icon_url") : Json("");
             return;
         }
     }
@@ -143,6 +151,21 @@ void merge(Json& flow, const Json& body)
     const bool income = devText(flow, "finance_type") == "INCOME";
     flow["own_name"] = income ? flow["payee_name"] : flow["payer_name"];
     flow["own_number"] = income ? flow["payee_account"] : flow["payer_account"];
+}
+
+// The own channel account the body names, if any, linked as the server links
+// it; a body without one leaves the flow unlinked. Answers a refusal.
+std::optional<std::string> linkOwnAccount(const DevLedger& ledger, Json& flow, const Json& body)
+{
+    const std::string id = devText(body, "channel_account_id");
+    if (id.empty()) {
+        flow["channel_account"] = nullptr;
+        return std::nullopt;
+    }
+    if (!ledger.linkAccount(flow, id)) {
+        return "渠道账号不存在";
+    }
+    return std::nullopt;
 }
 
 Json newFlow(const std::string& id, const Json& body)
@@ -254,6 +277,9 @@ void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend)
         }
         Json flow = newFlow(ledger.nextId(), *body);
         fillCategory(flow, ledger.flows());
+        if (auto refused = linkOwnAccount(ledger, flow, *body)) {
+            return devFailure(422, 422, *refused);
+        }
         ledger.add(flow);
         return devOk(flow);
     });
@@ -279,6 +305,9 @@ void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend)
         }
         merge(*flow, *body);
         fillCategory(*flow, ledger.flows());
+        if (auto refused = linkOwnAccount(ledger, *flow, *body)) {
+            return devFailure(422, 422, *refused);
+        }
         (*flow)["updated_at"] = nowText();
         ledger.replace(id, *flow);
         return devOk(*flow);

@@ -144,3 +144,92 @@ TEST_F(DemoLedgerTest, TheDetailOfARefundedAndOfARelatedFlowAndThePendingCount)
     EXPECT_GT(pending, 0);
     badge.dispose();
 }
+
+// What the client sends is what it reads back: a flow entered with the
+// company's own Alipay account carries that account and its holder, and the
+// list finds it by its amount.
+TEST_F(DemoLedgerTest, AFlowEnteredWithItsOwnAccountReadsBackAsSentAndIsFoundByItsAmount)
+{
+    runTask(model.initialize());
+    const Instant now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    FinanceFlowDraft draft;
+    draft.recordType = QStringLiteral("OUTCOME");
+    draft.channel = QStringLiteral("ALIPAY");
+    draft.channelAccountId = DomainId(QStringLiteral("8101"));
+    draft.categoryId = DomainId(QStringLiteral("6220"));
+    draft.title = QStringLiteral("云服务器续费");
+    draft.amount = QStringLiteral("388.80");
+    draft.paidAt = financeFormTime(now - std::chrono::minutes(1));
+    draft.payerId = QStringLiteral("2088621000000011");
+    draft.payeeName = QStringLiteral("阿里云计算有限公司");
+    draft.payeeId = QStringLiteral("2088000000000099");
+    draft.reimbursementStatus = draft.taxStatus = draft.invoiceStatus = QStringLiteral("NO_NEED");
+    auto editor = model._editor(QStringLiteral("OUTCOME"), std::nullopt, {});
+    ASSERT_TRUE(runTask(editor->submit(draft)))
+        << editor->failure().value_or(editor->message().value_or(QString())).toStdString();
+    editor->dispose();
+
+    for (const char* amount : {"388.8", "388.80"}) {
+        SCOPED_TRACE(amount);
+        runTask(model.expense()->search(QString::fromLatin1(amount)));
+        ASSERT_EQ(model.expense()->items().size(), 1);
+        const FinanceFlowSummary flow = model.expense()->items().front();
+        EXPECT_EQ(flow.title, QStringLiteral("云服务器续费"));
+        EXPECT_EQ(flow.accountShortName, QStringLiteral("日常收款"));
+        EXPECT_EQ(flow.accountChannel, QStringLiteral("ALIPAY"));
+        EXPECT_EQ(flow.ownName, QStringLiteral("杭州特维克科技有限公司"));
+        EXPECT_EQ(flow.ownNumber, QStringLiteral("2088621000000011"));
+        EXPECT_EQ(flow.categoryName, QStringLiteral("服务器"));
+    }
+    // Not an amount of any flow, and no text of one either.
+    runTask(model.expense()->search(QStringLiteral("388.81")));
+    EXPECT_TRUE(model.expense()->items().isEmpty());
+}
+
+TEST_F(DemoLedgerTest, FlowsTheClientStoresInACategoryWithoutDemoFlowsReadBackWithTheirCategory)
+{
+    // A leaf that no demo flow uses: the client sends only its id.
+    const Json list = runTask(api.request(QStringLiteral("GET"), QStringLiteral("/finance/categories")));
+    std::optional<FinanceCategory> leaf;
+    for (const Json& item : foundation::jsonList(list)) {
+        const FinanceCategory category = FinanceCategory::fromJson(item);
+        if (category.code == QStringLiteral("PLIMO_REFUND_MANUAL")) {
+            leaf = category;
+        }
+    }
+    ASSERT_TRUE(leaf);
+    for (const auto& flow : testsupport::devLedger(backend).flows()) {
+        ASSERT_NE(flow.value("category_id", Json()), Json(leaf->id.value().toStdString()));
+    }
+    const Json body = {{"finance_type", "OUTCOME"},
+                       {"category_id", leaf->id.value().toStdString()},
+                       {"payment_channel", "ALIPAY"},
+                       {"paid_at", "2026-06-01T02:00:00.000Z"},
+                       {"title", "人工退款"},
+                       {"amount", 2990},
+                       {"payer_name", ""},
+                       {"payer_account", nullptr},
+                       {"payee_name", "李思琪"},
+                       {"payee_account", "lisiqi@example.com"},
+                       {"reimbursement_status", nullptr},
+                       {"tax_status", nullptr},
+                       {"invoice_status", "NO_NEED"},
+                       {"payment_asset_ids", Json::array()},
+                       {"invoice_asset_ids", Json::array()},
+                       {"reimbursement_asset_ids", Json::array()},
+                       {"parent_ids", Json::array()},
+                       {"parent_transaction_nos", Json::array()},
+                       {"channel_trans_no", ""},
+                       {"channel_refund_no", ""},
+                       {"remark", ""}};
+    // The second one is filled from the first, which carries no category code of its own.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Json stored = runTask(FinanceApiService(api).submitFlow(body, {}));
+        const FinanceFlow flow = FinanceFlow::fromJson(stored);
+        EXPECT_EQ(flow.categoryId, leaf->id);
+        const FinanceFlow again = FinanceFlow::fromJson(
+            runTask(api.request(QStringLiteral("GET"), QStringLiteral("/finance/flows/") + flow.id.value())));
+        EXPECT_EQ(again.categoryId, leaf->id);
+    }
+}
