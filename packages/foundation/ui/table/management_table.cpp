@@ -523,6 +523,7 @@ void ManagementTable::sync(ManagementTableParams params)
 {
     const ManagementTableParams old = std::move(params_);
     params_ = std::move(params);
+    keys_.clear();
     drag_->parametersChanged(old);
     natural_ = measure();
     setSizePolicy(QSizePolicy::Expanding, params_.shrinkWrap ? QSizePolicy::Fixed
@@ -540,7 +541,18 @@ void ManagementTable::sync(ManagementTableParams params)
 
 QString ManagementTable::keyOf(int row) const
 {
-    return params_.rowKey ? params_.rowKey(row) : QString::number(row);
+    if (row < 0 || row >= params_.rowCount) {
+        return params_.rowKey ? params_.rowKey(row) : QString::number(row);
+    }
+    // Asked for every row on every slice: each key is made once per sync.
+    if (keys_.size() != static_cast<size_t>(params_.rowCount)) {
+        keys_.assign(static_cast<size_t>(params_.rowCount), QString());
+    }
+    QString& key = keys_[static_cast<size_t>(row)];
+    if (key.isNull()) {
+        key = params_.rowKey ? params_.rowKey(row) : QString::number(row);
+    }
+    return key;
 }
 
 void ManagementTable::applyColors()
@@ -757,6 +769,9 @@ void ManagementTable::updateRow(TableRow* row, int index)
     }
     row->setBackground(params_.rowColor ? params_.rowColor(index) : std::nullopt);
     row->setDisabledLook(params_.rowDisabled && params_.rowDisabled(index));
+    row->widthDependent = std::any_of(row->cells.begin(), row->cells.end(), [](const QPointer<QWidget>& cell) {
+        return cell != nullptr && cell->hasHeightForWidth();
+    });
 }
 
 void ManagementTable::layoutRowCells(TableRow* row, int height)
@@ -1063,9 +1078,7 @@ void ManagementTable::relayout()
             int h = estimatedHeight();
             if (row != nullptr && row->index == index) {
                 h = autoHeightOf(row);
-                for (const QPointer<QWidget>& cell : row->cells) {
-                    widthDependent = widthDependent || (cell != nullptr && cell->hasHeightForWidth());
-                }
+                widthDependent = widthDependent || row->widthDependent;
                 builtTotal += h;
                 ++built;
             }

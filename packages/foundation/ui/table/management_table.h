@@ -199,6 +199,7 @@ private:
     int pendingRows_ = 0;
     int estimatedRowHeight_ = 0;
     quint64 heightStamp_ = 0;  // a new one whenever row heights must be measured anew
+    mutable std::vector<QString> keys_;  // the rows' keys of this sync, made when first asked
     std::optional<bool> colorsLight_;  // the look the table's palette was made for
 };
 

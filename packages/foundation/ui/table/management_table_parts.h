@@ -52,6 +52,7 @@ public:
     int measuredHeight = -1;  // the table's measure of this row, for measuredStamp
     quint64 measuredStamp = 0;
     quint64 placedStamp = ~quint64(0); // the heightStamp its cells were last placed at
+    bool widthDependent = false;       // some cell's height follows its width
     QPointer<QPropertyAnimation> slide;
 
 protected:
