@@ -25,7 +25,9 @@
 
 #include <nlohmann/json.hpp>
 
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -70,11 +72,22 @@ struct NoDrafts final : FinanceDraftStore {
     QCoro::Task<void> remove(QString) override { co_return; }
 };
 
-// Bytes the heap hands out now, large blocks included.
+// Bytes the heap hands out now, large blocks included (glibc only; 0 elsewhere).
 double heapMiB()
 {
+#if defined(__GLIBC__)
     const struct mallinfo2 info = mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
+}
+
+void trimHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 bool loadAll(FinanceFlowsViewModel* list, int count)
@@ -159,7 +172,7 @@ int main(int argc, char** argv)
         std::vector<double> phases[4];
         for (int run = 0; run < runs; ++run) {
             QApplication::processEvents();
-            malloc_trim(0);
+            trimHeap();
             const double before = heapMiB();
             const auto start = std::chrono::steady_clock::now();
             auto* view = new FinanceView(&model, new QLabel(QStringLiteral("收支流水")), {}, {}, {});
