@@ -122,7 +122,8 @@ private:
 
 // A dialog's content may set, as dynamic properties: "appDialogOwnSurface"
 // (true: it paints its own surface and shadow, the card paints none),
-// "appDialogInset" (its distance from the window's edges, 24 unless set) and
+// "appDialogInset" (its distance from the window's edges, 24 unless set),
+// "appDialogInsets" (a QMargins: one distance per edge, before the former) and
 // "appDialogFill" (true: it takes all the room within that distance).
 using AppDialogBuilder = std::function<QWidget*()>;
 
