@@ -3,8 +3,8 @@
 // opening. Each beside a plain kit baseline measured in the same run. Not a
 // test: run by hand.
 
-#include "finance/ui/finance_categories_view.h"
-#include "finance/ui/icon_selector.h"
+#include "finance/ui/catalogues/finance_categories_view.h"
+#include "finance/ui/catalogues/icon_selector.h"
 
 #include "foundation/core/api_client.h"
 #include "foundation/ui/table/management_table.h"

@@ -5,10 +5,10 @@
 
 #include "bench_timing.h"
 
-#include "finance/ui/flow_card.h"
+#include "finance/ui/ledger/flow_card.h"
 
-#include "finance/view_models/finance_flows_view_model.h"
-#include "finance/view_models/finance_view_model.h"
+#include "finance/view_models/ledger/finance_flows_view_model.h"
+#include "finance/view_models/ledger/finance_view_model.h"
 #include "foundation/core/api_client.h"
 
 #include "support/loopback_server.h"

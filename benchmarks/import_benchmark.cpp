@@ -6,10 +6,10 @@
 //   corvane_import_benchmark [runs]
 #include "bench_timing.h"
 
-#include "finance/data/finance_import_csv.h"
-#include "finance/data/finance_import_preparation.h"
-#include "finance/data/finance_import_sheet.h"
-#include "finance/data/xlsx_reader.h"
+#include "finance/data/statement_import/finance_import_csv.h"
+#include "finance/data/statement_import/finance_import_preparation.h"
+#include "finance/data/statement_import/finance_import_sheet.h"
+#include "finance/data/statement_import/xlsx_reader.h"
 #include "finance/models/finance_time.h"
 #include "foundation/core/zip_writer.h"
 

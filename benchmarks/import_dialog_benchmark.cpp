@@ -5,11 +5,11 @@
 
 #include "bench_timing.h"
 
-#include "finance/data/finance_import_sheet.h"
+#include "finance/data/statement_import/finance_import_sheet.h"
 #include "finance/data/repositories/remote_finance_repository.h"
 #include "finance/models/finance_time.h"
-#include "finance/ui/import_dialog.h"
-#include "finance/view_models/finance_import_view_model.h"
+#include "finance/ui/statement_import/import_dialog.h"
+#include "finance/view_models/statement_import/finance_import_view_model.h"
 
 #include "foundation/core/api_client.h"
 

@@ -3,6 +3,7 @@
 // fit a 16 ms frame. Run by hand, never by CTest.
 
 #include "projects/ui/plimo_configuration_editor.h"
+#include "projects/ui/plimo_route_node_card.h"
 
 #include "foundation/ui/field/app_text_field.h"
 

@@ -7,10 +7,10 @@
 //   corvane_xlsx_benchmark <out.xlsx> [runs]
 #include "bench_timing.h"
 
-#include "finance/data/xlsx_archive.h"
-#include "finance/data/xlsx_reader.h"
-#include "finance/data/xml_events.h"
-#include "finance/data/xml_scanner.h"
+#include "finance/data/statement_import/xlsx_archive.h"
+#include "finance/data/statement_import/xlsx_reader.h"
+#include "finance/data/statement_import/xml_events.h"
+#include "finance/data/statement_import/xml_scanner.h"
 #include "foundation/core/zip_writer.h"
 
 #include <QByteArray>

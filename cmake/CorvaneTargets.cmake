@@ -58,8 +58,14 @@ function(corvane_package name)
 endfunction()
 
 # One test program per test file, so a file under work never blocks the rest.
-# Files under tests/ui/ get a QApplication and link the widget target.
+# Files under tests/ui/ get a QApplication and link the widget target. A
+# package may group its tests in feature folders (tests/<feature>/ and
+# tests/<feature>/ui/); they share the package's helpers and tests/data/.
 function(corvane_test_dir dir prefix logic_libs ui_libs)
+  set(tests_root "${dir}")
+  if(ARGC GREATER 4)
+    set(tests_root "${ARGV4}")
+  endif()
   file(GLOB logic_tests CONFIGURE_DEPENDS "${dir}/*_test.cpp")
   file(GLOB ui_tests CONFIGURE_DEPENDS "${dir}/ui/*_test.cpp")
   file(GLOB logic_helpers CONFIGURE_DEPENDS "${dir}/*_fixture.cpp")
@@ -67,8 +73,8 @@ function(corvane_test_dir dir prefix logic_libs ui_libs)
     get_filename_component(base "${t}" NAME_WE)
     add_executable(${prefix}_${base} "${t}" ${logic_helpers})
     target_link_libraries(${prefix}_${base} PRIVATE ${logic_libs} corvane_test_support corvane_test_main_core)
-    target_include_directories(${prefix}_${base} PRIVATE "${dir}")
-    target_compile_definitions(${prefix}_${base} PRIVATE CORVANE_TEST_DATA_DIR="${dir}/data")
+    target_include_directories(${prefix}_${base} PRIVATE "${dir}" "${tests_root}")
+    target_compile_definitions(${prefix}_${base} PRIVATE CORVANE_TEST_DATA_DIR="${tests_root}/data")
     corvane_warnings(${prefix}_${base})
     gtest_discover_tests(${prefix}_${base} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
@@ -77,12 +83,23 @@ function(corvane_test_dir dir prefix logic_libs ui_libs)
     get_filename_component(base "${t}" NAME_WE)
     add_executable(${prefix}_ui_${base} "${t}")
     target_link_libraries(${prefix}_ui_${base} PRIVATE ${ui_libs} corvane_test_support corvane_test_main_gui Qt6::Test)
-    target_include_directories(${prefix}_ui_${base} PRIVATE "${dir}")
-    target_compile_definitions(${prefix}_ui_${base} PRIVATE CORVANE_TEST_DATA_DIR="${dir}/data")
+    target_include_directories(${prefix}_ui_${base} PRIVATE "${dir}" "${tests_root}")
+    target_compile_definitions(${prefix}_ui_${base} PRIVATE CORVANE_TEST_DATA_DIR="${tests_root}/data"
+      CORVANE_TEST_PICTURES_DIR="${PROJECT_BINARY_DIR}/test-pictures")
     corvane_warnings(${prefix}_ui_${base})
     gtest_discover_tests(${prefix}_ui_${base} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
+  if(tests_root STREQUAL dir)
+    file(GLOB features LIST_DIRECTORIES true "${dir}/*")
+    foreach(feature IN LISTS features)
+      get_filename_component(feature_name "${feature}" NAME)
+      if(IS_DIRECTORY "${feature}" AND NOT feature_name MATCHES "^(ui|data)$"
+         AND EXISTS "${feature}" AND NOT EXISTS "${feature}/CMakeLists.txt")
+        corvane_test_dir("${feature}" ${prefix} "${logic_libs}" "${ui_libs}" "${dir}")
+      endif()
+    endforeach()
+  endif()
 endfunction()
 
 function(corvane_package_tests)

@@ -1,8 +1,8 @@
 // Any bytes as a CSV statement: decoded, split and read by the sheet rules.
 // The only failures allowed are format failures with their message; row
 // problems must stay issues, never a crash, a hang or another exception.
-#include "finance/data/finance_import_csv.h"
-#include "finance/data/finance_import_sheet.h"
+#include "finance/data/statement_import/finance_import_csv.h"
+#include "finance/data/statement_import/finance_import_sheet.h"
 #include "finance/models/finance_time.h"
 #include "foundation/core/format_failure.h"
 

@@ -2,7 +2,7 @@
 // either fails with a format failure or reports events, and the events and
 // the verdict are the same as for the whole input in one piece. Never a
 // crash, a hang or an unbounded allocation.
-#include "finance/data/xml_scanner.h"
+#include "finance/data/statement_import/xml_scanner.h"
 #include "foundation/core/format_failure.h"
 
 #include <cstddef>

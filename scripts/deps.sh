@@ -9,6 +9,8 @@ CORVANE_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev nlohmann-json3-dev libicu-dev libzip-dev libphonenumber-dev
+  # Phrase readings for pinyin order (its dictionary is compiled in).
+  rime-data-pinyin-simp
   qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 gnome-keyring xvfb xauth fonts-noto-cjk

@@ -60,6 +60,18 @@ void ClientUpdateController::dispose()
     timer_->cancel();
 }
 
+bool announcesClientUpdate(const foundation::Json& data)
+{
+    const auto isText = [&](const char* key, const char* expected) {
+        if (!data.is_object()) {
+            return false;
+        }
+        const auto found = data.find(key);
+        return found != data.end() && found->is_string() && *found == expected;
+    };
+    return isText("platform", "windows") && isText("channel", "win-x64");
+}
+
 void ClientUpdateController::onEvent(const QString& name, const foundation::Json& data)
 {
     if (disposed_ || paused_) {
@@ -77,11 +89,7 @@ void ClientUpdateController::onEvent(const QString& name, const foundation::Json
             schedule();
         }
     } else if (name == QLatin1String("client.update")) {
-        const auto isText = [&](const char* key, const char* expected) {
-            const auto found = data.find(key);
-            return data.is_object() && found != data.end() && found->is_string() && *found == expected;
-        };
-        if (started() && isText("platform", "windows") && isText("channel", "win-x64")) {
+        if (started() && announcesClientUpdate(data)) {
             requestCheck();
         }
     }

@@ -19,6 +19,10 @@ namespace app {
 
 enum class ClientUpdateChoice { install, skip, later };
 
+// True when a "client.update" event's data announces a version for this
+// client: platform "windows" and channel "win-x64", both as texts.
+bool announcesClientUpdate(const foundation::Json& data);
+
 // Decides when the app asks the host for a newer client version, offers a
 // found version at most once per start of the program, and carries out the
 // user's answer. Failures of the host, the channel or the preferences during

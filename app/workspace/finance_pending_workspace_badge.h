@@ -2,7 +2,7 @@
 
 // The finance ledger's pending-flows count as a workspace badge.
 
-#include "finance/view_models/finance_pending_badge.h"
+#include "finance/view_models/ledger/finance_pending_badge.h"
 #include "workspace/module_registry.h"
 
 namespace app {

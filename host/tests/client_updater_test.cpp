@@ -196,9 +196,24 @@ TEST(ClientUpdaterTest, OneOperationAtATimeAndShutdownWinsOverAHeldDownload)
     EXPECT_FALSE(updater.check(feed, "win-x64", buffer.data(), buffer.size()));
 }
 
-TEST(ClientUpdaterTest, ProgressWithoutAFunctionIsIgnored)
+TEST(ClientUpdaterTest, AnInstallWithoutAProgressFunctionStillInstalls)
 {
+    FakeUpdateLibrary library;
+    library.percentages = {20, 150};
+    ClientUpdater updater(library);
+    EXPECT_TRUE(updater.downloadAndApply(feed, ClientUpdater::channel, "2.9.20", nullptr, nullptr));
+    EXPECT_EQ(library.applies, 1);
+    EXPECT_TRUE(library.allFreed());
+}
+
+TEST(ClientUpdaterTest, TheLibrarysProgressReachesTheRecordClampedTo100)
+{
+    ProgressLog log;
+    UpdateProgressRecord record{&ProgressLog::record, &log};
+    ClientUpdater::reportProgress(&record, 40);
+    ClientUpdater::reportProgress(&record, 250);
     UpdateProgressRecord empty;
     ClientUpdater::reportProgress(&empty, 50);
     ClientUpdater::reportProgress(nullptr, 50);
+    EXPECT_EQ(log.values, (std::vector<std::int64_t>{40, 100}));
 }

@@ -10,6 +10,8 @@ namespace {
 
 int liveCount = 0;
 bool registered = false;
+// Windows inside DestroyWindow: their class cannot be unregistered until it returns.
+int windowsBeingDestroyed = 0;
 SetWindowAttribute setAttribute = &DwmSetWindowAttribute;
 
 constexpr DWORD immersiveDarkMode = 20;  // DWMWA_USE_IMMERSIVE_DARK_MODE
@@ -30,10 +32,12 @@ void registerClassOnce()
     registered = true;
 }
 
+// The flag follows the system: a class that still has a window stays registered.
 void unregisterClass()
 {
-    UnregisterClassW(Win32Window::className, nullptr);
-    registered = false;
+    if (UnregisterClassW(Win32Window::className, GetModuleHandleW(nullptr)) != 0) {
+        registered = false;
+    }
 }
 
 void enableNonClientDpiScaling(HWND window)
@@ -124,9 +128,12 @@ void Win32Window::destroy()
     if (window_ != nullptr) {
         HWND window = window_;
         window_ = nullptr;
+        // Its WM_DESTROY comes back here while the window still exists.
+        ++windowsBeingDestroyed;
         DestroyWindow(window);
+        --windowsBeingDestroyed;
     }
-    if (liveCount == 0 && registered) {
+    if (liveCount == 0 && registered && windowsBeingDestroyed == 0) {
         unregisterClass();
     }
 }

@@ -8,6 +8,7 @@
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/dialog/dialog_controls.h"
+#include "support/test_pictures.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -86,7 +87,7 @@ TEST_F(ChangePasswordDialogTest, AWrongCurrentPasswordShowsTheServersMessageUnde
     ASSERT_TRUE(waitUntil([&] { return !session->busy(); }));
     testsupport::drainEvents();
     EXPECT_EQ(dialog->currentField()->shownError(), QStringLiteral("当前密码不正确"));
-    window.grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR", "/tmp") + "/change-password-dialog.png");
+    window.grab().save(testsupport::picturePath(QStringLiteral("change-password-dialog.png")));
     EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();  // shown in place, not toasted
     EXPECT_TRUE(session->signedIn());
     EXPECT_FALSE(opened->isReady());  // still open, with the input

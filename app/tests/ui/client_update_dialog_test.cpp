@@ -8,6 +8,7 @@
 #include "support/event_loop.h"
 #include "support/run_task.h"
 #include "support/virtual_timers.h"
+#include "support/test_pictures.h"
 
 #include <QDir>
 #include <QAbstractButton>
@@ -141,8 +142,8 @@ TEST_F(ClientUpdateDialogTest, LaysOutWideOrCompact)
     EXPECT_LT(later->x(), install->x());
     EXPECT_EQ(skip->y(), install->y());
     EXPECT_GE(install->height(), 40);
-    d->grab().save(QDir::temp().filePath(QStringLiteral("corvane-update-self.png")));
-    EXPECT_TRUE(QDir::temp().exists() && window.grab().save(QDir::temp().filePath(QStringLiteral("corvane-update-wide.png"))));
+    d->grab().save(testsupport::picturePath(QStringLiteral("corvane-update-self.png")));
+    EXPECT_TRUE(window.grab().save(testsupport::picturePath(QStringLiteral("corvane-update-wide.png"))));
 
     window.resize(360, 640);
     ASSERT_TRUE(waitUntil([&] { return d->isCompact(); }));
@@ -151,7 +152,7 @@ TEST_F(ClientUpdateDialogTest, LaysOutWideOrCompact)
     EXPECT_LT(install->y(), later->y());
     EXPECT_LT(later->y(), skip->y());
     EXPECT_EQ(install->width(), skip->width());
-    window.grab().save(QDir::temp().filePath(QStringLiteral("corvane-update-compact.png")));
+    window.grab().save(testsupport::picturePath(QStringLiteral("corvane-update-compact.png")));
 
     QTest::mouseClick(later, Qt::LeftButton);
     EXPECT_EQ(testsupport::runTask(std::move(shown)), ClientUpdateChoice::later);

@@ -4,7 +4,7 @@
 
 #include "dev_backend_app.h"
 
-#include "finance/ui/finance_categories_view.h"
+#include "finance/ui/catalogues/finance_categories_view.h"
 
 using testsupport::shownWidget;
 using testsupport::waitUntil;

@@ -5,8 +5,8 @@
 
 #include "dev_backend_app.h"
 
-#include "finance/ui/account_editor.h"
-#include "finance/ui/finance_channel_accounts_view.h"
+#include "finance/ui/catalogues/account_editor.h"
+#include "finance/ui/catalogues/finance_channel_accounts_view.h"
 #include "foundation/ui/button/labeled_switch.h"
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/table/management_table.h"

@@ -5,10 +5,10 @@
 
 #include "dev_backend_app.h"
 
-#include "finance/ui/cascade_picker.h"
-#include "finance/ui/finance_view.h"
-#include "finance/ui/flow_autocomplete.h"
-#include "finance/ui/flow_dialog.h"
+#include "finance/ui/catalogues/cascade_picker.h"
+#include "finance/ui/ledger/finance_view.h"
+#include "finance/ui/ledger/flow_autocomplete.h"
+#include "finance/ui/ledger/flow_dialog.h"
 
 #include "foundation/core/file_pickers.h"
 #include "foundation/ui/field/app_text_field.h"
@@ -18,6 +18,10 @@
 
 #include <QFile>
 #include <QKeyEvent>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <QTemporaryDir>
 
 using testsupport::shownWidget;
@@ -201,6 +205,85 @@ TEST_F(FinanceFlowEntryEndToEnd, AnOpenSheetKeepsItsDraftWhenTheWorkspaceCloses)
     };
     EXPECT_TRUE(waitUntil(written));
     testsupport::drainEvents(std::chrono::milliseconds(200));
+}
+
+// A new flow in flight while the user leaves the ledger for another module:
+// the page and the sheet's editor go before the server answers. The stored
+// flow must not come back as a draft (saving that again would record it
+// twice), and the pending count learns of it.
+TEST_F(FinanceFlowEntryEndToEnd, AFlowAcceptedAfterThePageWentLeavesNoDraft)
+{
+    const testsupport::Responder submissions = server.route("PUT", "/api/finance/flows/submissions");
+    ASSERT_TRUE(submissions);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    server.on("PUT", "/api/finance/flows/submissions", [submissions, release](const testsupport::RecordedRequest& r) {
+        for (int i = 0; i < 1000 && !*release; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return submissions(r);
+    });
+    const QString title = QStringLiteral("离开页面时提交的绿植租摆");
+    const auto drafted = [this, title] {
+        for (auto it = preferences->values.cbegin(); it != preferences->values.cend(); ++it) {
+            if (it.value().toString().contains(title)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto stored = [this, title] {
+        int count = 0;
+        for (const auto& flow : testsupport::devLedger(backend).flows()) {
+            count += flow["title"] == title.toStdString();
+        }
+        return count;
+    };
+
+    start();
+    signIn(testsupport::DevBackend::kDemoAccount);
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("menu-MENU:财务收支"), QStringLiteral("finance-view")));
+    QCoro::connect(page()->_create(QStringLiteral("OUTCOME")), root, [] {});
+    ASSERT_TRUE(waitUntil([] { return sheet() != nullptr; })) << toast().toStdString();
+    ASSERT_TRUE(waitUntil([] { return !sheet()->state().categoryTree().categoriesById().isEmpty(); }));
+    type(input(QStringLiteral("标题")), title);
+    type(input(QStringLiteral("金额（元）")), QStringLiteral("120.00"));
+    type(input(QStringLiteral("支付时间")), QStringLiteral("20260105093000"));
+    choose(QStringLiteral("finance-channel-picker"), QStringLiteral("BANK"));
+    const auto office = sheet()->state().categoryTree().byCode(QStringLiteral("OFFICE"));
+    ASSERT_TRUE(office);
+    choose(QStringLiteral("finance-category-picker"), office->id.value());
+    type(input(QStringLiteral("finance-flow-account-payer_account")), QStringLiteral("6222021234567890123"));
+    type(input(QStringLiteral("finance-flow-account-payee_name")), QStringLiteral("苏州青禾园艺有限公司"));
+    click(shownWidget(QStringLiteral("finance-form-save")));
+    ASSERT_TRUE(waitUntil([this] { return server.requestsTo("/api/finance/flows/submissions").size() == 1; }))
+        << toast().toStdString();
+    ASSERT_TRUE(waitUntil(drafted));  // written before sending, in case the outcome stays unknown
+
+    // Away to another module while the answer is held.
+    QWidget* menu = shownWidget(QStringLiteral("menu-MENU:系统管理"));
+    ASSERT_NE(menu, nullptr);
+    click(menu);
+    chooseModule(QStringLiteral("部门职位"));
+    ASSERT_TRUE(waitUntil([] {
+        const QWidgetList all = QApplication::allWidgets();
+        return std::none_of(all.begin(), all.end(), [](QWidget* w) {
+            return qobject_cast<finance::FinanceView*>(w) != nullptr || qobject_cast<finance::FlowDialog*>(w) != nullptr;
+        });
+    }));
+    const std::size_t counted = server.requestsTo("/api/finance/flows/pending-summary").size();
+    *release = true;
+
+    ASSERT_TRUE(waitUntil([&] { return stored() == 1 && !drafted(); }));
+    EXPECT_TRUE(waitUntil([&] { return server.requestsTo("/api/finance/flows/pending-summary").size() > counted; }));
+
+    // The next sheet starts empty.
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("menu-MENU:财务收支"), QStringLiteral("finance-view")));
+    QCoro::connect(page()->_create(QStringLiteral("OUTCOME")), root, [] {});
+    ASSERT_TRUE(waitUntil([] { return sheet() != nullptr; })) << toast().toStdString();
+    testsupport::drainEvents(std::chrono::milliseconds(100));
+    EXPECT_EQ(shownWidget(QStringLiteral("finance-draft-restored")), nullptr);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(server.requestsTo("/api/finance/flows/submissions").size(), 1u);
 }
 
 // The catalogue pages are not in the sidebar: a user reaches them from the

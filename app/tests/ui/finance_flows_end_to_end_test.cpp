@@ -5,12 +5,12 @@
 
 #include "dev_backend_app.h"
 
-#include "finance/ui/finance_view.h"
-#include "finance/ui/flow_detail_dialog.h"
-#include "finance/ui/flow_dialog.h"
-#include "finance/ui/proof_preview_tile.h"
-#include "finance/ui/trend_card.h"
-#include "finance/ui/trend_plot.h"
+#include "finance/ui/ledger/finance_view.h"
+#include "finance/ui/ledger/flow_detail_dialog.h"
+#include "finance/ui/ledger/flow_dialog.h"
+#include "finance/ui/ledger/proof_preview_tile.h"
+#include "finance/ui/ledger/trend_card.h"
+#include "finance/ui/ledger/trend_plot.h"
 #include "finance/models/finance_time.h"
 #include "finance/tests/leaf_category.h"
 

@@ -5,9 +5,9 @@
 
 #include "dev_backend_app.h"
 
-#include "finance/tests/import_fixture.h"
-#include "finance/ui/finance_view.h"
-#include "finance/ui/import_dialog.h"
+#include "finance/tests/statement_import/import_fixture.h"
+#include "finance/ui/ledger/finance_view.h"
+#include "finance/ui/statement_import/import_dialog.h"
 
 #include "foundation/core/file_pickers.h"
 #include "foundation/ui/button/app_button.h"

@@ -23,6 +23,7 @@
 #include "support/signed_in_session.h"
 #include "support/virtual_timers.h"
 #include "support/typing.h"
+#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -403,7 +404,7 @@ TEST_F(LoginFixture, PicturesAtTwoSizesAndBothLooks)
                                      .arg(size.width())
                                      .arg(size.height())
                                      .arg(light ? QStringLiteral("light") : QStringLiteral("dark"));
-            EXPECT_TRUE(window->grab().save(QDir::temp().filePath(name)));
+            EXPECT_TRUE(window->grab().save(testsupport::picturePath(name)));
             // The screen keeps its own light look; the sign-in step fits even the
             // smallest window, and the longer activation step scrolls there.
             EXPECT_EQ(view->grab().toImage().pixelColor(2, 2).rgb(), QColor::fromRgba(LoginView::gradientTop).rgb());

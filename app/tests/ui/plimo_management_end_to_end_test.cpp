@@ -11,6 +11,7 @@
 #include "foundation/ui/table/management_table.h"
 
 #include "support/dev_backend_projects.h"
+#include "support/test_pictures.h"
 
 using testsupport::shownWidget;
 using testsupport::waitUntil;
@@ -64,5 +65,5 @@ TEST_F(PlimoManagementEndToEnd, OpensFromTheSidebarAndDeletesAChain)
     }));
     ASSERT_TRUE(waitUntil([&] { return chains->data() && chains->data()->total == 2 && !chains->mutating(); }));
     EXPECT_EQ(server.requestsTo("/api/projects/plimo/route-chains/2003/delete").size(), 1u);
-    window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR", QStringLiteral("/tmp")) + "/plimo-end-to-end.png");
+    window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR", testsupport::picturePath(QString())) + "/plimo-end-to-end.png");
 }

@@ -6,6 +6,7 @@
 
 #include "foundation/ui/feedback/app_count_badge.h"
 #include "foundation/ui/theme/workspace_appearance.h"
+#include "support/test_pictures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,7 +76,7 @@ TEST(SidebarScreenshot, ProfileNavigationBadgesAndRolesInBothLooks)
     const QMap<QString, int> badges{{QStringLiteral("MENU:财务收支"), 12}, {QStringLiteral("MENU:增长营销"), 3},
                                     {QStringLiteral("MENU:用户管理"), 1234}};
     const QString dir = qEnvironmentVariableIsSet("CORVANE_GRAB_DIR") ? qEnvironmentVariable("CORVANE_GRAB_DIR")
-                                                                       : QDir::tempPath();
+                                                                       : testsupport::picturePath(QString());
     for (const bool light : {true, false}) {
         Box box(light);
         foundation::WorkspaceAppearance(light).applyTo(&box);

@@ -6,6 +6,7 @@
 
 #include "authorization/workspace_modules.h"
 #include "support/event_loop.h"
+#include "support/test_pictures.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -218,7 +219,7 @@ TEST_F(WorkspaceModulePagesTest, TheAppAsBuiltTodayShowsThePlaceholderForEveryMo
             page->resize(700, 400);
             page->show();
             testsupport::drainEvents();
-            page->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR", "/tmp") + "/module-placeholder.png");
+            page->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR", testsupport::picturePath(QString())) + "/module-placeholder.png");
         }
     }
 }

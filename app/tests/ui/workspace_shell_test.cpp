@@ -15,6 +15,7 @@
 #include "support/loopback_server.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
+#include "support/test_pictures.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -383,7 +384,7 @@ TEST_F(WorkspaceShellTest, LooksRightInBothThemes)
     withRoles->staffNo = "CV-0042";
     inputs.access = withRoles;
     shell->setInputs(inputs);
-    const QString dir = qEnvironmentVariable("CORVANE_GRAB_DIR", "/tmp");
+    const QString dir = qEnvironmentVariable("CORVANE_GRAB_DIR", testsupport::picturePath(QString()));
     progress.set(65);
     testsupport::drainEvents();
     EXPECT_TRUE(shell->grab().save(dir + "/workspace-shell-light.png"));

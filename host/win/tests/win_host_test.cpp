@@ -124,6 +124,13 @@ HRESULT WINAPI recordAttribute(HWND, DWORD attribute, LPCVOID value, DWORD size)
     return S_OK;
 }
 
+bool systemKnowsClass()
+{
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof(info);
+    return GetClassInfoExW(GetModuleHandleW(nullptr), Win32Window::className, &info) != 0;
+}
+
 void pump()
 {
     MSG message;
@@ -287,9 +294,22 @@ TEST_F(WinHostTest, TheClassLivesAsLongAsAnyWindowObject)
             EXPECT_EQ(Win32Window::liveWindows(), 2);
         }
         EXPECT_TRUE(Win32Window::classRegistered());
+        EXPECT_TRUE(systemKnowsClass());
     }
     EXPECT_EQ(Win32Window::liveWindows(), 0);
     EXPECT_FALSE(Win32Window::classRegistered());
+    // The system's own record, not only our flag: the class is gone with the last window.
+    EXPECT_FALSE(systemKnowsClass());
+
+    // A window closed by the user is gone before its object; the class goes with the object.
+    {
+        HostWindow closed(engine, EngineProject{}, updater, feed);
+        ASSERT_TRUE(closed.create(L"Corvane", POINT{10, 10}, SIZE{300, 200}));
+        SendMessageW(closed.windowHandle(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(closed.windowHandle(), nullptr);
+        EXPECT_TRUE(systemKnowsClass());
+    }
+    EXPECT_FALSE(systemKnowsClass());
 }
 
 TEST_F(WinHostTest, WithoutAnEngineTheWindowIsNotCreated)

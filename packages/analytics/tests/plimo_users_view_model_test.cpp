@@ -236,6 +236,10 @@ TEST(PaymentMenu, PinyinOrderDuplicatesAndTheAllName)
          {sku("Z", "钻石"), sku("V", "VIP"), sku("L", "绿卡")},
          {{"", "全部付费记录"}, {"L", "绿卡"}, {"V", "VIP"}, {"Z", "钻石"}}},
         // In sorted order: 丙 (bing) first, 甲 (jia) last.
+        // Read character by character: huiji, xingzhang, yinxing, zhangcheng.
+        {"phrases sort by their own readings",
+         {sku("Y", "银行"), sku("C", "长城"), sku("K", "会计"), sku("H", "行长")},
+         {{"", "全部付费记录"}, {"C", "长城"}, {"H", "行长"}, {"K", "会计"}, {"Y", "银行"}}},
         {"one code twice keeps the first place and the last label",
          {sku("A", "甲"), sku("B", "乙"), sku("A", "丙")},
          {{"", "全部付费记录"}, {"A", "甲"}, {"B", "乙"}}},

@@ -707,8 +707,7 @@ QWidget* DetailDialog::buildOrders(const PlimoUserDetail& detail)
     table.cellBuilder = [self, orders](int row, int column, QWidget*) -> QWidget* {
         const UserOrder& order = orders[static_cast<std::size_t>(row)];
         if (column == 0) {
-            QString text = order.description;
-            text.remove(QStringLiteral(" ×1"));
+            const QString text = orderItemsText(order.description);
             auto* l = label(text);
             l->setToolTip(text);
             return l;

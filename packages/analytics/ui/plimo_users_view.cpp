@@ -272,9 +272,7 @@ bool refunded(const QString& status)
 
 QString paymentSummary(const UserOrder& order)
 {
-    static const QRegularExpression single(QStringLiteral(" ×1(?=、|$)"));
-    QString text = order.description;
-    text.remove(single);
+    QString text = orderItemsText(order.description);
     text += QStringLiteral("：") + compactMoney(static_cast<double>(order.amountCent));
     if (refunded(order.status)) {
         QString channel;

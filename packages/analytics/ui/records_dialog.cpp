@@ -15,6 +15,7 @@
 #include "foundation/ui/theme/app_theme.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -51,6 +52,22 @@ QWidget* inputImage(const PlimoAiImage& image)
     }
     auto* picture = new foundation::RetryingNetworkImage;
     picture->setFit(foundation::ImageFit::Contain);
+    // A grey block while it loads, the missing-picture drawing once its retries failed.
+    picture->setFramePainter([picture](QPainter& painter, const QRect& box, const QImage* shown) {
+        if (shown != nullptr) {
+            return;
+        }
+        QColor grey = picture->palette().color(QPalette::WindowText);
+        grey.setAlphaF(0.09);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(grey);
+        painter.drawRoundedRect(QRectF(box), 3, 3);
+    });
+    picture->setErrorPainter([](QPainter& painter, const QRect& box) {
+        const QRect mark(box.center() - QPoint(21, 21), QSize(42, 42));
+        aiMissingPictureIcon(QColor(0x90, 0x93, 0x99), 42).paint(&painter, mark);
+    });
     picture->setSource(*image.url);
     layout->addWidget(picture);
     return tile;

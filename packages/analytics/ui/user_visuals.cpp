@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace analytics {
@@ -60,6 +61,14 @@ AssetCache& assetCache()
 
 } // namespace
 
+QString orderItemsText(const QString& description)
+{
+    static const QRegularExpression single(QStringLiteral(" ×1(?=、|$)"));
+    QString text = description;
+    text.remove(single);
+    return text;
+}
+
 QString userAssetPath(const QString& name)
 {
     return QStringLiteral(":/images/users_") + name + QStringLiteral(".png");
@@ -104,20 +113,22 @@ void UserMarriageBadge::setStatus(const std::optional<QString>& status)
     }
     setText(look->label);
     background_ = look->background;
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, look->text);
-    setPalette(p);
+    text_ = look->text;
+    update();
 }
 
-void UserMarriageBadge::paintEvent(QPaintEvent* event)
+void UserMarriageBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(background_);
     painter.drawRoundedRect(rect(), 2, 2);
-    painter.end();
-    QLabel::paintEvent(event);
+    // The text colour belongs to the fill, not to the look: the look's palette,
+    // which every widget under it is given, would paint white on the light fills.
+    painter.setPen(text_);
+    painter.setFont(font());
+    painter.drawText(contentsRect(), Qt::AlignCenter, text());
 }
 
 UserIdentity::UserIdentity(const PlimoUser& user, QWidget* parent) : QWidget(parent)

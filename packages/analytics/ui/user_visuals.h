@@ -23,6 +23,10 @@ QString userAssetPath(const QString& name);
 // The picture, as wide and as high as `width`, scaled to fit.
 QPixmap userAsset(const QString& name, int width = 24);
 
+// An order's items as listed ("会员月卡 ×12、加速包"): a single piece shows no
+// count, so only a " ×1" that ends an item is dropped.
+QString orderItemsText(const QString& description);
+
 // The coloured label of a marriage status; hidden (taking no space) for an
 // unknown status or none.
 class UserMarriageBadge : public QLabel {
@@ -36,6 +40,7 @@ protected:
 
 private:
     QColor background_;
+    QColor text_;
 };
 
 class UserIdentity : public QWidget {

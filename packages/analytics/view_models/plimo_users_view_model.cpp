@@ -1,86 +1,17 @@
 #include "analytics/view_models/plimo_users_view_model.h"
 #include "foundation/core/detached_task.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/translit.h>
-#include <unicode/uscript.h>
+#include "foundation/core/pinyin.h"
 
 #include <QPointer>
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <set>
 
 namespace analytics {
 
 namespace {
-
-icu::UnicodeString toIcu(const QString& text)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
-}
-
-QString fromIcu(const icu::UnicodeString& text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
-
-bool isHan(UChar32 c)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    return uscript_getScript(c, &status) == USCRIPT_HAN && U_SUCCESS(status);
-}
-
-// Reads one run of Chinese characters, with phrase readings; traditional
-// characters are read as their simplified forms.
-QString readRun(const icu::UnicodeString& run)
-{
-    static std::mutex mutex;
-    static std::unique_ptr<icu::Transliterator> reader = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
-            icu::UnicodeString::fromUTF8("Traditional-Simplified; Han-Latin"), UTRANS_FORWARD, status));
-        return U_SUCCESS(status) ? std::move(t) : nullptr;
-    }();
-    icu::UnicodeString text(run);
-    {
-        std::lock_guard lock(mutex);
-        if (reader) {
-            reader->transliterate(text);
-        }
-    }
-    // ü becomes v before the tone marks go, so lǘ stays lv.
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(text, status) : text;
-    QString out;
-    const int32_t n = decomposed.countChar32();
-    int32_t i = 0;
-    for (int32_t k = 0; k < n; ++k) {
-        const UChar32 c = decomposed.char32At(i);
-        i = decomposed.moveIndex32(i, 1);
-        if (c == U'u' || c == U'U') {
-            const UChar32 next = i < decomposed.length() ? decomposed.char32At(i) : 0;
-            if (next == 0x0308) {
-                out += c == U'u' ? QChar(u'v') : QChar(u'V');
-                continue;
-            }
-        }
-        if (c >= 0x0300 && c <= 0x036F) {
-            continue;
-        }
-        if (c == U' ') {
-            continue;  // syllables join without a separator
-        }
-        if (isHan(c)) {
-            out += QChar(u' ');  // no known reading
-            continue;
-        }
-        out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-    }
-    return out;
-}
 
 // A free coroutine, so no lambda capture has to outlive its call.
 QCoro::Task<PaymentMenu> loadPaymentMenu(PlimoUsersRepository* repository)
@@ -92,28 +23,7 @@ QCoro::Task<PaymentMenu> loadPaymentMenu(PlimoUsersRepository* repository)
 
 QString pinyinKey(const QString& name)
 {
-    const icu::UnicodeString text = toIcu(name.trimmed());
-    QString key;
-    icu::UnicodeString run;
-    const auto flush = [&] {
-        if (!run.isEmpty()) {
-            key += readRun(run);
-            run.remove();
-        }
-    };
-    for (int32_t i = 0; i < text.length();) {
-        const UChar32 c = text.char32At(i);
-        const int32_t next = text.moveIndex32(i, 1);
-        if (isHan(c)) {
-            run.append(c);
-        } else {
-            flush();
-            key += fromIcu(text.tempSubStringBetween(i, next));
-        }
-        i = next;
-    }
-    flush();
-    return key.toLower();
+    return foundation::pinyinReading(name.trimmed()).toLower();
 }
 
 PaymentMenu paymentItems(const std::vector<PaymentSku>& items)

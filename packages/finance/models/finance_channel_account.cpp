@@ -43,6 +43,7 @@ QString FinanceChannelAccount::label() const
 PaymentSyncAccount PaymentSyncAccount::fromJson(const Json& object)
 {
     auto id = readId(object, "id");
+    auto channelAccountId = readOptionalId(object, "channel_account_id");
     auto merchantId = readText(object, "merchant_id");
     readText(object, "merchant_name");
     auto appId = readTextOrEmpty(object, "app_id");
@@ -58,7 +59,7 @@ PaymentSyncAccount PaymentSyncAccount::fromJson(const Json& object)
     const bool autoSync = foundation::jsonBool(object, "auto_sync");
     const bool autoReceipt = readTrueFlag(object, "auto_receipt");
     auto updatedAt = readText(object, "updated_at");
-    return PaymentSyncAccount{std::move(id),        std::move(merchantId), std::move(appId),
+    return PaymentSyncAccount{std::move(id),        std::move(channelAccountId), std::move(merchantId), std::move(appId),
                               std::move(serialNo),  std::move(publicKeyId), std::move(configured),
                               autoSync,             autoReceipt,           std::move(updatedAt)};
 }

@@ -43,6 +43,7 @@ struct FinanceChannelAccount {
 // no key material: `configuredFiles` names what the server holds.
 struct PaymentSyncAccount {
     DomainId id{QStringLiteral("1")};
+    std::optional<DomainId> channelAccountId;  // the account the settings belong to
     QString merchantId;
     QString appId;
     QString serialNo;

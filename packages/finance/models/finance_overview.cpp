@@ -97,4 +97,54 @@ FinanceImportJobStatus FinanceImportJobStatus::fromJson(const Json& object)
     return status;
 }
 
+namespace {
+
+// An event field read as text: strings as they are, integers in decimal,
+// any other number as JSON writes it (so it never parses as an integer).
+std::optional<QString> eventText(const Json& data, const char* key)
+{
+    if (!data.is_object()) {
+        return std::nullopt;
+    }
+    const auto found = data.find(key);
+    if (found == data.end()) {
+        return std::nullopt;
+    }
+    if (found->is_string()) {
+        return QString::fromStdString(found->get<std::string>());
+    }
+    if (found->is_number()) {
+        return QString::fromStdString(found->dump());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> integerOf(const std::optional<QString>& text)
+{
+    if (!text) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qlonglong value = text->toLongLong(&ok);
+    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<FinanceImportProgressEvent> FinanceImportProgressEvent::fromEvent(const foundation::SseEvent& event)
+{
+    const bool rows = event.name == QStringLiteral("finance.import.progress");
+    const bool proofs = event.name == QStringLiteral("finance.import.proof.progress");
+    if (!rows && !proofs) {
+        return std::nullopt;
+    }
+    const auto jobId = eventText(event.data, "jobId");
+    const auto position = integerOf(eventText(event.data, "position"));
+    const auto total = integerOf(eventText(event.data, "total"));
+    if (!jobId || !position || !total) {
+        return std::nullopt;
+    }
+    return FinanceImportProgressEvent{*jobId, proofs, *position, *total};
+}
+
 } // namespace finance

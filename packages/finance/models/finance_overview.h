@@ -1,6 +1,7 @@
 #pragma once
 
 #include "finance/models/finance_reading.h"
+#include "foundation/core/sse/sse_event.h"
 
 #include <QList>
 #include <QString>
@@ -83,6 +84,21 @@ struct FinanceImportJobStatus {
     static FinanceImportJobStatus fromJson(const Json& object);
 
     friend bool operator==(const FinanceImportJobStatus&, const FinanceImportJobStatus&) = default;
+};
+
+// A progress event of an import job: rows stored ("finance.import.progress")
+// or proofs uploaded ("finance.import.proof.progress"). None for any other
+// event and for one without a job id, position or total that reads as an
+// integer (strings in decimal or JSON integers).
+struct FinanceImportProgressEvent {
+    QString jobId;
+    bool proofs = false;
+    std::int64_t position = 0;
+    std::int64_t total = 0;
+
+    static std::optional<FinanceImportProgressEvent> fromEvent(const foundation::SseEvent& event);
+
+    friend bool operator==(const FinanceImportProgressEvent&, const FinanceImportProgressEvent&) = default;
 };
 
 } // namespace finance

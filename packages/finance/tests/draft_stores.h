@@ -3,7 +3,7 @@
 // Draft stores for tests: one that keeps nothing, and one that keeps drafts
 // in memory and can be told to fail.
 
-#include "finance/view_models/finance_draft_store.h"
+#include "finance/view_models/ledger/finance_draft_store.h"
 
 #include <QString>
 

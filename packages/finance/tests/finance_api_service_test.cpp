@@ -1,4 +1,4 @@
-#include "finance/data/finance_targets.h"
+#include "finance/data/ledger/finance_targets.h"
 #include "finance/data/services/finance_api_service.h"
 
 #include "foundation/core/api_failure.h"

@@ -93,11 +93,12 @@ TEST(FinanceChannelAccount, RefusesMalformedObjects)
 
 TEST(PaymentSyncAccount, ReadsSettingsAndConfiguredFiles)
 {
-    const Json base = Json::parse(R"({"id":"9","merchant_id":"2088","merchant_name":"某某","app_id":null,
+    const Json base = Json::parse(R"({"id":"9","channel_account_id":"8101","merchant_id":"2088","merchant_name":"某某","app_id":null,
         "credential_status":{"app_private_key":true,"app_public_key_certificate":false,
         "alipay_root_certificate":"true","alipay_public_key_certificate":true},
         "auto_sync":false,"auto_receipt":true,"updated_at":"v1"})");
     const auto s = PaymentSyncAccount::fromJson(base);
+    EXPECT_EQ(s.channelAccountId, foundation::DomainId(u("8101")));
     EXPECT_EQ(s.appId, QString());
     EXPECT_EQ(s.serialNo, QString());
     EXPECT_EQ(s.configuredFiles, (QStringList{u("app_private_key"), u("alipay_public_key_certificate")}));

@@ -1,11 +1,11 @@
 #include "finance/ui/finance_feature.h"
 
-#include "finance/ui/finance_categories_view.h"
-#include "finance/ui/finance_channel_accounts_view.h"
-#include "finance/view_models/finance_channel_accounts_view_model.h"
-#include "finance/ui/finance_view.h"
-#include "finance/view_models/finance_categories_view_model.h"
-#include "finance/view_models/finance_view_model.h"
+#include "finance/ui/catalogues/finance_categories_view.h"
+#include "finance/ui/catalogues/finance_channel_accounts_view.h"
+#include "finance/view_models/catalogues/finance_channel_accounts_view_model.h"
+#include "finance/ui/ledger/finance_view.h"
+#include "finance/view_models/catalogues/finance_categories_view_model.h"
+#include "finance/view_models/ledger/finance_view_model.h"
 
 #include "workspace/draft_store.h"
 #include "workspace/ui/workspace_module_navigation.h"

@@ -61,7 +61,6 @@ DetailsDialog::DetailsDialog(MarketingDetailViewModel* model, QWidget* parent) :
 {
     const bool orders = model->user().has_value();
     setObjectName(orders ? QStringLiteral("marketing-orders-dialog") : QStringLiteral("marketing-invitees-dialog"));
-    resize(windowSpan(parent, true, 80, 1150), windowSpan(parent, false, 80, 720));
     setMinimumSize(640, 420);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -85,6 +84,12 @@ DetailsDialog::DetailsDialog(MarketingDetailViewModel* model, QWidget* parent) :
         model, [this](const MarketingDetailPage& page, QWidget* previous) { return build(page, previous); });
     layout->addWidget(body_, 1);
     connect(model, &DisposeGuard::changed, this, &DetailsDialog::sync);
+}
+
+QSize DetailsDialog::sizeHint() const
+{
+    // The dialog layer sizes a dialog by its hint; the tables' own hints would make it too small.
+    return {windowSpan(this, true, 80, 1150), windowSpan(this, false, 80, 720)};
 }
 
 void DetailsDialog::sync()
@@ -229,7 +234,6 @@ WithdrawRequestsDialog::WithdrawRequestsDialog(std::shared_ptr<MarketingWithdraw
     : QWidget(parent), model_(std::move(model))
 {
     setObjectName(QStringLiteral("marketing-withdraw-requests-dialog"));
-    resize(windowSpan(parent, true, 80, 900), windowSpan(parent, false, 80, 560));
     setMinimumSize(640, 360);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -260,6 +264,11 @@ WithdrawRequestsDialog::WithdrawRequestsDialog(std::shared_ptr<MarketingWithdraw
     layout->addWidget(stackHost, 1);
     connect(model_.get(), &DisposeGuard::changed, this, &WithdrawRequestsDialog::sync);
     sync();
+}
+
+QSize WithdrawRequestsDialog::sizeHint() const
+{
+    return {windowSpan(this, true, 80, 900), windowSpan(this, false, 80, 560)};
 }
 
 WithdrawRequestsDialog::~WithdrawRequestsDialog()

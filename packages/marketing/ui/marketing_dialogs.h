@@ -26,6 +26,9 @@ class DetailsDialog final : public QWidget {
 public:
     explicit DetailsDialog(MarketingDetailViewModel* model, QWidget* parent = nullptr);
     QCoro::Task<void> showOrders(Invitee invitee);
+    // The window less 80 each way, at most 1150 by 720, whatever the rows need.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
 
 private:
     void sync();
@@ -55,6 +58,9 @@ public:
     MarketingWithdrawRequestsViewModel* model() const { return model_.get(); }
     QCoro::Task<void> reject(KolWithdrawRequest request);
     QCoro::Task<void> decide(KolWithdrawRequest request, bool approve, std::optional<QString> reason);
+    // The window less 80 each way, at most 900 by 560, whatever the rows need.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
 
 protected:
     void showEvent(QShowEvent* event) override;

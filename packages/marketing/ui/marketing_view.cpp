@@ -21,9 +21,13 @@
 #include "foundation/ui/table/management_toolbar.h"
 #include "foundation/ui/table/table_pagination.h"
 #include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/theme/kit_colors.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
@@ -417,6 +421,95 @@ QCoro::Task<void> MarketingView::withdraw(Kol kol)
     co_await showAppDialog<bool>(this, [requests] { return new WithdrawRequestsDialog(requests); });
 }
 
+namespace {
+
+// One candidate of the add dialog: a radio mark, the nickname and under it the
+// user ID, both lines whole; the chosen row is highlighted.
+class CandidateRow final : public QAbstractButton {
+public:
+    CandidateRow(const KolCandidate& candidate, bool chosen)
+        : nickname_(candidate.nickname), id_(QStringLiteral("用户 ID：") + candidate.userId.value())
+    {
+        setObjectName(QStringLiteral("candidate-") + candidate.userId.value());
+        setText(nickname_ + QLatin1Char('\n') + id_);
+        setAccessibleName(nickname_ + QStringLiteral("，") + id_);
+        setCheckable(true);
+        setChecked(chosen);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int text = std::max(QFontMetrics(nameFont()).horizontalAdvance(nickname_),
+                                  QFontMetrics(idFont()).horizontalAdvance(id_));
+        return {kTextLeft + text + kSide, 56};
+    }
+    QSize minimumSizeHint() const override { return {kTextLeft + kSide, 56}; }
+
+protected:
+    // The mark follows the model's choice, not the click: the list is rebuilt when it changes.
+    void nextCheckState() override {}
+    void paintEvent(QPaintEvent*) override
+    {
+        const KitColors colors = kitColors(this);
+        const QColor accent = QColor::fromRgba(StatusColors::primary);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled()) {
+            painter.setOpacity(0.5);
+        }
+        const QRectF box = QRectF(rect()).adjusted(0, 1, 0, -1);
+        if (isChecked() || underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(isChecked() ? withAlpha(accent, kitIsLight(this) ? 0.12 : 0.3)
+                                         : withAlpha(colors.text, 0.05));
+            painter.drawRoundedRect(box, 6, 6);
+        }
+        const QRectF mark(kSide, (height() - 16) / 2.0, 16, 16);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(isChecked() ? accent : withAlpha(colors.text, 0.55), 1.2));
+        painter.drawEllipse(mark.adjusted(0.5, 0.5, -0.5, -0.5));
+        if (isChecked()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(accent);
+            painter.drawEllipse(mark.center(), 4.5, 4.5);
+        }
+        const int textWidth = std::max(0, width() - kTextLeft - kSide);
+        const QFontMetrics name(nameFont());
+        const QFontMetrics id(idFont());
+        const int top = (height() - name.height() - 2 - id.height()) / 2;
+        painter.setPen(colors.text);
+        painter.setFont(nameFont());
+        painter.drawText(QRect(kTextLeft, top, textWidth, name.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         name.elidedText(nickname_, Qt::ElideRight, textWidth));
+        painter.setPen(colors.mutedText);
+        painter.setFont(idFont());
+        painter.drawText(QRect(kTextLeft, top + name.height() + 2, textWidth, id.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, id.elidedText(id_, Qt::ElideRight, textWidth));
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+
+private:
+    static constexpr int kSide = 12;
+    static constexpr int kTextLeft = kSide + 16 + 12;
+    static QFont nameFont() { return AppTheme::font(14); }
+    static QFont idFont() { return AppTheme::font(12); }
+
+    QString nickname_;
+    QString id_;
+};
+
+} // namespace
 
 class AddDialog::Parts {
 public:
@@ -460,10 +553,20 @@ AddDialog::AddDialog(MarketingCandidateViewModel* model, Submit submit, QWidget*
     layout->addWidget(parts_->loading, 1);
     parts_->body = new ResourceBody(model, [this](QWidget* previous) -> QWidget* {
         if (previous == nullptr) {
-            previous = new QWidget;
-            parts_->rows = new QVBoxLayout(previous);
+            // A page of candidates may be taller than the dialog: the list scrolls, its rows keep their height.
+            auto* scroll = new QScrollArea;
+            scroll->setObjectName(QStringLiteral("kol-candidate-list"));
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->viewport()->setAutoFillBackground(false);
+            auto* list = new QWidget;
+            list->setAutoFillBackground(false);
+            parts_->rows = new QVBoxLayout(list);
             parts_->rows->setContentsMargins(0, 0, 0, 0);
             parts_->rows->setSpacing(0);
+            scroll->setWidget(list);
+            previous = scroll;
         }
         return previous;
     });
@@ -517,20 +620,13 @@ void AddDialog::sync()
         if (const auto page = model_->data()) {
             for (const KolCandidate& candidate : page->items) {
                 const bool selected = model_->selected() && model_->selected()->userId == candidate.userId;
-                auto* row = AppButton::textButton(QString());
-                row->setObjectName(QStringLiteral("candidate-") + candidate.userId.value());
-                row->setCheckable(true);
-                row->setChecked(selected);
-                row->setText((selected ? QStringLiteral("◉  ") : QStringLiteral("○  ")) + candidate.nickname +
-                             QStringLiteral("\n     用户 ID：") + candidate.userId.value());
-                row->setMinimumHeight(52);
-                if (!mutating) {
-                    row->setOnPressed([this, candidate] {
-                        if (model_) {
-                            model_->select(candidate);
-                        }
-                    });
-                }
+                auto* row = new CandidateRow(candidate, selected);
+                row->setEnabled(!mutating);
+                connect(row, &QAbstractButton::clicked, this, [this, candidate] {
+                    if (model_) {
+                        model_->select(candidate);
+                    }
+                });
                 parts_->rows->addWidget(row);
             }
             parts_->rows->addStretch(1);

@@ -35,6 +35,7 @@ class AppDropdownField;
 namespace projects {
 
 class PlimoConfigurationEditor;
+class PlimoRouteNodeCard;
 class PlimoFormSection;
 class PlimoModelPriceSection;
 
@@ -50,52 +51,6 @@ struct PlimoConfigurationEditorState {
     std::optional<QString> errorFor(const QString& key) const;
 };
 
-// One node of the chain form, keyed by its draft, re-synced in place.
-class PlimoRouteNodeCard : public QWidget {
-    Q_OBJECT
-public:
-    PlimoRouteNodeCard(PlimoConfigurationEditor* editor, RouteNodeDraftPtr draft, QWidget* parent = nullptr);
-
-    const RouteNodeDraftPtr& draft() const noexcept { return draft_; }
-    void sync(int index, const PlimoConfigurationItems& models);
-
-    // The layout chosen for the current width: one row, and the option columns.
-    bool oneRow() const noexcept { return oneRow_; }
-    int optionColumns() const noexcept { return columns_; }
-    QWidget* handle() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void relayout();
-
-    PlimoConfigurationEditor* editor_;
-    RouteNodeDraftPtr draft_;
-    int index_ = 0;
-    bool oneRow_ = false;
-    int columns_ = 0;
-    QLabel* handle_;
-    foundation::AppDropdownField<QString>* provider_;
-    foundation::AppDropdownField<QString>* model_;
-    foundation::AppTextField* attempts_;
-    foundation::AppButton* delete_;
-    QWidget* reasoningBox_;
-    foundation::AppSwitch* reasoning_;
-    foundation::InputErrorText* reasoningError_;
-    QWidget* webSearchBox_;
-    foundation::AppSwitch* webSearch_;
-    foundation::InputErrorText* webSearchError_;
-    foundation::AppTextField* temperature_;
-    foundation::AppTextField* topP_;
-    foundation::AppTextField* maxOutput_;
-    QGridLayout* top_;
-    QGridLayout* options_;
-    std::optional<int> dragFrom_;
-    QString signature_;
-};
 
 // Views or edits a model, creates or edits a route chain.
 class PlimoConfigurationEditor : public QWidget {

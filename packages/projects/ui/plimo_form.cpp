@@ -1,5 +1,7 @@
 #include "projects/ui/plimo_form.h"
 
+#include "foundation/ui/field/app_dropdown_field.h"
+#include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/field/input_feedback.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/workspace_appearance.h"
@@ -177,9 +179,14 @@ PlimoFormRow::PlimoFormRow(const QString& label, QWidget* control, QWidget* pare
     label_->setFixedWidth(136);
     label_->setWordWrap(true);
     row->addWidget(label_);
-    row->addStretch(1);
     control_->setParent(this);
-    row->addWidget(control_, 0, Qt::AlignRight | Qt::AlignVCenter);
+    if (control_->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) {
+        // A text field takes the whole remaining width, so a long value shows whole.
+        row->addWidget(control_, 1, Qt::AlignVCenter);
+    } else {
+        row->addStretch(1);
+        row->addWidget(control_, 0, Qt::AlignRight | Qt::AlignVCenter);
+    }
     setMinimumHeight(48);
 }
 
@@ -201,6 +208,67 @@ bool PlimoFormValue::event(QEvent* event)
         }
     }
     return handled;
+}
+
+void syncSelect(foundation::AppDropdownField<QString>* field, const QString& label, const QString& value, const PlimoOptions& options,
+                std::function<void(QString)> onChange, std::optional<QString> error, std::function<void()> onClear,
+                bool enabled, const QString& tag)
+{
+    typename foundation::AppDropdownField<QString>::Params params;
+    bool known = false;
+    for (const auto& [v, l] : options) {
+        params.entries.append({v, l});
+        known = known || v == value;
+    }
+    if (known) {
+        params.value = value;
+    }
+    if (enabled) {
+        params.onSelected = [onChange = std::move(onChange)](std::optional<QString> chosen) {
+            if (chosen) {
+                onChange(*chosen);
+            }
+        };
+    }
+    params.errorText = std::move(error);
+    params.onClearError = std::move(onClear);
+    params.decoration.labelText = label;
+    params.decoration.hintText = QStringLiteral("请选择");
+    bool sameEntries = field->params().entries.size() == params.entries.size();
+    for (qsizetype i = 0; sameEntries && i < params.entries.size(); ++i) {
+        sameEntries = field->params().entries[i].value == params.entries[i].value &&
+                      field->params().entries[i].label == params.entries[i].label;
+    }
+    // The tag names what the callbacks were made for (a node's index).
+    const bool sameTag = field->property("plimoTag").toString() == tag;
+    field->setProperty("plimoTag", tag);
+    if (!sameTag || !sameEntries || field->params().value != params.value ||
+        static_cast<bool>(field->params().onSelected) != enabled || field->params().errorText != params.errorText ||
+        field->params().decoration.labelText != label) {
+        field->setParams(params);
+    }
+}
+
+void syncText(foundation::AppTextField* field, const QString& label, const QString& text, std::function<void(QString)> onChange,
+              std::optional<QString> error, std::function<void()> onClear, bool enabled, QString hint,
+              bool borderless)
+{
+    foundation::AppTextFieldParams params = field->params();
+    params.enabled = enabled;
+    params.decoration.labelText = label;
+    params.decoration.hintText = std::move(hint);
+    if (borderless) {
+        params.decoration.border = false;
+        params.decoration.filled = false;
+        params.textAlign = Qt::AlignRight;
+    }
+    params.errorText = std::move(error);
+    params.onChanged = [onChange = std::move(onChange)](const QString& t) { onChange(t); };
+    params.onClearError = std::move(onClear);
+    field->setParams(params);
+    if (field->text() != text) {
+        field->setText(text);
+    }
 }
 
 } // namespace projects

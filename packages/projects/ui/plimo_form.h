@@ -8,15 +8,32 @@
 #include <QList>
 #include <QWidget>
 
+#include <QPair>
+#include <QString>
+
+#include <functional>
 #include <optional>
 
 class QVBoxLayout;
 
 namespace foundation {
+class AppTextField;
 class InputErrorText;
-}
+template <typename T>
+class AppDropdownField;
+} // namespace foundation
 
 namespace projects {
+
+// Keep a labelled drop-down or text field in step with its value, options,
+// error and callbacks, without resetting what is already shown.
+using PlimoOptions = QList<QPair<QString, QString>>;
+void syncSelect(foundation::AppDropdownField<QString>* field, const QString& label, const QString& value,
+                const PlimoOptions& options, std::function<void(QString)> onChange, std::optional<QString> error,
+                std::function<void()> onClear, bool enabled, const QString& tag = {});
+void syncText(foundation::AppTextField* field, const QString& label, const QString& text,
+              std::function<void(QString)> onChange, std::optional<QString> error, std::function<void()> onClear,
+              bool enabled, QString hint = {}, bool borderless = false);
 
 QColor plimoCardColor(const QWidget* context);
 QColor plimoSecondaryText(const QWidget* context);

@@ -140,7 +140,11 @@ TEST(ModuleOrder, ByThePinyinInitialOnly)
                                                  {QStringLiteral("zeta"), u'Z'},
                                                  {QStringLiteral("#1"), u'~'},
                                                  {QStringLiteral("·"), u'~'},
-                                                 {QStringLiteral("𠀀"), u'H'}, {QStringLiteral("\uE000"), u'~'}}) {
+                                                 {QStringLiteral("𠀀"), u'H'}, {QStringLiteral("\uE000"), u'~'},
+                                                 // Phrase readings: not Z and X.
+                                                 {QStringLiteral("长城宽带"), u'C'}, {QStringLiteral("行长办公"), u'H'},
+                                                 // Other characters are kept, so not A and E.
+                                                 {QStringLiteral("Ärger"), u'~'}, {QStringLiteral("éclair"), u'~'}}) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(moduleNameInitial(c.name), c.initial);
     }

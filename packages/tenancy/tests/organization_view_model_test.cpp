@@ -155,8 +155,14 @@ TEST_F(OrganizationFixture, TheDepartmentListIsCachedForFiveMinutesAndDroppedByE
     EXPECT_TRUE(runTask(vm->toggleStatus(operations)));
     EXPECT_EQ(loads("/api/departments"), 3u);
     EXPECT_EQ(accessReloads, 1);
+    // An entry without a description keeps none; one with it sends it unchanged.
     EXPECT_EQ(server.requestsTo("/api/departments/2").back().body,
-              R"({"name":"运营部","description":"","status":"DISABLED","parent_id":"1"})");
+              R"({"name":"运营部","description":null,"status":"DISABLED","parent_id":"1"})");
+    server.on("PUT", "/api/positions/9", Answer::envelope("null"));
+    runTask(vm->selectKind(DirectoryKind::positions));
+    EXPECT_TRUE(runTask(vm->toggleStatus(vm->data()->entries.at(0))));
+    EXPECT_EQ(server.requestsTo("/api/positions/9").back().body,
+              R"({"name":"编辑","description":"写稿","status":"DISABLED","department_id":"3"})");
 }
 
 TEST_F(OrganizationFixture, TheKindSwitchEmptiesSearchAndFilter)

@@ -142,6 +142,15 @@ TEST_F(ProfileFixture, SaveChecksAndSendsOnlyTheChangedKeys)
         {"a dot at the domain's end", QStringLiteral("演示用户"), unchangedPhone, QStringLiteral("me@corp."), {}, {},
          emailRule, "<none>"},
         {"two at signs", QStringLiteral("演示用户"), unchangedPhone, QStringLiteral("a@b@c.d"), {}, {}, emailRule, "<none>"},
+        {"an ideographic space", QStringLiteral("演示用户"), unchangedPhone, QStringLiteral("王\u3000丽@example.com"), {}, {},
+         emailRule, "<none>"},
+        {"a no-break space", QStringLiteral("演示用户"), unchangedPhone, QStringLiteral("me@corp\u00A0mail.cn"), {}, {},
+         emailRule, "<none>"},
+        {"a tab", QStringLiteral("演示用户"), unchangedPhone, QStringLiteral("me\t1@corp.cn"), {}, {}, emailRule, "<none>"},
+        {"an em space in the domain's end", QStringLiteral("演示用户"), unchangedPhone, QStringLiteral("me@corp.c\u2003n"), {},
+         {}, emailRule, "<none>"},
+        {"a Chinese name passes", QStringLiteral("演示用户"), unchangedPhone, QStringLiteral("王丽@example.com"), {}, {}, {},
+         R"({"email":"王丽@example.com"})"},
         {"nothing changed", QStringLiteral("演示用户 "), unchangedPhone, unchangedEmail, {}, {}, {}, "<none>"},
     };
     for (const Case& c : cases) {

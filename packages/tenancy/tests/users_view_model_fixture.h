@@ -59,8 +59,8 @@ public:
         const QList<DirectoryEntry> answer = kind == DirectoryKind::departments ? departments : positions;
         co_return answer;
     }
-    QCoro::Task<void> save(DirectoryKind, std::optional<DomainId>, QString, std::optional<DomainId>, QString,
-                           QString) override
+    QCoro::Task<void> save(DirectoryKind, std::optional<DomainId>, std::optional<QString>, std::optional<DomainId>,
+                           QString, QString) override
     {
         co_return;
     }

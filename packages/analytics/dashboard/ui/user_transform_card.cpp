@@ -163,7 +163,10 @@ void MetricRow::paintEvent(QPaintEvent*)
     const bool light = dashboardIsLight(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double lineHeight = std::ceil(QFontMetricsF(labelFont()).height());
+    // A short canvas gives the stage rows less than their natural height; the
+    // bar keeps its 2 pixels at the bottom and the text line gives up the rest.
+    const double lineHeight =
+        std::max(0.0, std::min(std::ceil(QFontMetricsF(labelFont()).height()), static_cast<double>(height()) - 4 - 2));
     const double figure = figureWidth();
     painter.setFont(labelFont());
     painter.setPen(light ? QColor::fromRgba(0xFF222222) : QColor(Qt::white));

@@ -2,9 +2,11 @@
 #include "analytics/ui/records_dialog.h"
 
 #include "foundation/ui/button/app_button.h"
+#include "foundation/ui/button/app_segmented_tabs.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/field/app_dropdown_field.h"
+#include "foundation/ui/media/retrying_network_image.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include "plimo_fixtures.h"
@@ -18,6 +20,7 @@
 #include <QWheelEvent>
 
 #include "foundation/ui/media/file_preview.h"
+#include "support/test_pictures.h"
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,7 +128,7 @@ protected:
     void save(const QString& name)
     {
         testsupport::drainEvents(100ms);
-        EXPECT_TRUE(toasts.grab().save(QDir::temp().filePath(name)));
+        EXPECT_TRUE(toasts.grab().save(testsupport::picturePath(name)));
     }
     bool close()
     {
@@ -215,6 +218,52 @@ TEST_F(AiDialogTest, AHistoryRowsEyeButtonOpensTheContentAtTheOutputTab)
     EXPECT_EQ(find<QLabel>("ai-record-output")->text(),
               QStringLiteral("{\n  \"面相\": \"温和\",\n  \"分数\": [\n    8,\n    9\n  ]\n}"));
     EXPECT_EQ(find<QLabel>("ai-record-metadata")->text(), QStringLiteral("openai / gpt · 输入 10 Token · 输出 20 Token"));
+    close();
+}
+
+// An input picture that cannot be read shows the missing-picture drawing in
+// its tile rather than an empty square.
+TEST_F(AiDialogTest, AnInputPictureThatFailsShowsTheMissingPictureDrawing)
+{
+    server.on("GET", "/gone.png", Answer::text(404, "gone", "text/plain"));
+    Json content = {{"task", plimotest::aiTask("590")},
+                    {"call_id", "801"},
+                    {"prompt", "请分析这张头像"},
+                    {"output", "好"},
+                    {"input_images", Json::array({Json{{"label", "原图"}, {"url", server.origin() + "/gone.png"}}})}};
+    server.on("GET", kUser + "/ai-avatars/501/ai-tasks/590/content", Answer::envelope(content.dump()));
+    open();
+    QTest::mouseClick(find("ai-task-history-601"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return find<QWidget>("ai-history-output-590") != nullptr; }));
+    QTest::mouseClick(
+        find<QWidget>("ai-history-output-590")->findChild<foundation::AppButton*>(QStringLiteral("ai-token-open")),
+        Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return find<foundation::SegmentedTabs>("ai-record-tabs") != nullptr; }));
+    QTest::mouseClick(find<foundation::SegmentedTabs>("ai-record-tabs")->segment(0), Qt::LeftButton);
+    const auto tile = [&]() -> QWidget* {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (QWidget* w : top->findChildren<QWidget*>()) {
+                if (w->isVisible() && w->accessibleName() == QStringLiteral("原图") && w->size() == QSize(140, 140)) {
+                    return w;
+                }
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return tile() != nullptr; }));
+    const auto picture = [&] { return tile()->findChild<foundation::RetryingNetworkImage*>(); };
+    ASSERT_NE(picture(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return picture()->failed(); }, 5s));
+    testsupport::drainEvents(50ms);
+    const QImage shot = tile()->grab().toImage();
+    const int ground = qGray(shot.pixel(0, 0));
+    int inked = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            inked += std::abs(qGray(shot.pixel(x, y)) - ground) > 30 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 50) << "the tile is blank";
     close();
 }
 

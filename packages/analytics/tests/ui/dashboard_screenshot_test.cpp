@@ -10,6 +10,7 @@
 #include "fake_dashboard_repository.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
+#include "support/test_pictures.h"
 
 #include <QDir>
 #include <QLabel>
@@ -59,7 +60,7 @@ TEST(DashboardScreenshot, WholeDashboardInBothLooksAtTwoSizes)
                                      .arg(light ? QStringLiteral("light") : QStringLiteral("dark"))
                                      .arg(canvas->width())
                                      .arg(canvas->height());
-            const QString path = QDir::temp().filePath(name);
+            const QString path = testsupport::picturePath(name);
             ASSERT_TRUE(page.grab().save(path)) << path.toStdString();
         }
     }

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -164,6 +165,62 @@ TEST_F(DashboardViewTest, CardsShowTheDocument)
     row.resize(160, row.sizeHint().height());
     EXPECT_TRUE(row.shownLabel().endsWith(QStringLiteral("…")));
     EXPECT_EQ(row.figureText(), QStringLiteral("12/5.00%"));
+}
+
+// A period whose K needs more figures lays the new ones out at once: each
+// shown, side by side inside the row, none on top of another.
+TEST_F(DashboardViewTest, APeriodChangeLaysOutTheNewViralFigures)
+{
+    repository.delay = std::chrono::milliseconds(30);
+    open(true, QSize(1280, 720));
+    ASSERT_TRUE(waitUntil([&] { return view->canvas() != nullptr; }));
+    ASSERT_EQ(view->canvas()->source()->viralIndex()->figures().size(), 4);
+    for (const auto& [k, count] : std::vector<std::pair<double, int>>{{5.5, 7}, {1.2, 3}}) {
+        const int before = repository.loads;
+        repository.document["user_origin_and_payment"]["virus_index"]["range_virus_index"] = k;
+        pick(selector()->monthSelector(), before % 2 == 1 ? QStringLiteral("2 月") : QStringLiteral("3 月"));
+        ASSERT_TRUE(waitUntil([&] { return repository.loads == before + 1 && view->canvas() != nullptr; }));
+        ViralIndexLayout* viral = view->canvas()->source()->viralIndex();
+        ASSERT_TRUE(waitUntil([&] { return viral->figures().size() == count; })) << k;
+        drainEvents();
+        const QList<PersonFigure*> figures = viral->figures();
+        const QWidget* row = figures.front()->parentWidget();
+        QSet<int> lefts;
+        for (const PersonFigure* figure : figures) {
+            EXPECT_TRUE(figure->isVisible()) << k;
+            EXPECT_TRUE(row->rect().contains(figure->geometry())) << k;
+            lefts.insert(figure->x());
+        }
+        EXPECT_EQ(lefts.size(), count) << k;
+        EXPECT_EQ(figures.back()->x() - figures.front()->x(), (count - 1) * (24 + 8)) << k;
+    }
+}
+
+// At the default window size every funnel step still shows its 2-high bar.
+TEST_F(DashboardViewTest, TheFunnelBarsAreDrawnAtTheDefaultWindowSize)
+{
+    open(true, QSize(1280, 720));
+    ASSERT_NE(view->canvas(), nullptr);
+    const QList<StageGroupCard*>& stages = view->canvas()->funnel()->stages();
+    for (int s = 0; s < stages.size(); ++s) {
+        const QColor bar = StagePalette::of(s, true).gradient;
+        for (int r = 0; r < stages[s]->rows().size(); ++r) {
+            MetricRow* row = stages[s]->rows()[r];
+            const QImage picture = row->grab().toImage();
+            // Three quarters into the fill the gradient has reached its end colour.
+            const double share = stages[s]->group().metrics[r].percentage / 100;
+            const int x = static_cast<int>(row->width() * share * 0.75);
+            int barPixels = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                const QColor pixel = picture.pixelColor(x, y);
+                if (pixel.alpha() > 200 && std::abs(pixel.red() - bar.red()) < 24 &&
+                    std::abs(pixel.green() - bar.green()) < 24 && std::abs(pixel.blue() - bar.blue()) < 24) {
+                    ++barPixels;
+                }
+            }
+            EXPECT_GE(barPixels, 1) << "stage " << s << " row " << r << " height " << row->height();
+        }
+    }
 }
 
 TEST_F(DashboardViewTest, AMalformedDocumentShowsNoCanvas)

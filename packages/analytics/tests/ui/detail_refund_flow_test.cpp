@@ -10,6 +10,7 @@
 #include "support/event_loop.h"
 #include "support/run_task.h"
 #include "support/virtual_timers.h"
+#include "support/test_pictures.h"
 
 #include <QDir>
 #include <QLabel>
@@ -202,7 +203,7 @@ TEST_F(RefundFlowTest, ConfirmationInBothLooks)
         auto task = flow->refund(order());
         ASSERT_NE(confirmation(), nullptr);
         testsupport::drainEvents();
-        const QString path = QDir::temp().filePath(light ? QStringLiteral("corvane-refund-recovery-light.png")
+        const QString path = testsupport::picturePath(light ? QStringLiteral("corvane-refund-recovery-light.png")
                                                          : QStringLiteral("corvane-refund-recovery-dark.png"));
         EXPECT_TRUE(toasts.grab().save(path));
         click("refund-recovery-no");

@@ -7,6 +7,9 @@
 
 #include "dashboard_document.h"
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 #include <functional>
 
 namespace analytics_test {
@@ -16,11 +19,16 @@ public:
     nlohmann::ordered_json document = dashboardDocument();
     int loads = 0;
     std::optional<analytics::DashboardPeriod> lastPeriod;
+    // A server takes a moment: meanwhile the page shows its spinner.
+    std::chrono::milliseconds delay{0};
 
     QCoro::Task<analytics::PlimoDashboard> load(analytics::DashboardPeriod period) override
     {
         ++loads;
         lastPeriod = period;
+        if (delay.count() > 0) {
+            co_await QCoro::sleepFor(delay);
+        }
         co_return analytics::PlimoDashboard::fromJson(document);
     }
 };

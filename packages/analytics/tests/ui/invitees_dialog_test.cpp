@@ -9,6 +9,7 @@
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
+#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,7 +148,7 @@ TEST_F(InviteesDialogTest, InBothLooks)
         open(45);
         ASSERT_TRUE(waitUntil([&] { return settled(); }));
         testsupport::drainEvents();
-        EXPECT_TRUE(toasts.grab().save(QDir::temp().filePath(light ? QStringLiteral("corvane-invitees-light.png")
+        EXPECT_TRUE(toasts.grab().save(testsupport::picturePath(light ? QStringLiteral("corvane-invitees-light.png")
                                                                    : QStringLiteral("corvane-invitees-dark.png"))));
         close();
         testsupport::drainEvents();

@@ -2,6 +2,7 @@
 // against the development backend; the channel cell as a table of orders.
 #include "analytics/ui/plimo_user_detail_dialog.h"
 #include "analytics/ui/plimo_users_view.h"
+#include "analytics/ui/user_visuals.h"
 
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
@@ -426,6 +427,43 @@ TEST(ChannelCell, ShowsTheRefundStateOfEachOrder)
         EXPECT_EQ(cell.actionTooltip, QString::fromUtf8(c.tooltip));
         model.dispose();
     }
+}
+
+TEST(OrderItems, OnlyASingleCountThatEndsAnItemIsDropped)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"会员月卡 ×1", "会员月卡"},
+        {"会员月卡 ×12、加速包 ×1", "会员月卡 ×12、加速包"},
+        {"加速包 ×1、会员月卡 ×10", "加速包、会员月卡 ×10"},
+        {"会员月卡 ×100", "会员月卡 ×100"},
+        {"会员月卡", "会员月卡"},
+    };
+    for (const auto& [description, shown] : cases) {
+        EXPECT_EQ(orderItemsText(QString::fromUtf8(description)), QString::fromUtf8(shown)) << description;
+    }
+
+    // The detail's order list shows the same items as the users table.
+    foundation::AppToastHost host;
+    plimotest::FakePlimoRepository repository;
+    Json row = plimotest::orderRecord("1");
+    row["description"] = "会员月卡 ×12、加速包 ×1";
+    repository.rows = {row};
+    PlimoUserDetailViewModel model(repository, DomainId(QStringLiteral("101")), true, true, [] {}, [](const PlimoUser&) {});
+    auto* page = new QWidget;
+    host.setChild(page);
+    auto* dialog = new DetailDialog(&model, [] () -> QCoro::Task<bool> { co_return false; }, page);
+    host.resize(1200, 800);
+    host.show();
+    runTask(model.refresh());
+    ASSERT_TRUE(waitUntil([&] { return dialog->findChild<QWidget*>(QStringLiteral("plimo-payment-table")) != nullptr; }));
+    drainEvents();
+    QStringList texts;
+    for (auto* l : dialog->findChild<QWidget*>(QStringLiteral("plimo-payment-table"))->findChildren<QLabel*>()) {
+        texts << l->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("会员月卡 ×12、加速包"))) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("会员月卡2、加速包")));
+    model.dispose();
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "analytics/ui/user_visuals.h"
 
 #include "foundation/ui/media/retrying_network_image.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include "plimo_fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QVBoxLayout>
 
 using namespace analytics;
 using foundation::Json;
@@ -51,6 +55,57 @@ TEST(UserVisuals, MarksShowOnlyForKnownValues)
         EXPECT_EQ(badge->isVisible(), c.badge != nullptr) << c.marriage.dump();
         if (c.badge != nullptr) {
             EXPECT_EQ(badge->text(), QString::fromUtf8(c.badge));
+        }
+    }
+}
+
+// The badge's text colour belongs to its fill: in the dark look the light
+// fills keep their dark text, and the dark fills their white text.
+TEST(UserVisuals, BadgeTextKeepsItsColourInBothLooks)
+{
+    struct Case {
+        const char* status;
+        QRgb fill;
+        bool darkText;
+    };
+    const std::vector<Case> cases{
+        {"SINGLE", 0xFFDFF1FF, true},
+        {"DIVORCED", 0xFFEEEEEE, true},
+        {"IN_LOVE", 0xFFFF466E, false},
+        {"MARRIED", 0xFF89502C, false},
+    };
+    for (const bool light : {true, false}) {
+        for (const auto& c : cases) {
+            QWidget host;
+            foundation::WorkspaceAppearance(light).applyTo(&host);
+            auto* column = new QVBoxLayout(&host);
+            auto* identity = new UserIdentity(userWith("MALE", c.status, nullptr));
+            column->addWidget(identity);
+            host.show();
+            QApplication::processEvents();
+            auto* badge = identity->findChild<UserMarriageBadge*>(QStringLiteral("user-marriage-badge"));
+            const QImage picture = badge->grab().toImage();
+            // The text is the ink that differs most from the fill.
+            int darkest = 255;
+            int lightest = 0;
+            for (int y = 2; y < picture.height() - 2; ++y) {
+                for (int x = 2; x < picture.width() - 2; ++x) {
+                    if (qAlpha(picture.pixel(x, y)) < 255) {
+                        continue;
+                    }
+                    const int grey = qGray(picture.pixel(x, y));
+                    darkest = std::min(darkest, grey);
+                    lightest = std::max(lightest, grey);
+                }
+            }
+            const int fill = qGray(c.fill);
+            const std::string where = std::string(c.status) + (light ? " light" : " dark");
+            if (c.darkText) {
+                EXPECT_LT(darkest, fill - 80) << where;
+                EXPECT_LE(lightest, fill + 4) << where;
+            } else {
+                EXPECT_GT(lightest, fill + 80) << where;
+            }
         }
     }
 }

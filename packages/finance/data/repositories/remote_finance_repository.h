@@ -1,6 +1,6 @@
 #pragma once
 
-#include "finance/data/finance_targets.h"
+#include "finance/data/ledger/finance_targets.h"
 #include "finance/data/services/finance_api_service.h"
 #include "finance/models/finance_category.h"
 #include "finance/models/finance_flow.h"

@@ -1,7 +1,7 @@
 // The file remove badge: it grows while hovered or focused and runs its
 // action on a click, and it stays inert without one.
 
-#include "finance/ui/file_remove_button.h"
+#include "finance/ui/common/file_remove_button.h"
 
 #include "support/event_loop.h"
 

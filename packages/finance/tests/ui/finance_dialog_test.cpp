@@ -1,9 +1,9 @@
 // The ledger's shared pieces offscreen: the finance dialog that neither the
 // barrier nor Esc closes, the card surface, and the flow icon of a row.
 
-#include "finance/ui/finance_dialog.h"
-#include "finance/ui/finance_widgets.h"
-#include "finance/view_models/finance_view_model.h"
+#include "finance/ui/common/finance_dialog.h"
+#include "finance/ui/common/finance_widgets.h"
+#include "finance/view_models/ledger/finance_view_model.h"
 
 #include "foundation/core/api_client.h"
 #include "foundation/ui/dialog/popconfirm.h"

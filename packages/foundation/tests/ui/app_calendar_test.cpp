@@ -5,6 +5,7 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include "support/event_loop.h"
+#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -336,7 +337,7 @@ TEST(AppCalendar, LooksInLightAndDark)
         const ColorScheme& colors = AppTheme::of(light).colors();
         EXPECT_EQ(calendar->findChild<AppButton*>(QStringLiteral("app-date-day-7"))->effectiveStyle().background({}).rgba(),
                   colors.primary.rgba());
-        const QString path = QStringLiteral("/tmp/app_calendar_%1.png").arg(light ? QStringLiteral("light") : QStringLiteral("dark"));
+        const QString path = testsupport::picturePath(QStringLiteral("app_calendar_%1.png")).arg(light ? QStringLiteral("light") : QStringLiteral("dark"));
         EXPECT_TRUE(window->grab().save(path));
         auto* month = qobject_cast<CalendarDropdown*>(calendar->findChild<AppButton*>(QStringLiteral("app-date-month"))->parentWidget());
         month->open();

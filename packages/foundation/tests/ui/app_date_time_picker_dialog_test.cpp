@@ -9,6 +9,7 @@
 
 #include "support/event_loop.h"
 #include "support/run_task.h"
+#include "support/test_pictures.h"
 
 #include <QLabel>
 #include <QTest>
@@ -519,7 +520,7 @@ TEST_F(PickerDialogTest, LooksInLightAndDark)
             testsupport::drainEvents();
             auto* summary = find<QLabel>(QStringLiteral("app-date-time-summary"));
             EXPECT_GE(summary->width(), summary->sizeHint().width());  // never cut
-            const QString path = QStringLiteral("/tmp/app_picker_%1_%2.png")
+            const QString path = testsupport::picturePath(QStringLiteral("app_picker_%1_%2.png"))
                                      .arg(mode == Mode::date ? QStringLiteral("date") : QStringLiteral("datetime"),
                                           light ? QStringLiteral("light") : QStringLiteral("dark"));
             EXPECT_TRUE(window_->grab().save(path));

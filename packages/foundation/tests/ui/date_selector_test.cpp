@@ -4,6 +4,7 @@
 
 #include "support/event_loop.h"
 #include "support/menu_choice.h"
+#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -200,7 +201,7 @@ TEST(DateSelector, LooksInLightAndDark)
             period.selector->move(20, 20);
             period.selector->monthSelector()->openMenu();
             testsupport::drainEvents();
-            const QString name = QStringLiteral("/tmp/date_selector_%1_%2")
+            const QString name = testsupport::picturePath(QStringLiteral("date_selector_%1_%2"))
                                      .arg(light ? QStringLiteral("light") : QStringLiteral("dark"),
                                           compact ? QStringLiteral("compact") : QStringLiteral("normal"));
             EXPECT_TRUE(period.window->grab().save(name + QStringLiteral(".png")));

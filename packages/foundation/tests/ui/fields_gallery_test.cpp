@@ -7,6 +7,7 @@
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/workspace_appearance.h"
+#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,7 +90,7 @@ TEST(FieldsGallery, RendersBothLooks)
 {
     for (const bool light : {true, false}) {
         const QImage image = gallery(light);
-        const QString path = QDir::temp().filePath(light ? "corvane-fields-light.png" : "corvane-fields-dark.png");
+        const QString path = testsupport::picturePath(light ? "corvane-fields-light.png" : "corvane-fields-dark.png");
         EXPECT_TRUE(image.save(path));
     }
 }

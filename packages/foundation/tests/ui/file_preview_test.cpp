@@ -8,6 +8,7 @@
 #include "support/deferred.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
+#include "support/test_pictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -510,7 +511,7 @@ TEST_F(FilePreviewTest, PartsSitAroundTheContent)
 
     window.resize(1000, 700);
     testsupport::drainEvents(std::chrono::milliseconds(5));
-    const QString path = QDir::temp().filePath(QStringLiteral("corvane-file-preview.png"));
+    const QString path = testsupport::picturePath(QStringLiteral("corvane-file-preview.png"));
     EXPECT_TRUE(window.grab().save(path));
 }
 

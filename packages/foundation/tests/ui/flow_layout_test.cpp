@@ -1,5 +1,8 @@
 #include "foundation/ui/layout/flow_layout.h"
 
+#include "support/event_loop.h"
+
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,42 @@ TEST(FlowLayout, JustifiedLinesSpreadToBothEndsAndWrap)
     EXPECT_EQ(title->geometry(), QRect(0, 0, 100, 20));
     EXPECT_EQ(filters->geometry(), QRect(0, 32, 200, 20));
     EXPECT_EQ(layout->heightForWidth(250), 52);
+}
+
+// Items replaced while the row is shown, or while it is hidden and shown again,
+// are placed without waiting for a resize.
+TEST(FlowLayout, ItemsReplacedInAShownRowArePlacedAtOnce)
+{
+    for (const bool hiddenMeanwhile : {false, true}) {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* row = new QWidget;
+        auto* layout = new FlowLayout(row, 8, 8);
+        column->addWidget(row);
+        layout->addWidget(box(row, 24));
+        window.resize(300, 100);
+        window.show();
+        testsupport::drainEvents();
+
+        if (hiddenMeanwhile) {
+            row->hide();
+        }
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        QList<QWidget*> added;
+        for (int i = 0; i < 4; ++i) {
+            added << box(nullptr, 24);
+            layout->addWidget(added.back());
+        }
+        row->show();
+        testsupport::drainEvents();
+        for (int i = 0; i < added.size(); ++i) {
+            EXPECT_TRUE(added[i]->isVisible()) << hiddenMeanwhile << " " << i;
+            EXPECT_EQ(added[i]->x(), i * 32) << hiddenMeanwhile << " " << i;
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/theme/module_icon.h"
 #include "foundation/ui/theme/workspace_appearance.h"
+#include "support/test_pictures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,8 +105,8 @@ TEST(KitGallery, RendersBothLooks)
 {
     const QImage light = gallery(true);
     const QImage dark = gallery(false);
-    light.save(QDir::temp().filePath("corvane-kit-light.png"));
-    dark.save(QDir::temp().filePath("corvane-kit-dark.png"));
+    light.save(testsupport::picturePath("corvane-kit-light.png"));
+    dark.save(testsupport::picturePath("corvane-kit-dark.png"));
     EXPECT_EQ(light.pixelColor(4, 4).rgb(), 0xFFE8E8E8u);
     EXPECT_EQ(dark.pixelColor(4, 4).rgb(), 0xFF181818u);
 }

@@ -3,6 +3,7 @@
 #include "foundation/ui/table/management_table.h"
 #include "foundation/ui/table/table_value.h"
 #include "foundation/ui/theme/workspace_appearance.h"
+#include "support/test_pictures.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -61,7 +62,7 @@ TEST(KitScreenshot, ManagementPageInBothLooks)
         std::unique_ptr<QWidget> page(buildPage(light));
         page->show();
         const QString path =
-            QDir::temp().filePath(light ? QStringLiteral("corvane-table-light.png") : QStringLiteral("corvane-table-dark.png"));
+            testsupport::picturePath(light ? QStringLiteral("corvane-table-light.png") : QStringLiteral("corvane-table-dark.png"));
         ASSERT_TRUE(page->grab().save(path));
     }
 }

@@ -1,5 +1,8 @@
 #include "foundation/ui/table/management_table.h"
 #include "foundation/ui/table/table_value.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/theme/kit_colors.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -480,6 +483,107 @@ TEST(TableLineText, TextOfSeveralLinesIsCutHoweverWideTheCell)
         EXPECT_FALSE(line.isSelectable()) << c.text.toStdString();
         QTest::mouseMove(&line, QPoint(5, 5));
         EXPECT_EQ(line.textInteractionFlags(), Qt::NoTextInteraction) << c.text.toStdString();
+    }
+}
+
+// The app's theme as it runs: a 14 px application font and a style sheet,
+// which keeps a widget's own font from reaching the widgets inside it.
+class ThemedTable : public ::testing::Test {
+protected:
+    void SetUp() override { AppTheme::install(AppTheme::of(true)); }
+    void TearDown() override { AppTheme::install(AppTheme::of(true)); }
+
+    // A window whose table is exactly as wide as its measured columns need.
+    static ManagementTable* snugTable(QWidget& window, const ManagementTableParams& p)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* table = new ManagementTable(p);
+        layout->addWidget(table);
+        WorkspaceAppearance(true).applyTo(&window);
+        window.resize(800, 400);
+        window.show();
+        const auto natural = table->measure();
+        window.resize(static_cast<int>(std::ceil(std::accumulate(natural.begin(), natural.end(), 0.0))) + 2, 400);
+        QCoreApplication::processEvents();
+        return table;
+    }
+};
+
+TEST_F(ThemedTable, CellTextsThatFitTheirMeasuredColumnAreNotCut)
+{
+    ManagementTableParams p;
+    p.headers = {QStringLiteral("公司名称"), QStringLiteral("工号"), QStringLiteral("备注")};
+    const std::vector<QString> names{QStringLiteral("华东星辰科技有限公司"), QStringLiteral("北京云帆数据服务有限公司")};
+    const std::vector<QString> numbers{QStringLiteral("A-1024"), QStringLiteral("B-77")};
+    auto column = [](std::vector<QString> texts) {
+        return TableColumn::growing(10, kInf, [texts](int row) -> std::optional<QString> {
+            return texts[static_cast<size_t>(row)];
+        });
+    };
+    p.columns = {column(names), column(numbers), column({QStringLiteral("短"), QStringLiteral("一")})};
+    p.sortableColumns = {1};
+    p.onSort = [](int, std::optional<bool>) {};
+    p.rowCount = 2;
+    p.rowHeight = 40;
+    p.cellBuilder = [&](int row, int b, QWidget* previous) -> QWidget* {
+        const auto& texts = b == 0 ? names : numbers;
+        return TableValue::reuse(previous, b == 2 ? QStringLiteral("-") : texts[static_cast<size_t>(row)],
+                                 b == 0 ? std::optional<QString>(QStringLiteral("华东区")) : std::nullopt);
+    };
+    QWidget window;
+    ManagementTable* table = snugTable(window, p);
+
+    for (int row = 0; row < 2; ++row) {
+        for (int b = 0; b < 2; ++b) {
+            auto* cell = qobject_cast<TableValue*>(table->cellWidget(row, b));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_FALSE(cell->valueLine()->isElided()) << cell->valueLine()->fullText().toStdString();
+            EXPECT_EQ(cell->valueLine()->font().pixelSize(), table->font().pixelSize()) << "drawn as measured";
+        }
+    }
+    // The sort header shows its whole text beside its icon.
+    auto* sort = table->findChild<QAbstractButton*>(QStringLiteral("table-sort-1"));
+    ASSERT_NE(sort, nullptr);
+    EXPECT_GE(sort->width(), QFontMetrics(sort->font()).horizontalAdvance(sort->text()) + 4 + 16);
+    EXPECT_EQ(sort->font().pixelSize(), table->font().pixelSize());
+}
+
+QImage headerPicture(ManagementTable* table)
+{
+    QCoreApplication::processEvents();
+    return table->grab(QRect(0, 0, table->width(), table->header()->height() + 1)).toImage();
+}
+
+TEST_F(ThemedTable, HeaderAfterAThemeSwitchLooksAsAFreshTableOfThatLook)
+{
+    ManagementTableParams p = textTable(3);
+    p.sortableColumns = {0};
+    p.onSort = [](int, std::optional<bool>) {};
+    for (const bool toLight : {false, true}) {
+        QWidget switched;
+        auto* layout = new QVBoxLayout(&switched);
+        auto* table = new ManagementTable(p);
+        layout->addWidget(table);
+        WorkspaceAppearance(!toLight).applyTo(&switched);
+        switched.resize(600, 300);
+        switched.show();
+        headerPicture(table);
+        WorkspaceAppearance(toLight).applyTo(&switched);
+
+        QWidget fresh;
+        auto* freshLayout = new QVBoxLayout(&fresh);
+        auto* freshTable = new ManagementTable(p);
+        freshLayout->addWidget(freshTable);
+        WorkspaceAppearance(toLight).applyTo(&fresh);
+        fresh.resize(600, 300);
+        fresh.show();
+
+        const QImage after = headerPicture(table);
+        const QImage expected = headerPicture(freshTable);
+        EXPECT_EQ(after, expected) << (toLight ? "dark to light" : "light to dark");
+        const QPoint inside(table->width() - 20, table->header()->height() / 2);
+        EXPECT_EQ(after.pixelColor(inside), kitColors(freshTable).surfaceHighest) << (toLight ? "dark to light" : "light to dark");
     }
 }
 

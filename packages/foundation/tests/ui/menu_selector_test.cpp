@@ -3,6 +3,7 @@
 #include "foundation/ui/picker/menu_selector.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 #include "support/event_loop.h"
+#include "support/test_pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -389,7 +390,7 @@ TEST(MenuSelector, RendersTheLooks)
             s->closeMenu();
         }
         p.end();
-        EXPECT_TRUE(sheet.save(QDir::temp().filePath(light ? "corvane-menu-selector-light.png"
+        EXPECT_TRUE(sheet.save(testsupport::picturePath(light ? "corvane-menu-selector-light.png"
                                                             : "corvane-menu-selector-dark.png")));
     }
 }

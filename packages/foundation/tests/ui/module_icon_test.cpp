@@ -2,6 +2,7 @@
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/module_icon.h"
 #include "foundation/ui/theme/workspace_appearance.h"
+#include "support/test_pictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,7 +100,7 @@ TEST(ModuleIcon, EveryGroupPictureLoadsAndDrawsSomething)
         }
     }
     sheetPainter.end();
-    sheet.save(QDir::temp().filePath("corvane-sidebar-icons.png"));
+    sheet.save(testsupport::picturePath("corvane-sidebar-icons.png"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include "support/event_loop.h"
+#include "support/test_pictures.h"
 
 #include <QDir>
 #include <QLabel>
@@ -95,7 +96,7 @@ TEST(TablePageScreenshot, PageAndConfirmationInBothLooks)
         std::unique_ptr<QWidget> page(buildPage(light));
         page->show();
         testsupport::drainEvents();
-        const QString stem = QDir::temp().filePath(light ? QStringLiteral("corvane-page-light") : QStringLiteral("corvane-page-dark"));
+        const QString stem = testsupport::picturePath(light ? QStringLiteral("corvane-page-light") : QStringLiteral("corvane-page-dark"));
         ASSERT_TRUE(page->grab().save(stem + QStringLiteral(".png")));
         auto confirm = confirmAction(page.get(), QStringLiteral("确定删除公司“杭州云栖科技有限公司”吗？删除后不可恢复。"));
         testsupport::drainEvents();

@@ -54,12 +54,15 @@ DialogActionButton::DialogActionButton(const QString& label, std::function<void(
     setLoading(busy);
     ButtonStyle style;
     style.textStyle = [](InteractionStates) { return AppTheme::font(14, 500); };
-    style.fixedSize = QSize(64, 32);
+    // 64 by 32, wider when the label needs it: a label of four characters
+    // would otherwise touch the rounded ends.
     style.minimumSize = QSize(64, 32);
-    style.padding = QMargins();
+    style.maximumSize = QSize(QWIDGETSIZE_MAX, 32);
+    style.padding = QMargins(12, 0, 12, 0);
     style.shape = ButtonShape{ButtonShape::Stadium, 0};
     setStyleOverride(style);
-    setFixedSize(64, 32);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    resize(sizeHint());
     setOnPressed(std::move(onPressed));
 }
 

@@ -22,6 +22,8 @@ FlowLayout::~FlowLayout()
 void FlowLayout::addItem(QLayoutItem* item)
 {
     items_.append(item);
+    // Items added to a shown row must be placed too, not only at the next resize.
+    invalidate();
 }
 
 int FlowLayout::count() const
@@ -36,7 +38,12 @@ QLayoutItem* FlowLayout::itemAt(int index) const
 
 QLayoutItem* FlowLayout::takeAt(int index)
 {
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+    if (index < 0 || index >= items_.size()) {
+        return nullptr;
+    }
+    QLayoutItem* item = items_.takeAt(index);
+    invalidate();
+    return item;
 }
 
 Qt::Orientations FlowLayout::expandingDirections() const
@@ -91,6 +98,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
     const QRect area = rect.marginsRemoved(contentsMargins());
     struct Line {
         QList<QLayoutItem*> items;
+        QList<QSize> sizes;
         int width = 0;
         int height = 0;
     };
@@ -99,7 +107,14 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         if (item->isEmpty()) {
             continue;
         }
-        const QSize s = item->sizeHint();
+        QSize s = item->sizeHint();
+        // An item that wraps itself (a nested group) and is wider than a line
+        // takes the line's width and the height it needs there, rather than
+        // running past the end where its parent clips it.
+        if (s.width() > area.width() && item->hasHeightForWidth()) {
+            const int width = std::max(0, area.width());
+            s = QSize(width, item->heightForWidth(width));
+        }
         Line& line = lines.last();
         const int needed = line.width + (line.items.isEmpty() ? 0 : spacing_) + s.width();
         if (!line.items.isEmpty() && needed > area.width()) {
@@ -109,6 +124,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         target.width += (target.items.isEmpty() ? 0 : spacing_) + s.width();
         target.height = std::max(target.height, s.height());
         target.items.append(item);
+        target.sizes.append(s);
     }
     int y = area.y();
     for (const Line& line : lines) {
@@ -126,7 +142,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         const int free = (alignment_ & Qt::AlignJustify) && gaps > 0 ? std::max(0, area.width() - line.width) : 0;
         int index = 0;
         for (QLayoutItem* item : line.items) {
-            const QSize s = item->sizeHint();
+            const QSize s = line.sizes.at(index);
             if (apply) {
                 item->setGeometry(QRect(QPoint(x, y + (line.height - s.height()) / 2), s));
             }

@@ -6,7 +6,6 @@
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -43,12 +42,15 @@ WorkPanel::WorkPanel(QWidget* content, QWidget* title, QList<QWidget*> actions, 
     column->setContentsMargins(padding);
     column->setSpacing(0);
     if (title != nullptr && !actions.isEmpty()) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(title);
-        row->addStretch(1);
-        row->addWidget(actionGroup(actions, true));
-        column->addLayout(row);
+        // The row wraps as a whole: when the actions do not fit beside the
+        // title they move to a line of their own, and wrap there in turn.
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("work-panel-header"));
+        auto* flow = new FlowLayout(row, 12, 12);
+        flow->setLineAlignment(Qt::AlignJustify);
+        flow->addWidget(title);
+        flow->addWidget(actionGroup(actions, true));
+        column->addWidget(row);
         column->addSpacing(20);
     } else if (title != nullptr) {
         column->addWidget(title);

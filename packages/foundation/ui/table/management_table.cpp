@@ -224,10 +224,15 @@ void TableRow::applyOpacity()
 void TableRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (background_.has_value()) {
+    // The header's fill is read from the look when painted, so a theme switch
+    // repaints it in the new look with the new text colour.
+    const KitColors colors = kitColors(this);
+    if (header_) {
+        p.fillRect(rect(), colors.surfaceHighest);
+    } else if (background_.has_value()) {
         p.fillRect(rect(), *background_);
     }
-    const QColor outline = kitColors(this).outline;
+    const QColor outline = colors.outline;
     p.fillRect(QRect(0, height() - 1, width(), 1), outline);
     const std::vector<int>& edges = table_->edges_;
     for (size_t i = 1; i + 1 < edges.size(); ++i) {
@@ -312,6 +317,15 @@ int preferredHeight(const QWidget* cell)
 }
 
 
+// Under the header row, in the header's colour of the look shown now.
+class HeaderClip : public QWidget {
+public:
+    explicit HeaderClip(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kitColors(this).surfaceHighest); }
+};
+
 // The frame is drawn over the content, so the clipped corners get a clean edge.
 class TableBorder : public QWidget {
 public:
@@ -338,8 +352,7 @@ ManagementTable::ManagementTable(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("management-table"));
     drag_ = std::make_unique<table_detail::TableDrag>(this);
-    headerClip_ = new QWidget(this);
-    headerClip_->setAutoFillBackground(true);
+    headerClip_ = new HeaderClip(this);
     header_ = new TableRow(this, true, headerClip_);
     body_ = new QScrollArea(this);
     body_->setFrameShape(QFrame::NoFrame);
@@ -412,10 +425,35 @@ std::vector<TableColumn> ManagementTable::visibleColumns() const
     return out;
 }
 
-std::vector<double> ManagementTable::measure() const
+QFont ManagementTable::cellFont() const
 {
     QFont f = font();
     f.setPixelSize(12);
+    return f;
+}
+
+void ManagementTable::adoptFont(QWidget* cell) const
+{
+    // A style sheet keeps a widget's font from reaching the widgets inside it,
+    // so the cells would draw in the application's larger font while the
+    // columns are measured in this one: each cell the table takes in gets it,
+    // down to its own widgets that have no font of their own.
+    const QFont f = cellFont();
+    auto give = [&f](QWidget* w) {
+        if ((!w->testAttribute(Qt::WA_SetFont) || w->property("tableFont").toBool()) && w->font() != f) {
+            w->setFont(f);
+            w->setProperty("tableFont", true);
+        }
+    };
+    give(cell);
+    for (QWidget* child : cell->findChildren<QWidget*>()) {
+        give(child);
+    }
+}
+
+std::vector<double> ManagementTable::measure() const
+{
+    const QFont f = cellFont();
     std::vector<double> natural;
     natural.reserve(params_.columns.size() + 1);
     if (params_.showIndex) {
@@ -474,6 +512,7 @@ QString ManagementTable::keyOf(int row) const
 
 void ManagementTable::applyColors()
 {
+    colorsLight_ = kitIsLight(this);
     const KitColors colors = kitColors(this);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, colors.text);
@@ -482,10 +521,6 @@ void ManagementTable::applyColors()
     p.setColor(QPalette::Window, colors.surface);
     p.setColor(QPalette::Base, colors.surface);
     setPalette(p);
-    QPalette hp = headerClip_->palette();
-    hp.setColor(QPalette::Window, colors.surfaceHighest);
-    headerClip_->setPalette(hp);
-    header_->setBackground(colors.surfaceHighest);
 }
 
 bool ManagementTable::event(QEvent* event)
@@ -495,6 +530,14 @@ bool ManagementTable::event(QEvent* event)
     case QEvent::ParentChange:
     case QEvent::DynamicPropertyChange:
         applyColors();
+        break;
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+        // A theme switch restyles the tables on screen too; the check keeps
+        // the table's own palette change from coming back here.
+        if (colorsLight_ != kitIsLight(this)) {
+            applyColors();
+        }
         break;
     case QEvent::FontChange:
         natural_ = measure();
@@ -553,6 +596,7 @@ void ManagementTable::syncHeader()
         }
         if (next != previous) {
             discard(previous);
+            adoptFont(next);
             next->setParent(header_);
             next->show();
         }
@@ -657,6 +701,7 @@ void ManagementTable::updateRow(TableRow* row, int index)
         }
         if (next != previous) {
             discard(previous);
+            adoptFont(next);
             next->setParent(row);
             // A row not shown yet shows its cells with it, after they are placed;
             // showing an unplaced cell now would size it to its hint for nothing.

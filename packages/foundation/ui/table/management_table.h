@@ -131,6 +131,8 @@ public:
     QSize minimumSizeHint() const override;
 
     static double textWidth(const QFont& base, const QString& text);
+    // The font that cell texts are drawn and measured in: the table's at 12 px.
+    QFont cellFont() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -149,6 +151,7 @@ private:
     int rowAt(int y) const;  // row whose laid-out area holds y, or -1
 
     void applyColors();
+    void adoptFont(QWidget* cell) const;
     void syncHeader();
     void relayout();
     void realizeRows(bool placeAll = true);
@@ -193,6 +196,7 @@ private:
     int pendingRows_ = 0;
     int estimatedRowHeight_ = 0;
     quint64 heightStamp_ = 0;  // a new one whenever row heights must be measured anew
+    std::optional<bool> colorsLight_;  // the look the table's palette was made for
 };
 
 } // namespace foundation

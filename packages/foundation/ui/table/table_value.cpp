@@ -167,6 +167,7 @@ TableLine* TableValue::newLine(const QString& key)
     // Empty and zero wide until place() gives it its width: a child starts
     // 100 pixels wide, and fitting a text to that would lay it out for nothing.
     auto* line = new TableLine(QString(), this);
+    line->setFont(font());  // a style sheet keeps the cell's font from reaching it
     line->setObjectName(key);
     line->resize(0, 0);
     return line;
@@ -215,6 +216,11 @@ void TableValue::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        for (TableLine* line : {value_, secondary_}) {
+            if (line != nullptr) {
+                line->setFont(font());
+            }
+        }
         updateGeometry();
         place();
     }

@@ -193,6 +193,21 @@ QTabWidget::pane { border: none; }
 QDialog { background-color: %7; }
 )")
                  .arg(text, disabled, surface, selection, muted, divider, css(dialog_));
+
+    // The base style draws the box's edge from the window colour, black on the
+    // dark look's fills; these boxes keep the same contrast in both looks.
+    const QColor accent = argb(StatusColors::primary);
+    sheet += QStringLiteral(R"(
+QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %1; border-radius: 3px; background-color: %2; }
+QCheckBox::indicator:hover { border-color: %3; }
+QCheckBox::indicator:checked { background-color: %3; border-color: %3; image: url(:/images/kit/check-mark.svg); }
+QCheckBox::indicator:indeterminate { background-color: %3; border-color: %3; image: url(:/images/kit/check-dash.svg); }
+QCheckBox::indicator:disabled { border-color: %4; }
+QCheckBox::indicator:checked:disabled, QCheckBox::indicator:indeterminate:disabled { background-color: %5;
+  border-color: %5; }
+)")
+                 .arg(css(withAlpha(text_, 0.55)), fill, css(accent), css(withAlpha(text_, 0.2)),
+                      css(withAlpha(accent, 0.4)));
     return sheet;
 }
 

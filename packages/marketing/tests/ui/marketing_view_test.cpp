@@ -20,8 +20,10 @@
 #include "support/event_loop.h"
 #include "support/run_task.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,28 @@ bool shows(QWidget* root, const QString& text)
     return false;
 }
 
+// The texts a table's header and text cells show cut: a cell narrower than its text needs.
+QStringList cutTexts(const foundation::ManagementTable* table)
+{
+    QStringList cut;
+    const auto check = [&cut](QWidget* cell, const QString& text) {
+        if (cell->isVisible() && !text.isEmpty() && cell->width() < cell->sizeHint().width()) {
+            cut << text;
+        }
+    };
+    for (QWidget* cell : table->header()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (auto* label = qobject_cast<QLabel*>(cell)) {
+            check(label, label->text());
+        } else if (auto* sort = qobject_cast<QAbstractButton*>(cell)) {
+            check(sort, sort->text());
+        }
+    }
+    for (QLabel* label : table->body()->widget()->findChildren<QLabel*>()) {
+        check(label, label->text());
+    }
+    return cut;
+}
+
 KolWithdrawRequest request(const char* id, const char* channel, const char* account)
 {
     KolWithdrawRequest r;
@@ -80,7 +104,7 @@ protected:
         }
     }
 
-    void open(bool canEdit, bool canRead = true)
+    void open(bool canEdit, bool canRead = true, QSize size = QSize(1400, 900))
     {
         model = std::make_unique<MarketingViewModel>(repository, canEdit, canRead);
         auto host = std::make_unique<foundation::AppToastHost>();
@@ -88,7 +112,7 @@ protected:
         view = new MarketingView(model.get(), new QLabel(QStringLiteral("增长营销")));
         host->setChild(view);
         window = std::move(host);
-        window->resize(1400, 900);
+        window->resize(size);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QCoro::connect(model->initialize(), model.get(), [] {});
@@ -316,4 +340,84 @@ TEST_F(MarketingViewTest, InviteesShowTheirSourceAndOpenOrdersAboveThem)
     ASSERT_TRUE(waitUntil([orders] { return shows(orders, QStringLiteral("部分退款")); }));
     EXPECT_EQ(find(orders, QStringLiteral("invitee-nickname-search")), nullptr);
     grab(QStringLiteral("marketing-orders-dark"));
+}
+
+// At the window's default size each dialog takes the size its frame allows,
+// and none of its tables cuts a header or a value.
+TEST_F(MarketingViewTest, TheDialogsFitTheDefaultWindowAndShowTheirTextsWhole)
+{
+    open(true, true, QSize(1280, 720));
+    const auto table = [](QWidget* dialog) { return dialog->findChild<foundation::ManagementTable*>(); };
+
+    QTest::mouseClick(find(window.get(), QStringLiteral("withdraw-kol-70001")), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([this] { return find(window.get(), QStringLiteral("withdraw-request-reject-90003")) != nullptr; }));
+    drainEvents();
+    QWidget* requests = find(window.get(), QStringLiteral("marketing-withdraw-requests-dialog"));
+    EXPECT_EQ(requests->size(), QSize(900, 560));
+    EXPECT_EQ(cutTexts(table(requests)), QStringList());
+    foundation::closeAppDialog(requests);
+    ASSERT_TRUE(waitUntil(
+        [this] { return find(window.get(), QStringLiteral("marketing-withdraw-requests-dialog")) == nullptr; }));
+
+    QTest::mouseClick(find(window.get(), QStringLiteral("invitees-kol-70001")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("invitee-orders-70001001")) != nullptr; }));
+    drainEvents();
+    QWidget* invitees = find(window.get(), QStringLiteral("marketing-invitees-dialog"));
+    EXPECT_EQ(invitees->size(), QSize(1150, 640));
+    EXPECT_EQ(cutTexts(table(invitees)), QStringList());
+    QTest::mouseClick(find(window.get(), QStringLiteral("invitee-orders-70001001")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("marketing-orders-dialog")) != nullptr; }));
+    QWidget* orders = find(window.get(), QStringLiteral("marketing-orders-dialog"));
+    ASSERT_TRUE(waitUntil([orders] { return shows(orders, QStringLiteral("部分退款")); }));
+    drainEvents();
+    EXPECT_EQ(orders->size(), QSize(1150, 640));
+    EXPECT_EQ(cutTexts(table(orders)), QStringList());
+    foundation::closeAppDialog(orders);
+    foundation::closeAppDialog(invitees);
+    ASSERT_TRUE(
+        waitUntil([this] { return find(window.get(), QStringLiteral("marketing-invitees-dialog")) == nullptr; }));
+}
+
+// The candidates of the add dialog are rows of two whole lines; the chosen one is highlighted.
+TEST_F(MarketingViewTest, CandidateRowsShowBothLinesAndTheChoice)
+{
+    open(true, true, QSize(1280, 720));
+    view->findChild<foundation::ManagementToolbar*>()->params().onCreate();
+    ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("candidate-81001")) != nullptr; }));
+    drainEvents();
+    QWidget* dialog = find(window.get(), QStringLiteral("marketing-add-dialog"));
+    const auto rows = [dialog] {
+        QList<QAbstractButton*> all;
+        for (auto* row : dialog->findChildren<QAbstractButton*>()) {
+            if (row->objectName().startsWith(QStringLiteral("candidate-"))) {
+                all << row;
+            }
+        }
+        return all;
+    };
+    ASSERT_GE(rows().size(), 2);
+    grab(QStringLiteral("marketing-add-default-window"));
+    const QList<QAbstractButton*> shown = rows();
+    for (int i = 0; i < shown.size(); ++i) {
+        QAbstractButton* row = shown[i];
+        EXPECT_GE(row->height(), 44) << row->objectName().toStdString();
+        EXPECT_GE(row->width(), row->sizeHint().width()) << row->objectName().toStdString();
+        EXPECT_GE(row->height(), row->sizeHint().height()) << row->objectName().toStdString();
+        if (i > 0) {
+            EXPECT_GE(row->y(), shown[i - 1]->geometry().bottom())
+                << row->objectName().toStdString() << " lies over the row above";
+        }
+    }
+    QTest::mouseClick(find(window.get(), QStringLiteral("candidate-81002")), Qt::LeftButton);
+    drainEvents();
+    auto* chosen = qobject_cast<QAbstractButton*>(find(window.get(), QStringLiteral("candidate-81002")));
+    auto* other = qobject_cast<QAbstractButton*>(find(window.get(), QStringLiteral("candidate-81001")));
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(chosen->isChecked());
+    EXPECT_FALSE(other->isChecked());
+    // The highlight fills the row: a point away from the texts differs between the two.
+    const QPoint corner(chosen->width() - 4, chosen->height() / 2);
+    EXPECT_NE(chosen->grab().toImage().pixelColor(corner), other->grab().toImage().pixelColor(corner));
 }

@@ -1,11 +1,13 @@
 // The configuration editor and its price section, driven as a user would.
 
 #include "plimo_ui_fixture.h"
+#include "projects/ui/plimo_route_node_card.h"
 
 #include "foundation/ui/button/labeled_switch.h"
 #include "foundation/ui/field/input_feedback.h"
 #include "foundation/ui/table/management_toolbar.h"
 
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -111,6 +113,32 @@ TEST_F(EditorTest, WriteRefusedForItsPasswordClosesWithoutSuccessAndTheListToast
     enterPassword(QStringLiteral("111111"));
     ASSERT_TRUE(waitUntil([this] { return editor() == nullptr; }));
     EXPECT_TRUE(toastIs(QStringLiteral("管理员密码错误"), QStringLiteral("error")));
+}
+
+// At the default window size a copied chain's name shows whole, its start included.
+TEST_F(EditorTest, TheNameFieldShowsALongNameWhole)
+{
+    toasts.resize(1280, 720);
+    open();
+    showTab(PlimoConfigurationKind::chains);
+    openEditorOf(QStringLiteral("夜间低成本链"));
+    typeInto(QStringLiteral("configuration-name"), QStringLiteral("_COPY"));
+    auto* field = inEditor<foundation::AppTextField>(QStringLiteral("configuration-name"));
+    ASSERT_NE(field, nullptr);
+    QLineEdit* line = field->lineEdit();
+    ASSERT_EQ(line->text(), QStringLiteral("夜间低成本链_COPY"));
+    // A text that fits scrolls neither way: the caret at its start and at its
+    // end lie the text's width apart.
+    const auto caretX = [line] { return line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(); };
+    line->home(false);
+    testsupport::drainEvents();
+    const int start = caretX();
+    line->end(false);
+    testsupport::drainEvents();
+    const int end = caretX();
+    EXPECT_NEAR(end - start, line->fontMetrics().horizontalAdvance(line->text()), 2)
+        << "field " << line->width() << " wide";
+    grab(QStringLiteral("chain-editor-default-window"));
 }
 
 TEST_F(EditorTest, NodesAddUpToAHundredAndADragClearsTheNodeMessages)

@@ -17,12 +17,12 @@ public:
     {
         return service_.directory(kind, std::move(departmentId), includeInactive, std::move(name));
     }
-    QCoro::Task<void> save(DirectoryKind kind, std::optional<DomainId> departmentId, QString description,
+    QCoro::Task<void> save(DirectoryKind kind, std::optional<DomainId> departmentId, std::optional<QString> description,
                            std::optional<DomainId> id, QString name, QString status) override
     {
         Json body = Json::object();
         body["name"] = name.toStdString();
-        body["description"] = description.toStdString();
+        body["description"] = description ? Json(description->toStdString()) : Json(nullptr);
         if (id) {
             body["status"] = status.toStdString();
         }

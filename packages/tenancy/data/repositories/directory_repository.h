@@ -23,8 +23,9 @@ public:
                                                     std::optional<DomainId> departmentId = std::nullopt,
                                                     QString name = QString()) = 0;
     // `departmentId` is a position's department or a department's parent; a
-    // creation (no id) sends no status.
-    virtual QCoro::Task<void> save(DirectoryKind kind, std::optional<DomainId> departmentId, QString description,
+    // creation (no id) sends no status; no description is sent as null.
+    virtual QCoro::Task<void> save(DirectoryKind kind, std::optional<DomainId> departmentId,
+                                   std::optional<QString> description,
                                    std::optional<DomainId> id, QString name, QString status) = 0;
     virtual QCoro::Task<void> remove(DirectoryKind kind, DomainId id) = 0;
     virtual QCoro::Task<void> reorder(DirectoryKind kind, std::optional<DomainId> departmentId, QString name,

@@ -391,39 +391,3 @@ TEST_F(Screen, TheStatusSwitchShowsTheRowAndLeavesTheChangeToItsAction)
     QTest::mouseClick(status->switchButton(), Qt::LeftButton);
     EXPECT_EQ(toggles, 1);
 }
-
-TEST_F(Screen, PicturesOfTheFormAndTheNoticeInBothLooks)
-{
-    window->resize(900, 860);
-    for (const bool light : {true, false}) {
-        WorkspaceAppearance(light).applyTo(window.get());
-        EditorDialogParams params = accountForm([](EditorValues) -> QCoro::Task<void> {
-            throw FieldFailures({{QStringLiteral("phone"), QStringLiteral("手机号已被使用")},
-                                 {QStringLiteral("nickname"), QStringLiteral("姓名已存在")}});
-            co_return;
-        });
-        params.description = QStringLiteral("新账号的初始密码由系统发送给使用者。");
-        params.sectioned = true;
-        open(std::move(params));
-        typeInto("nickname", QStringLiteral("王丽"));
-        typeInto("phone", QStringLiteral("13800138000"));
-        clickSave();
-        ASSERT_TRUE(waitUntil([this] { return field("phone")->shownError().has_value(); }));
-        drainEvents();
-        const QString suffix = light ? QStringLiteral("light") : QStringLiteral("dark");
-        ASSERT_TRUE(window->grab().save(QDir::temp().filePath(QStringLiteral("corvane-editor-dialog-%1.png").arg(suffix))));
-        closeAppDialog(dialog(), false);
-        ASSERT_TRUE(waitUntil([this] { return dialog() == nullptr; }));
-
-        CreatedAccount account{UserEntry{DomainId(QStringLiteral("51")), QStringLiteral("admin.shili"), QString(),
-                                         QStringLiteral("张三"), QStringLiteral("ENABLED"), std::nullopt, std::nullopt,
-                                         std::nullopt, {}, false, false}};
-        showCreatedAccount(page, account, QStringLiteral("示例科技"));
-        QWidget* notice = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (notice = window->findChild<QWidget*>(QStringLiteral("created-account-dialog"))); }));
-        drainEvents();
-        ASSERT_TRUE(window->grab().save(QDir::temp().filePath(QStringLiteral("corvane-created-account-%1.png").arg(suffix))));
-        closeAppDialog(notice);
-        ASSERT_TRUE(waitUntil([&] { return window->findChild<QWidget*>(QStringLiteral("created-account-dialog")) == nullptr; }));
-    }
-}

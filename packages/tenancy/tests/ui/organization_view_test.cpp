@@ -17,6 +17,7 @@
 #include "ui/screen_fixture.h"
 #include "support/event_loop.h"
 #include "support/typing.h"
+#include "support/test_pictures.h"
 
 #include <QDir>
 #include <QLabel>
@@ -64,7 +65,7 @@ protected:
         for (const bool light : {true, false}) {
             WorkspaceAppearance(light).applyTo(window.get());
             drainEvents(std::chrono::milliseconds(100));
-            window->grab().save(QDir::temp().filePath(name + (light ? "-light.png" : "-dark.png")));
+            window->grab().save(testsupport::picturePath(name + (light ? "-light.png" : "-dark.png")));
         }
         WorkspaceAppearance(true).applyTo(window.get());
     }

@@ -9,6 +9,7 @@
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "support/typing.h"
+#include "support/test_pictures.h"
 
 #include <QDir>
 #include <QLabel>
@@ -119,7 +120,7 @@ TEST_F(ProfileScreen, PhoneAndEmailWaitForTheLoadAndTheCountFollowsTheNickname)
     for (const bool light : {true, false}) {
         WorkspaceAppearance(light).applyTo(window.get());
         drainEvents(std::chrono::milliseconds(100));
-        window->grab().save(QDir::temp().filePath(light ? "profile-light.png" : "profile-dark.png"));
+        window->grab().save(testsupport::picturePath(light ? "profile-light.png" : "profile-dark.png"));
     }
     WorkspaceAppearance(true).applyTo(window.get());
 

@@ -12,6 +12,8 @@
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/field/app_text_field.h"
+#include "foundation/ui/table/management_table.h"
+#include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include "ui/screen_fixture.h"
@@ -19,16 +21,21 @@
 #include "support/deferred.h"
 #include "support/event_loop.h"
 #include "support/typing.h"
+#include "support/test_pictures.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 using namespace tenancy;
 using namespace tenancy::testing;
@@ -89,7 +96,7 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
     QString toast() const { return host->current() && host->current()->isVisible() ? host->current()->message() : QString(); }
-    void grab(const QString& name) { window->grab().save(QDir::temp().filePath(name)); }
+    void grab(const QString& name) { window->grab().save(testsupport::picturePath(name)); }
     // On the indicator: a check box's own box may be wider than its text.
     void tick(const QString& name)
     {
@@ -331,17 +338,76 @@ TEST_F(RolesScreen, TheRoleUsersDialogSwitchesBindingsAndSaysWhyOthersAreLocked)
     EXPECT_EQ(demo.server.requestsTo("/api/roles").size(), rolesLoads);
 }
 
-TEST_F(RolesScreen, PicturesOfTheScreenInBothLooks)
+// At the default window size the not-yet-effective binding reads whole inside its column.
+TEST_F(RolesScreen, TheBindingLabelFitsItsColumn)
 {
+    window->resize(1280, 720);
+    open(snapshotOf(true, false, kRoleRights));
+    click(QStringLiteral("role-users-30002"));
+    auto* notEffective = await<AppSwitch>(QStringLiteral("role-user-10105"));
+    ASSERT_NE(notEffective, nullptr);
+    drainEvents();
+    auto* binding = qobject_cast<LabeledSwitch*>(notEffective->parentWidget());
+    QLabel* label = binding->labelText();
+    ASSERT_EQ(label->text(), QStringLiteral("已分配（未生效）"));
+    auto* table = await<ManagementTable>(QStringLiteral("role-users-table"));
+    ASSERT_NE(table, nullptr);
+    const std::vector<double>& widths = table->columnWidths();
+    ASSERT_EQ(widths.size(), 6u); // the number first
+    EXPECT_DOUBLE_EQ(widths.back(), 150);
+    const int columnEnd = static_cast<int>(std::accumulate(widths.begin(), widths.end(), 0.0));
+    const int labelEnd = label->mapTo(table->body()->widget(), QPoint(label->width(), 0)).x();
+    EXPECT_LE(labelEnd, columnEnd);
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_TRUE(binding->rect().contains(label->geometry()));
+}
+
+// The permission dialog's check boxes stand out from the dialog in both
+// looks, and its save button is filled with room around its text.
+TEST_F(RolesScreen, ThePermissionDialogReadsInBothLooks)
+{
+    window->resize(1280, 720);
+    open(snapshotOf(true, false, kRoleRights));
+    click(QStringLiteral("role-permissions-30002"));
+    auto* save = await<AppButton>(QStringLiteral("selection-save"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(await<QCheckBox>(QStringLiteral("permission-group-selection-MENU:财务收支")), nullptr);
+    QCheckBox* empty = nullptr;
+    for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
+        if (box->isVisible() && box->checkState() == Qt::Unchecked && box->text().isEmpty()) {
+            empty = box;
+        }
+    }
+    ASSERT_NE(empty, nullptr);
+    tick(QStringLiteral("selection-acknowledge"));
+    ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
     for (const bool light : {true, false}) {
         WorkspaceAppearance(light).applyTo(window.get());
-        if (model == nullptr) {
-            open(snapshotOf(true, false, kRoleRights));
+        drainEvents(std::chrono::milliseconds(50));
+        const QImage shot = window->grab().toImage();
+        // The empty box's edge against the dialog behind it, a few pixels to its left.
+        QStyleOptionButton option;
+        option.initFrom(empty);
+        const QRect indicator = empty->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, empty);
+        const QPoint origin = empty->mapTo(window.get(), indicator.topLeft());
+        const int behind = qGray(shot.pixel(origin.x() - 4, origin.y() + indicator.height() / 2));
+        int edge = 0;
+        for (int y = 0; y < indicator.height(); ++y) {
+            for (int x = 0; x < indicator.width(); ++x) {
+                const bool nearEdge = std::min({x, y, indicator.width() - 1 - x, indicator.height() - 1 - y}) <= 2;
+                if (nearEdge) {
+                    edge = std::max(edge, std::abs(qGray(shot.pixel(origin.x() + x, origin.y() + y)) - behind));
+                }
+            }
         }
-        ASSERT_NE(await(QStringLiteral("role-status-30002")), nullptr);
-        drainEvents(std::chrono::milliseconds(100));
-        grab(light ? QStringLiteral("corvane-roles-light.png") : QStringLiteral("corvane-roles-dark.png"));
+        EXPECT_GE(edge, 90) << (light ? "light" : "dark");
+
+        const QPoint inside = save->mapTo(window.get(), QPoint(8, save->height() / 2));
+        const QPoint outside = save->mapTo(window.get(), QPoint(-6, save->height() / 2));
+        EXPECT_GE(std::abs(qGray(shot.pixel(inside)) - qGray(shot.pixel(outside))), 40) << (light ? "light" : "dark");
     }
+    const int text = QFontMetrics(AppTheme::font(14, 500)).horizontalAdvance(save->text());
+    EXPECT_GE(save->width(), text + 2 * 12);
 }
 
 TEST_F(RolesScreen, WhileSavingTheDialogIsInertAndSaysSo)

@@ -21,6 +21,7 @@
 #include "ui/screen_fixture.h"
 #include "support/event_loop.h"
 #include "support/typing.h"
+#include "support/test_pictures.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -77,7 +78,7 @@ protected:
         ASSERT_TRUE(w->isEnabled()) << name.toStdString();
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
-    void grab(const QString& name) { window->grab().save(QDir::temp().filePath(name)); }
+    void grab(const QString& name) { window->grab().save(testsupport::picturePath(name)); }
     std::vector<testsupport::RecordedRequest> puts(const std::string& prefix) const
     {
         std::vector<testsupport::RecordedRequest> out;
@@ -177,6 +178,8 @@ TEST_F(CompaniesScreen, AddingACompanyShowsItsAdministrator)
     auto* nickname = qobject_cast<AppTextField*>(find(QStringLiteral("edit-nickname")));
     nickname->lineEdit()->setFocus();
     testsupport::typeText(nickname->lineEdit(), QStringLiteral("王 丽"));
+    // The name keeps what is typed; its spaces go on save.
+    EXPECT_EQ(nickname->lineEdit()->text(), QStringLiteral("王 丽"));
     click(QStringLiteral("editor-save"));
     drainEvents(std::chrono::milliseconds(50));
     EXPECT_TRUE(find(QStringLiteral("editor-dialog")) != nullptr);  // the lower-case code is refused
@@ -189,6 +192,9 @@ TEST_F(CompaniesScreen, AddingACompanyShowsItsAdministrator)
     const auto titles = find(QStringLiteral("created-account-dialog"))->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [](QLabel* l) { return l->text() == QStringLiteral("东方明珠文旅"); }));
     EXPECT_EQ(qobject_cast<QLabel*>(find(QStringLiteral("created-account-username")))->text(), QStringLiteral("admin19000"));
+    const auto created = demo.server.requestsTo("POST", "/api/platform/tenants");
+    ASSERT_EQ(created.size(), 1U);
+    EXPECT_EQ(foundation::Json::parse(created.back().body)["administrator"]["nickname"], "王丽");
     EXPECT_EQ(model->data()->total, 27);
 }
 
@@ -281,27 +287,6 @@ TEST_F(CompaniesScreen, GrantsAreOpenedRenewedSwitchedRenamedAndMoved)
     ASSERT_TRUE(waitUntil([&] { return grants() == nullptr; }));
     drainEvents();
     EXPECT_TRUE(vm.isNull() || vm->disposed());
-}
-
-TEST_F(CompaniesScreen, PicturesOfTheScreenAndTheGrantsInBothLooks)
-{
-    open();
-    for (const bool light : {true, false}) {
-        WorkspaceAppearance(light).applyTo(window.get());
-        await(QStringLiteral("tenant-row-20100"));
-        drainEvents(std::chrono::milliseconds(100));
-        grab(light ? QStringLiteral("corvane-companies-light.png") : QStringLiteral("corvane-companies-dark.png"));
-        click(QStringLiteral("tenant-modules-20100"));
-        await(QStringLiteral("module-row-MENU:团队协作"));
-        click(QStringLiteral("module-expand-MENU:团队协作"));
-        click(QStringLiteral("module-expand-MENU:团队协作:沟通"));
-        click(QStringLiteral("module-expand-MENU:工作任务"));
-        await(QStringLiteral("module-row-60001"));
-        drainEvents(std::chrono::milliseconds(150));
-        grab(light ? QStringLiteral("corvane-grants-light.png") : QStringLiteral("corvane-grants-dark.png"));
-        QTest::keyClick(grants(), Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return grants() == nullptr; }));
-    }
 }
 
 TEST_F(CompaniesScreen, ASaveThatEndsAfterTheDialogClosedStillShowsTheAccount)

@@ -23,6 +23,7 @@
 #include "support/event_loop.h"
 #include "support/typing.h"
 #include "support/virtual_timers.h"
+#include "support/test_pictures.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -65,7 +66,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return (w = find(name)) != nullptr; })) << name.toStdString();
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     }
-    void grab(const QString& name) { window->grab().save(QDir::temp().filePath(name)); }
+    void grab(const QString& name) { window->grab().save(testsupport::picturePath(name)); }
 
     DemoSession demo;
     UsersViewModel* model = nullptr;
@@ -137,19 +138,6 @@ TEST_F(UsersScreen, EditingAnAccountSavesItWithoutANotice)
     EXPECT_FALSE(view->editing());
 }
 
-TEST_F(UsersScreen, PicturesOfTheScreenInBothLooks)
-{
-    for (const bool light : {true, false}) {
-        WorkspaceAppearance(light).applyTo(window.get());
-        if (model == nullptr) {
-            open(snapshotOf(true, false, kAllRights));
-        }
-        ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("user-row-10003")) != nullptr; }));
-        drainEvents(std::chrono::milliseconds(100));
-        grab(light ? QStringLiteral("corvane-staff-accounts-light.png") : QStringLiteral("corvane-staff-accounts-dark.png"));
-    }
-}
-
 TEST(UserAssignmentsEditor, AtMostOneHundredRowsAndEveryRowChecked)
 {
     QWidget window;
@@ -210,7 +198,7 @@ TEST(UserRolesField, LocksBlocksAndUndo)
     layout->addWidget(field);
     window.show();
     drainEvents();
-    window.grab().save(QDir::temp().filePath(QStringLiteral("corvane-role-chips.png")));
+    window.grab().save(testsupport::picturePath(QStringLiteral("corvane-role-chips.png")));
     EXPECT_EQ(field->chip(DomainId(QStringLiteral("1"))), nullptr);  // never shown
     AppButton* admin = field->chip(DomainId(QStringLiteral("2")));
     EXPECT_FALSE(admin->isEnabled());

@@ -442,7 +442,7 @@ SelectionDialog::SelectionDialog(SelectionViewModel* viewModel, QString successM
 
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
-    save_ = new DialogActionButton(QStringLiteral("保存授权"), nullptr);
+    save_ = new DialogActionButton(QStringLiteral("保存授权"), nullptr, QStringLiteral("primary"));
     save_->setObjectName(QStringLiteral("selection-save"));
     footer->addWidget(save_);
     column->addLayout(footer);

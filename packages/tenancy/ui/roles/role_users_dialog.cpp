@@ -10,6 +10,9 @@
 #include "foundation/ui/table/management_toolbar.h"
 #include "foundation/ui/table/table_pagination.h"
 #include "foundation/ui/table/table_value.h"
+#include "foundation/ui/theme/app_theme.h"
+
+#include <QLabel>
 
 #include <QVBoxLayout>
 
@@ -101,6 +104,8 @@ QWidget* RoleUsersDialog::buildTable(const PageResult<RoleUserEntry>& page, QWid
         TableColumn::fixed(90),
         TableColumn::fixed(150),
     };
+    // "已分配（未生效）" beside its switch needs nearly all of the fixed 150.
+    params.columnPadding = {{kBinding, QMargins(4, 0, 4, 0)}};
     params.rowCount = static_cast<int>(rows.size());
     params.showIndex = true;
     params.indexStart = static_cast<int>((page.page - 1) * page.pageSize + 1);
@@ -130,6 +135,7 @@ QWidget* RoleUsersDialog::cell(const RoleUserEntry& row, int column, QWidget* pr
         auto* binding = dynamic_cast<LabeledSwitch*>(previous);
         if (binding == nullptr) {
             binding = new LabeledSwitch;
+            binding->labelText()->setFont(AppTheme::font(12));
         }
         RoleUsersViewModel* vm = model_;
         const bool allowed = vm->canChange(row);

@@ -351,7 +351,7 @@ QCoro::Task<void> TenantsView::openEditor(std::optional<TenantEntry> company)
                                        [](const QString& text) { return optionalPhoneError(text); }, std::nullopt, 32, {}});
         params.fields.append(EditField{QStringLiteral("nickname"), QStringLiteral("超级管理员姓名"), QString(),
                                        [](const QString& text) { return userNameError(normalizeUserName(text)); },
-                                       std::nullopt, 80, {userNameInputFormatter}});
+                                       std::nullopt, 80, {}});
     } else {
         const QString code = orDash(company->code);
         params.extraContent = [code]() -> QWidget* {

@@ -212,8 +212,8 @@ QCoro::Task<bool> OrganizationViewModel::toggleStatus(DirectoryEntry entry)
         // coroutine-closure: kept alive by mutate
         [self, directory, kind, entry]() -> QCoro::Task<void> {
             const QString status = entry.status == kEnabled ? QStringLiteral("DISABLED") : QString(kEnabled);
-            co_await directory->save(kind, entry.parent, entry.description.value_or(QString()), entry.id, entry.name,
-                                     status);
+            // The entry unchanged but for its status: no description stays none.
+            co_await directory->save(kind, entry.parent, entry.description, entry.id, entry.name, status);
             if (self && !self->disposed()) {
                 co_await self->refreshAfterChange();
             }

@@ -90,7 +90,10 @@ void ProfileViewModel::clearEmailError()
 
 std::optional<QString> ProfileViewModel::emailError(const QString& trimmed)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)"));
+    // Unicode properties, so that \s refuses every kind of white space (the
+    // ideographic space, a no-break space), not only the ASCII ones.
+    static const QRegularExpression pattern(QStringLiteral(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     if (trimmed.size() > 128 || !pattern.match(trimmed).hasMatch()) {
         return QStringLiteral("请输入有效的邮箱");
     }

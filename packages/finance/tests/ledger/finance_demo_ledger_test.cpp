@@ -1,0 +1,146 @@
+// The finance page's state over the development backend's demo ledger: its
+// flows, figures, trend, detail and pending count read strictly, so the
+// client started against it shows a full ledger.
+
+#include "finance/view_models/ledger/finance_pending_badge.h"
+#include "finance/view_models/ledger/finance_view_model.h"
+
+#include "foundation/core/api_client.h"
+
+#include "support/demo_sign_in.h"
+#include "support/dev_backend.h"
+#include "support/dev_backend_finance_flows.h"
+#include "support/event_loop.h"
+#include "support/loopback_server.h"
+#include "support/run_task.h"
+
+#include "draft_stores.h"
+
+#include <gtest/gtest.h>
+
+using namespace finance;
+using foundation::Json;
+using testsupport::runTask;
+using finance::testing::NoDrafts;
+
+namespace {
+
+struct DemoLedgerTest : ::testing::Test {
+    DemoLedgerTest()
+    {
+        backend.mount(server);
+        testsupport::signInAsDemo(api);
+    }
+    ~DemoLedgerTest() override
+    {
+        model.dispose();
+        catalog.dispose();
+    }
+
+    testsupport::LoopbackServer server;
+    testsupport::DevBackend backend;
+    foundation::ApiClient api{QString::fromStdString(server.origin())};
+    RemoteFinanceRepository repository{FinanceApiService(api), api};
+    FinanceIconCatalog catalog{repository};
+    NoDrafts drafts;
+    FinanceViewModel model{repository, true, true, true, QStringLiteral("20001.10001"), drafts, nullptr, &catalog, {}};
+};
+
+} // namespace
+
+TEST_F(DemoLedgerTest, TheYearShowsBothSidesPageByPageWithFiguresThatAddUp)
+{
+    runTask(model.initialize());
+    ASSERT_TRUE(model.data()) << model.error().value_or(QString()).toStdString();
+    ASSERT_EQ(model.income()->error(), std::nullopt);
+    ASSERT_EQ(model.expense()->error(), std::nullopt);
+    const auto all = testsupport::devLedger(backend).flows();
+    ASSERT_GE(all.size(), 40u);
+
+    // Both lists, paged to their ends, hold every flow once.
+    std::int64_t in = 0;
+    std::int64_t out = 0;
+    QSet<DomainId> ids;
+    for (FinanceFlowsViewModel* list : {model.income(), model.expense()}) {
+        EXPECT_EQ(list->items().size(), 10);
+        while (list->hasMore()) {
+            runTask(list->loadMore());
+            ASSERT_EQ(list->loadMoreError(), std::nullopt);
+        }
+        for (const FinanceFlowSummary& flow : list->items()) {
+            EXPECT_EQ(flow.income(), list == model.income());
+            (flow.income() ? in : out) += flow.amount.cents;
+            ids.insert(flow.id);
+        }
+    }
+    EXPECT_EQ(static_cast<std::size_t>(ids.size()), all.size());
+    EXPECT_EQ(model.data()->overview.cashIn.cents, in);
+    EXPECT_EQ(model.data()->overview.cashOut.cents, out);
+    EXPECT_EQ(model.data()->trend.points.size(), 15);
+
+    for (const char* granularity : {"WEEK", "MONTH"}) {
+        runTask(model.changeGranularity(QString::fromLatin1(granularity)));
+        ASSERT_TRUE(model.data()) << granularity;
+        EXPECT_EQ(model.data()->trend.points.size(), 15) << granularity;
+    }
+
+    // The search and the filters narrow the lists on the server.
+    runTask(model.income()->search(QStringLiteral("推广")));
+    ASSERT_FALSE(model.income()->items().isEmpty());
+    for (const auto& flow : model.income()->items()) {
+        EXPECT_TRUE(flow.title.contains(QStringLiteral("推广"))) << flow.title.toStdString();
+    }
+    const auto choices = runTask(model.flowChannelAccountOptions(QStringLiteral("OUTCOME")));
+    ASSERT_FALSE(choices.isEmpty());
+    FinanceFlowFilter filter;
+    filter.channelAccounts = {choices.front()};
+    filter.uncategorized = false;
+    runTask(model.expense()->filter(filter));
+    ASSERT_FALSE(model.expense()->items().isEmpty());
+    for (const auto& flow : model.expense()->items()) {
+        EXPECT_EQ(flow.paymentChannel, choices.front().channelType);
+    }
+}
+
+TEST_F(DemoLedgerTest, TheDetailOfARefundedAndOfARelatedFlowAndThePendingCount)
+{
+    std::optional<std::string> refunded;
+    std::optional<std::string> withRaw;
+    for (const auto& flow : testsupport::devLedger(backend).flows()) {
+        if (flow["has_refund"] == true) {
+            refunded = flow["id"].get<std::string>();
+        }
+        if (!flow["channel_raw_data"].is_null()) {
+            withRaw = flow["id"].get<std::string>();
+        }
+    }
+    ASSERT_TRUE(refunded && withRaw);
+
+    FinanceDetailViewModel* detail = model.openDetailById(DomainId(QString::fromStdString(*withRaw)));
+    ASSERT_NE(detail, nullptr);
+    runTask(detail->refresh());
+    ASSERT_TRUE(detail->data()) << detail->error().value_or(QString()).toStdString();
+    EXPECT_EQ(detail->data()->children.size(), 2);
+    ASSERT_TRUE(detail->data()->channelRawData);
+    EXPECT_TRUE(detail->data()->channelRawData->fromFile);
+    runTask(detail->showRecord(detail->data()->children.front().id));
+    ASSERT_TRUE(detail->data());
+    EXPECT_EQ(detail->data()->parentIds, QList<DomainId>{DomainId(QString::fromStdString(*withRaw))});
+    model.closeDetail();
+
+    detail = model.openDetailById(DomainId(QString::fromStdString(*refunded)));
+    runTask(detail->refresh());
+    ASSERT_TRUE(detail->data());
+    EXPECT_TRUE(detail->data()->hasRefund);
+    EXPECT_EQ(detail->data()->children.size(), 1);
+
+    FinancePendingBadge badge(repository);
+    runTask(badge.refresh());
+    int pending = 0;
+    for (const auto& flow : testsupport::devLedger(backend).flows()) {
+        pending += testsupport::DevLedger::pending(flow) ? 1 : 0;
+    }
+    EXPECT_EQ(badge.count(), pending);
+    EXPECT_GT(pending, 0);
+    badge.dispose();
+}
