@@ -159,9 +159,9 @@ std::unique_ptr<PlimoUserDetailViewModel> PlimoUsersViewModel::detail(const Doma
 QCoro::Task<bool> PlimoUsersViewModel::deleteUser(DomainId userId, QString password)
 {
     PlimoUsersRepository* repo = &repository_;
-    // coroutine-closure: kept alive by mutate
     const bool allowed = canRead_ && canEdit_;
     QPointer<PlimoUsersViewModel> self(this);
+    // coroutine-closure: kept alive by mutate
     co_return co_await mutate([repo, allowed, self, userId, password]() -> QCoro::Task<void> {
         if (!allowed) {
             throw foundation::ApiFailure(kNoPlimoUserEditRight);
