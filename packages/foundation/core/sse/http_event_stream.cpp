@@ -90,6 +90,9 @@ public:
         // that the shared manager may carry must not cut a quiet live stream.
         request.setTransferTimeout(std::numeric_limits<int>::max());
         reply_ = network_->get(request);
+        // The network side reads no further ahead than the decoder would keep
+        // of one event, so a stream that never closes one stays bounded there too.
+        reply_->setReadBufferSize(SseDecoder::kMaxPendingBytes);
         connect(reply_, &QNetworkReply::metaDataChanged, this, &EventReader::onHead);
         connect(reply_, &QNetworkReply::readyRead, this, &EventReader::onReadyRead);
         connect(reply_, &QNetworkReply::finished, this, &EventReader::onFinished);
