@@ -50,14 +50,6 @@ public:
     }
 };
 
-void routeEscapeToPopups()
-{
-    static QPointer<PopupEscape> filter;
-    if (!filter && qApp) {
-        filter = new PopupEscape(qApp);
-        qApp->installEventFilter(filter);
-    }
-}
 
 bool focusable(const QWidget* w)
 {
@@ -126,6 +118,15 @@ private:
 };
 
 } // namespace
+
+void routeEscapeToPopups()
+{
+    static QPointer<PopupEscape> filter;
+    if (!filter && qApp) {
+        filter = new PopupEscape(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
 
 // ----- host -----------------------------------------------------------------
 
