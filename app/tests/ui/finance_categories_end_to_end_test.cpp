@@ -6,9 +6,9 @@
 
 #include "finance/ui/catalogues/finance_categories_view.h"
 
+using testsupport::drainEvents;
 using testsupport::shownWidget;
 using testsupport::waitUntil;
-using testsupport::drainEvents;
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST_F(FinanceCategoriesEndToEnd, EscapeWithARowsIconMenuOpenClosesOnlyTheMenu)
     QWidget* trigger = shownWidget(picker);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    trigger->setFocus(Qt::MouseFocusReason);  // as the press on it does on a desktop
+    trigger->setFocus(Qt::MouseFocusReason); // as the press on it does on a desktop
     QTest::mouseClick(trigger, Qt::LeftButton, {}, trigger->rect().center());
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("finance-icon-menu")) != nullptr; }));
     ASSERT_TRUE(view->isAncestorOf(QApplication::focusWidget()))

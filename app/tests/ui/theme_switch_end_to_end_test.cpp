@@ -45,13 +45,20 @@ TEST_F(ThemeSwitchEndToEnd, EveryModulePageSurvivesBothDirections)
     signIn(testsupport::DevBackend::kDemoAccount);
     // Each module of the demo account, by its group in the sidebar and its name.
     const std::vector<std::pair<QString, QString>> modules = {
-        {QStringLiteral("系统管理"), QStringLiteral("公司管理")}, {QStringLiteral("系统管理"), QStringLiteral("员工账号")},
-        {QStringLiteral("系统管理"), QStringLiteral("角色权限")}, {QStringLiteral("系统管理"), QStringLiteral("部门职位")},
-        {QStringLiteral("财务收支"), QStringLiteral("收支流水")}, {QStringLiteral("财务收支"), QStringLiteral("分类管理")},
-        {QStringLiteral("财务收支"), QStringLiteral("渠道账户")}, {QStringLiteral("财务收支"), QStringLiteral("账单同步")},
-        {QStringLiteral("数据分析"), QStringLiteral("Plimo")},   {QStringLiteral("用户管理"), QStringLiteral("Plimo")},
-        {QStringLiteral("开发管理"), QStringLiteral("Plimo")},   {QStringLiteral("增长营销"), QStringLiteral("Plimo")},
-        {QStringLiteral("团队协作"), QStringLiteral("企业邮箱")}, {QStringLiteral("工作任务"), QStringLiteral("待办事项")},
+        {QStringLiteral("系统管理"), QStringLiteral("公司管理")},
+        {QStringLiteral("系统管理"), QStringLiteral("员工账号")},
+        {QStringLiteral("系统管理"), QStringLiteral("角色权限")},
+        {QStringLiteral("系统管理"), QStringLiteral("部门职位")},
+        {QStringLiteral("财务收支"), QStringLiteral("收支流水")},
+        {QStringLiteral("财务收支"), QStringLiteral("分类管理")},
+        {QStringLiteral("财务收支"), QStringLiteral("渠道账户")},
+        {QStringLiteral("财务收支"), QStringLiteral("账单同步")},
+        {QStringLiteral("数据分析"), QStringLiteral("Plimo")},
+        {QStringLiteral("用户管理"), QStringLiteral("Plimo")},
+        {QStringLiteral("开发管理"), QStringLiteral("Plimo")},
+        {QStringLiteral("增长营销"), QStringLiteral("Plimo")},
+        {QStringLiteral("团队协作"), QStringLiteral("企业邮箱")},
+        {QStringLiteral("工作任务"), QStringLiteral("待办事项")},
     };
     for (const auto& [group, module] : modules) {
         SCOPED_TRACE((group + QLatin1Char(':') + module).toStdString());
@@ -60,7 +67,8 @@ TEST_F(ThemeSwitchEndToEnd, EveryModulePageSurvivesBothDirections)
         QWidget* entry = shownWidget(menu);
         QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
         drainEvents(std::chrono::milliseconds(200));
-        if (auto* level2 = dynamic_cast<foundation::MenuSelector<QString>*>(shownWidget(QStringLiteral("workspace-level2")));
+        if (auto* level2 =
+                dynamic_cast<foundation::MenuSelector<QString>*>(shownWidget(QStringLiteral("workspace-level2")));
             level2 != nullptr && level2->params().label != module) {
             ASSERT_NO_FATAL_FAILURE(chooseModule(module));
         }

@@ -491,7 +491,7 @@ TEST_F(PickerDialogTest, KeepsSixteenPixelsAtTheSidesAndTwentyFourAboveAndBelow)
     params.config.mode = Mode::dateTime;
     params.config.now = at("2025-06-01T04:00:00Z");
     auto task = open(params);
-    testsupport::drainEvents(std::chrono::milliseconds(250));  // past the inset animation
+    testsupport::drainEvents(std::chrono::milliseconds(250)); // past the inset animation
     auto* layer = window_->findChild<OverlayLayer*>();
     ASSERT_NE(layer, nullptr);
     const QRect card(layer->card()->mapTo(window_.get(), QPoint()), layer->card()->size());

@@ -144,7 +144,7 @@ TEST_F(SelectorFixture, AMenuTallerThanTheScreenFitsItAndShowsTheChoice)
     const QRect area = window.screen()->availableGeometry();
     params.items = numbered(60);
     params.selected = 50;
-    params.look.maxVisibleItems = 60;  // taller than the screen: 60 rows of 32 px
+    params.look.maxVisibleItems = 60; // taller than the screen: 60 rows of 32 px
     selector->setParams(params);
     selector->openMenu();
     ASSERT_TRUE(selector->isMenuOpen());

@@ -50,7 +50,6 @@ public:
     }
 };
 
-
 bool focusable(const QWidget* w)
 {
     return (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() && w->isVisible() && w->focusProxy() == nullptr;
@@ -365,9 +364,9 @@ void OverlayLayer::placeCard()
     } else if (card_->hasHeightForWidth()) {
         size.setHeight(std::min(room.height(), std::max(size.height(), card_->heightForWidth(size.width()))));
     }
-    const QRect target(QPoint(area.left() + (area.width() - size.width()) / 2,
-                              area.top() + (area.height() - size.height()) / 2),
-                       size);
+    const QRect target(
+        QPoint(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2),
+        size);
     const QVariant animated = content_ ? content_->property("appDialogInsetAnimationMs") : QVariant();
     if (!animated.isValid() || !placed_ || card_->geometry() == target) {
         if (insetAnimation_ != nullptr) {
