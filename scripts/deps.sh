@@ -13,6 +13,8 @@ CORVANE_PACKAGES=(
   rime-data-pinyin-simp
   qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # The Windows build: the runner, and protoc for libphonenumber's metadata.
+  wine64 protobuf-compiler
   dbus dbus-x11 gnome-keyring xvfb xauth fonts-noto-cjk
 )
 

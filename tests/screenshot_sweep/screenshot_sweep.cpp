@@ -17,6 +17,7 @@
 #include "authentication/secret_storage.h"
 #include "authentication/session_store.h"
 #include "foundation/core/preferences.h"
+#include "foundation/ui/button/app_segmented_tabs.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/table/management_table.h"
@@ -38,6 +39,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -82,6 +84,7 @@ public:
             const QString stem = QStringLiteral("%1-%2").arg(index, 2, 10, QLatin1Char('0')).arg(fileName(page.label));
             bothLooks(stem);
             dialogsOf(workspace, stem);
+            tabsOf(workspace, stem);
         }
         // The personal settings page.
         workspace->visitSidebar(std::nullopt);
@@ -192,6 +195,10 @@ private:
         QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
         if (!waitUntil([this] { return topLayer() != nullptr || shownNamed(QStringLiteral("workspace-pushed-back")); },
                        std::chrono::milliseconds(1500))) {
+            // A menu it opened instead would take the next click.
+            while (QWidget* popup = QApplication::activePopupWidget()) {
+                popup->close();
+            }
             return;
         }
         testsupport::settle(window_.get());
@@ -218,6 +225,7 @@ private:
             QStringLiteral("删除|禁用|停用|启用|重置|移除|撤销|退款|复制|上移|下移|发布|下线|刷新|重试|搜索|退出"));
         return button->isVisible() && !button->isCheckable() &&
                button->objectName() != QStringLiteral("management-search-button") &&
+               button->objectName() != QStringLiteral("app-search-submit") &&
                !changes.match(button->text()).hasMatch();
     }
 
@@ -245,12 +253,24 @@ private:
             add(content->findChild<QAbstractButton*>(QString::fromLatin1(name)));
         }
         for (auto* table : content->findChildren<foundation::ManagementTable*>()) {
-            if (QWidget* row = table->isVisible() ? table->rowWidget(0) : nullptr) {
-                for (auto* button : row->findChildren<QAbstractButton*>()) {
-                    add(button);
-                }
-                break;  // the page's main table
+            if (!table->isVisible() || table->rowWidget(0) == nullptr) {
+                continue;
             }
+            // The first row whose actions are open to the demo account (a built-in
+            // account or role may refuse them).
+            for (int index = 0; index < table->params().rowCount; ++index) {
+                QWidget* row = table->rowWidget(index);
+                const auto buttons = row != nullptr ? row->findChildren<QAbstractButton*>() : QList<QAbstractButton*>();
+                const bool open = std::any_of(buttons.begin(), buttons.end(),
+                                              [](const QAbstractButton* b) { return opens(b) && b->isEnabled(); });
+                if (open) {
+                    for (auto* button : buttons) {
+                        add(button);
+                    }
+                    break;
+                }
+            }
+            break;  // the page's main table
         }
         int n = 0;
         for (const auto& opener : openers) {
@@ -258,6 +278,35 @@ private:
             if (opener) {
                 tryDialog(opener, QStringLiteral("%1-dialog%2").arg(stem).arg(++n));
             }
+        }
+    }
+
+    // The other tabs of a page's title row (部门职位: 职位; Plimo: 降级链配置),
+    // each with its own dialogs.
+    void tabsOf(app::WorkspacePage* workspace, const QString& stem)
+    {
+        QWidget* content = workspace->currentContent();
+        if (content == nullptr) {
+            return;
+        }
+        for (auto* tabs : content->findChildren<foundation::SegmentedTabs*>()) {
+            const QWidget* header = tabs->parentWidget();
+            while (header != nullptr && header->objectName() != QStringLiteral("work-panel-header")) {
+                header = header->parentWidget();
+            }
+            if (header == nullptr || !tabs->isVisible()) {
+                continue;
+            }
+            const QPointer<foundation::SegmentedTabs> guarded(tabs);
+            for (int i = 1; guarded && i < guarded->count(); ++i) {
+                QTest::mouseClick(guarded->segment(i), Qt::LeftButton);
+                waitUntil([&] { return !guarded || guarded->selectedIndex() == i; });
+                testsupport::settle(window_.get());
+                const QString tabStem = QStringLiteral("%1-%2").arg(stem, fileName(guarded ? guarded->segment(i)->text() : QString::number(i)));
+                bothLooks(tabStem);
+                dialogsOf(workspace, tabStem);
+            }
+            break;
         }
     }
 

@@ -7,8 +7,8 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
-#include "support/virtual_timers.h"
 #include "support/test_pictures.h"
+#include "support/virtual_timers.h"
 
 #include <QDir>
 #include <QAbstractButton>

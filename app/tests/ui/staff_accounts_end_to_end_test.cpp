@@ -14,6 +14,7 @@
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/table/management_table.h"
 #include "foundation/ui/table/management_toolbar.h"
+#include "foundation/ui/table/table_value.h"
 
 #include "support/typing.h"
 
@@ -101,6 +102,51 @@ TEST_F(StaffAccountsEndToEnd, TheDemoAccountAddsAStaffAccount)
         testsupport::drainEvents(std::chrono::milliseconds(300));
         window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR") + "/staff-accounts.png");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StaffAccountsEndToEnd, TextsThatFitTheirMeasuredColumnsShowWholeAtTheDefaultSize)
+{
+    start();
+    window->resize(1280, 720);
+    signIn(testsupport::DevBackend::kDemoAccount);
+    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("menu-MENU:系统管理")) != nullptr; }));
+    QWidget* menu = shownWidget(QStringLiteral("menu-MENU:系统管理"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
+    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("workspace-level2")) != nullptr; }));
+    if (view() == nullptr) {
+        chooseModule(QStringLiteral("员工账号"));
+    }
+    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("user-row-10001")) != nullptr; })) << toast().toStdString();
+    testsupport::drainEvents(std::chrono::milliseconds(200));
+
+    auto* table = view()->findChild<foundation::ManagementTable*>();
+    ASSERT_NE(table, nullptr);
+    const std::vector<double> natural = table->measure();
+    const std::vector<double>& widths = table->columnWidths();
+    ASSERT_EQ(natural.size(), widths.size());
+    int lines = 0;
+    for (int row = 0; row < table->params().rowCount; ++row) {
+        for (int b = 0; b + 1 < static_cast<int>(widths.size()); ++b) {
+            const size_t v = static_cast<size_t>(b) + 1;  // after the numbering column
+            QWidget* cell = table->cellWidget(row, b);
+            if (cell == nullptr || natural[v] == 0 || widths[v] + 0.5 < natural[v]) {
+                continue;
+            }
+            for (const auto* line : cell->findChildren<foundation::TableLine*>()) {
+                EXPECT_FALSE(line->isElided()) << "row " << row << " column " << b << ": " << line->fullText().toStdString();
+                ++lines;
+            }
+        }
+    }
+    EXPECT_GE(lines, 20);
+    // The sortable 工号 header shows its text beside its icon.
+    auto* staffNo = table->findChild<QAbstractButton*>(QStringLiteral("table-sort-4"));
+    ASSERT_NE(staffNo, nullptr);
+    EXPECT_GE(staffNo->width(), QFontMetrics(staffNo->font()).horizontalAdvance(staffNo->text()) + 4 + 16);
 }
 
 } // namespace

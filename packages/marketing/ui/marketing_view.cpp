@@ -561,11 +561,11 @@ AddDialog::AddDialog(MarketingCandidateViewModel* model, Submit submit, QWidget*
             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             scroll->viewport()->setAutoFillBackground(false);
             auto* list = new QWidget;
-            list->setAutoFillBackground(false);
             parts_->rows = new QVBoxLayout(list);
             parts_->rows->setContentsMargins(0, 0, 0, 0);
             parts_->rows->setSpacing(0);
             scroll->setWidget(list);
+            list->setAutoFillBackground(false);  // the dialog's surface shows through
             previous = scroll;
         }
         return previous;

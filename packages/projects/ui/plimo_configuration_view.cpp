@@ -378,6 +378,8 @@ QWidget* PlimoConfigurationView::cell(int row, int column, QWidget* previous)
                 label = new QLabel;
                 label->setObjectName(QStringLiteral("attachment-cell"));
                 label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                // A narrow column wraps the limits instead of cutting a number.
+                label->setWordWrap(true);
             }
             label->setText(plimoAttachmentLabel(item));
             return label;

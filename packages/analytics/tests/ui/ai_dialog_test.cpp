@@ -264,6 +264,7 @@ TEST_F(AiDialogTest, AnInputPictureThatFailsShowsTheMissingPictureDrawing)
         }
     }
     EXPECT_GT(inked, 50) << "the tile is blank";
+    save(QStringLiteral("corvane-ai-input-missing.png"));
     close();
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/feedback/resource_body.h"
 #include "foundation/ui/picker/date_selector.h"
+#include "foundation/ui/theme/workspace_appearance.h"
 
 #include "fake_dashboard_repository.h"
 #include "support/event_loop.h"
@@ -220,6 +221,15 @@ TEST_F(DashboardViewTest, TheFunnelBarsAreDrawnAtTheDefaultWindowSize)
             }
             EXPECT_GE(barPixels, 1) << "stage " << s << " row " << r << " height " << row->height();
         }
+    }
+    if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {
+        const QString dir = qEnvironmentVariable("CORVANE_GRAB_DIR");
+        auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("dashboard-scroll"));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        window->grab().save(dir + "/dashboard-1280x720-light.png");
+        foundation::WorkspaceAppearance(false).applyTo(window.get());
+        drainEvents(std::chrono::milliseconds(100));
+        window->grab().save(dir + "/dashboard-1280x720-dark.png");
     }
 }
 

@@ -9,8 +9,8 @@
 #include "fake_plimo_repository.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
-#include "support/virtual_timers.h"
 #include "support/test_pictures.h"
+#include "support/virtual_timers.h"
 
 #include <QDir>
 #include <QLabel>

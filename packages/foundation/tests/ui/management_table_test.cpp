@@ -55,6 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase{"UnboundedKeepsBase", {TableColumn::fixed(120), {1, 80, 200, {}}}, {0, 150}, 0, {120, 150}},
         WidthCase{"NaturalClampedToBounds", {{1, 80, 200, {}}, {1, 80, 200, {}}}, {30, 500}, 0, {80, 200}},
         WidthCase{"TooNarrowKeepsBase", {TableColumn::fixed(120), {1, 150, kInf, {}}}, {0, 300}, 200, {120, 300}},
+        WidthCase{"NarrowGivesWayDownToTheMinimumsByTheExcess",
+                  {TableColumn::fixed(100), {1, 50, kInf, {}}, {1, 50, kInf, {}}},
+                  {0, 150, 250},
+                  400,
+                  {100, 150 - 100.0 / 3, 250 - 200.0 / 3}},
         WidthCase{"ShareByWeight", {{1, 0, kInf, {}}, {1, 0, kInf, {}}}, {100, 300}, 440, {110, 330}},
         WidthCase{"FixedKeepsMinWhileGrowingOpen", {TableColumn::fixed(60), {1, 80, 200, {}}}, {0, 100}, 200,
                   {60, 140}},
@@ -101,9 +106,10 @@ ManagementTableParams textTable(int rows, std::vector<QString> texts = {})
 TEST(ManagementTableMeasure, NaturalWidthFollowsLongestLineOfFirst200Rows)
 {
     ManagementTable table;
-    const double header = ManagementTable::textWidth(table.font(), QStringLiteral("名称")) + 20;
-    const double wide = ManagementTable::textWidth(table.font(), QStringLiteral("a much longer line of text"));
-    const double shortLine = ManagementTable::textWidth(table.font(), QStringLiteral("short"));
+    // In whole pixels, as the cells lay their texts out.
+    const double header = std::ceil(ManagementTable::textWidth(table.font(), QStringLiteral("名称"))) + 20;
+    const double wide = std::ceil(ManagementTable::textWidth(table.font(), QStringLiteral("a much longer line of text")));
+    const double shortLine = std::ceil(ManagementTable::textWidth(table.font(), QStringLiteral("short")));
 
     struct Case {
         const char* name;

@@ -34,7 +34,27 @@ std::vector<double> resolveTableColumnWidths(const std::vector<TableColumn>& col
         widths[i] = c.flex == 0 ? c.minWidth : std::clamp(natural, c.minWidth, c.maxWidth);
         baseTotal += widths[i];
     }
-    if (n == 0 || !(availableWidth > baseTotal)) {
+    if (n == 0 || !(availableWidth > 0)) {
+        return widths;
+    }
+    if (availableWidth < baseTotal) {
+        // Narrower than the measured texts but not than the minimums: what the
+        // texts ask beyond each flexible column's minimum gives way, by its
+        // size, so that the whole row (its actions at the end) is in view.
+        // Below the minimums the table scrolls sideways with its texts whole.
+        double excess = 0;
+        for (size_t i = 0; i < n; ++i) {
+            excess += widths[i] - columns[i].minWidth;
+        }
+        const double cut = baseTotal - availableWidth;
+        if (cut <= excess) {
+            for (size_t i = 0; i < n; ++i) {
+                widths[i] -= (widths[i] - columns[i].minWidth) * cut / excess;
+            }
+        }
+        return widths;
+    }
+    if (!(availableWidth > baseTotal)) {
         return widths;
     }
     std::vector<double> weight(n, 0);
@@ -419,10 +439,25 @@ std::vector<TableColumn> ManagementTable::visibleColumns() const
     if (params_.showIndex) {
         out.push_back(TableColumn::fixed(params_.indexWidth));
     }
-    for (const TableColumn& c : params_.columns) {
-        out.push_back(TableColumn{c.flex, c.minWidth, c.maxWidth, {}});
+    const QFont f = cellFont();
+    for (int b = 0; b < static_cast<int>(params_.columns.size()); ++b) {
+        const TableColumn& c = params_.columns[static_cast<size_t>(b)];
+        double minWidth = c.minWidth;
+        if (c.flex != 0) {
+            // A column that gives way to a narrow table keeps its header whole.
+            minWidth = std::min(std::max(minWidth, headerWidth(f, b)), c.maxWidth);
+        }
+        out.push_back(TableColumn{c.flex, minWidth, c.maxWidth, {}});
     }
     return out;
+}
+
+double ManagementTable::headerWidth(const QFont& font, int business) const
+{
+    // Whole pixels, as a cell lays its text out: a fraction lost to rounding would cut the text.
+    return std::ceil(cachedTextAdvance(font, params_.headers.value(business))) +
+           (params_.sortableColumns.contains(business) ? 20 : 0) +
+           params_.cellPadding.left() + params_.cellPadding.right() + 1;
 }
 
 QFont ManagementTable::cellFont() const
@@ -466,9 +501,7 @@ std::vector<double> ManagementTable::measure() const
             natural.push_back(0);
             continue;
         }
-        double width = cachedTextAdvance(f, params_.headers.value(b)) +
-                       (params_.sortableColumns.contains(b) ? 20 : 0) + params_.cellPadding.left() +
-                       params_.cellPadding.right();
+        double width = headerWidth(f, b) - 1;
         if (column.cellText) {
             const QMargins pad = bodyPadding(params_, b);
             for (int row = 0; row < rows; ++row) {
@@ -477,7 +510,7 @@ std::vector<double> ManagementTable::measure() const
                     continue;
                 }
                 for (const QStringView line : QStringView(*text).split(QLatin1Char('\n'))) {
-                    width = std::max(width, cachedTextAdvance(f, line.toString()) + pad.left() + pad.right());
+                    width = std::max(width, std::ceil(cachedTextAdvance(f, line.toString())) + pad.left() + pad.right());
                 }
             }
         }

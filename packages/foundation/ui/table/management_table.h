@@ -48,7 +48,9 @@ auto columnTextOf(QList<Row> rows)
 }
 
 // Shares the available width out among the columns. An available width of 0
-// (unbounded) or one below the base total leaves the base widths.
+// (unbounded) leaves the base widths; one below the base total narrows the
+// flexible columns towards their minimums when that fits them all, and
+// otherwise leaves the base widths.
 std::vector<double> resolveTableColumnWidths(const std::vector<TableColumn>& columns,
                                              const std::vector<double>& naturalWidths, double availableWidth);
 
@@ -152,6 +154,7 @@ private:
 
     void applyColors();
     void adoptFont(QWidget* cell) const;
+    double headerWidth(const QFont& font, int business) const;  // what the header of a column needs
     void syncHeader();
     void relayout();
     void realizeRows(bool placeAll = true);

@@ -355,6 +355,7 @@ TEST_F(MarketingViewTest, TheDialogsFitTheDefaultWindowAndShowTheirTextsWhole)
     drainEvents();
     QWidget* requests = find(window.get(), QStringLiteral("marketing-withdraw-requests-dialog"));
     EXPECT_EQ(requests->size(), QSize(900, 560));
+    grab(QStringLiteral("marketing-withdraw-requests-1280x720"));
     EXPECT_EQ(cutTexts(table(requests)), QStringList());
     foundation::closeAppDialog(requests);
     ASSERT_TRUE(waitUntil(
@@ -365,6 +366,7 @@ TEST_F(MarketingViewTest, TheDialogsFitTheDefaultWindowAndShowTheirTextsWhole)
     drainEvents();
     QWidget* invitees = find(window.get(), QStringLiteral("marketing-invitees-dialog"));
     EXPECT_EQ(invitees->size(), QSize(1150, 640));
+    grab(QStringLiteral("marketing-invitees-1280x720"));
     EXPECT_EQ(cutTexts(table(invitees)), QStringList());
     QTest::mouseClick(find(window.get(), QStringLiteral("invitee-orders-70001001")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("marketing-orders-dialog")) != nullptr; }));
@@ -372,6 +374,7 @@ TEST_F(MarketingViewTest, TheDialogsFitTheDefaultWindowAndShowTheirTextsWhole)
     ASSERT_TRUE(waitUntil([orders] { return shows(orders, QStringLiteral("部分退款")); }));
     drainEvents();
     EXPECT_EQ(orders->size(), QSize(1150, 640));
+    grab(QStringLiteral("marketing-orders-1280x720"));
     EXPECT_EQ(cutTexts(table(orders)), QStringList());
     foundation::closeAppDialog(orders);
     foundation::closeAppDialog(invitees);
@@ -420,4 +423,7 @@ TEST_F(MarketingViewTest, CandidateRowsShowBothLinesAndTheChoice)
     // The highlight fills the row: a point away from the texts differs between the two.
     const QPoint corner(chosen->width() - 4, chosen->height() / 2);
     EXPECT_NE(chosen->grab().toImage().pixelColor(corner), other->grab().toImage().pixelColor(corner));
+    grab(QStringLiteral("marketing-add-chosen-light"));
+    foundation::WorkspaceAppearance(false).applyTo(window.get());
+    grab(QStringLiteral("marketing-add-chosen-dark"));
 }

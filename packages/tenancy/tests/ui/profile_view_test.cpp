@@ -8,8 +8,8 @@
 
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
-#include "support/typing.h"
 #include "support/test_pictures.h"
+#include "support/typing.h"
 
 #include <QDir>
 #include <QLabel>

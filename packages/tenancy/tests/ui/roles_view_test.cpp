@@ -360,6 +360,9 @@ TEST_F(RolesScreen, TheBindingLabelFitsItsColumn)
     EXPECT_LE(labelEnd, columnEnd);
     EXPECT_GE(label->width(), label->sizeHint().width());
     EXPECT_TRUE(binding->rect().contains(label->geometry()));
+    table->body()->ensureWidgetVisible(binding);
+    drainEvents(std::chrono::milliseconds(50));
+    grab(QStringLiteral("corvane-role-users-not-effective.png"));
 }
 
 // The permission dialog's check boxes stand out from the dialog in both
@@ -401,6 +404,8 @@ TEST_F(RolesScreen, ThePermissionDialogReadsInBothLooks)
             }
         }
         EXPECT_GE(edge, 90) << (light ? "light" : "dark");
+        shot.save(testsupport::picturePath(light ? QStringLiteral("corvane-permissions-light.png")
+                                                 : QStringLiteral("corvane-permissions-dark.png")));
 
         const QPoint inside = save->mapTo(window.get(), QPoint(8, save->height() / 2));
         const QPoint outside = save->mapTo(window.get(), QPoint(-6, save->height() / 2));
