@@ -4,6 +4,7 @@
 // library's upload, order and delete.
 
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_finance_flows.h"
 #include "support/dev_backend_png.h"
 
 #include <algorithm>
@@ -158,11 +159,48 @@ std::string lastSegment(const std::string& path)
 
 } // namespace
 
+// A category as the ledger's flows carry it, with the icon of its nearest
+// ancestor that has one; the caller holds the lock.
+std::optional<Json> flowCategory(const Finance& data, const std::string& idOrCode)
+{
+    const auto byId = [&data](const std::string& id) -> const Category* {
+        for (const Category& c : data.categories) {
+            if (c.id == id) {
+                return &c;
+            }
+        }
+        return nullptr;
+    };
+    const Category* found = byId(idOrCode);
+    for (const Category& c : data.categories) {
+        if (found == nullptr && c.code == idOrCode) {
+            found = &c;
+        }
+    }
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    const Category* withIcon = found;
+    for (int depth = 0; withIcon != nullptr && withIcon->iconId.empty() && depth < 8; ++depth) {
+        withIcon = withIcon->parentId.empty() ? nullptr : byId(withIcon->parentId);
+    }
+    const std::string icon = withIcon != nullptr ? withIcon->iconId : std::string();
+    return Json{{"id", found->id},
+                {"code", found->code},
+                {"name", found->name},
+                {"icon_asset_id", idOrNull(icon)},
+                {"icon_url", icon.empty() ? std::string() : data.origin + "/files/finance/icons/" + icon + ".png"}};
+}
+
 void mountDevFinance(LoopbackServer& server, DevBackend& backend)
 {
     auto data = seed();
     data->origin = server.origin();
     const auto guard = [&backend](const RecordedRequest& request) { return backend.accountOf(request).has_value(); };
+    devLedger(backend).setCategoryLookup([data](const std::string& idOrCode) {
+        std::lock_guard lock(data->mutex);
+        return flowCategory(*data, idOrCode);
+    });
 
     // Icon files are served without the token, like every file URL.
     server.onPrefix("GET", "/files/finance/icons/", [data](const RecordedRequest& request) {

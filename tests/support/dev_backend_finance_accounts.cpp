@@ -327,6 +327,11 @@ void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend)
     auto store = seed();
     const auto guard = [&backend](const RecordedRequest& request) { return backend.accountOf(request).has_value(); };
     const std::string base = "/api/finance/channel-accounts";
+    devLedger(backend).setAccountLookup([store](const std::string& id) -> std::optional<Json> {
+        std::lock_guard lock(store->mutex);
+        const Account* account = store->find(id);
+        return account != nullptr ? std::optional<Json>(accountJson(*account)) : std::nullopt;
+    });
 
     server.on("GET", base, [store, guard](const RecordedRequest& request) {
         if (!guard(request)) {

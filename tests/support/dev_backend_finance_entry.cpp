@@ -145,6 +145,21 @@ void merge(Json& flow, const Json& body)
     flow["own_number"] = income ? flow["payee_account"] : flow["payer_account"];
 }
 
+// The own channel account the body names, if any, linked as the server links
+// it; a body without one leaves the flow unlinked. Answers a refusal.
+std::optional<std::string> linkOwnAccount(const DevLedger& ledger, Json& flow, const Json& body)
+{
+    const std::string id = devText(body, "channel_account_id");
+    if (id.empty()) {
+        flow["channel_account"] = nullptr;
+        return std::nullopt;
+    }
+    if (!ledger.linkAccount(flow, id)) {
+        return "渠道账号不存在";
+    }
+    return std::nullopt;
+}
+
 Json newFlow(const std::string& id, const Json& body)
 {
     Json flow;
@@ -254,6 +269,9 @@ void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend)
         }
         Json flow = newFlow(ledger.nextId(), *body);
         fillCategory(flow, ledger.flows());
+        if (auto refused = linkOwnAccount(ledger, flow, *body)) {
+            return devFailure(422, 422, *refused);
+        }
         ledger.add(flow);
         return devOk(flow);
     });
@@ -279,6 +297,9 @@ void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend)
         }
         merge(*flow, *body);
         fillCategory(*flow, ledger.flows());
+        if (auto refused = linkOwnAccount(ledger, *flow, *body)) {
+            return devFailure(422, 422, *refused);
+        }
         (*flow)["updated_at"] = nowText();
         ledger.replace(id, *flow);
         return devOk(*flow);

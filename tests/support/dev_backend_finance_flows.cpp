@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -329,6 +331,19 @@ std::optional<long long> positive(const RecordedRequest& request, const char* ke
     return n > 0 ? std::optional<long long>(n) : std::nullopt;
 }
 
+// "12", "12.5" or "12.50" as cents; anything else is no amount.
+std::optional<long long> yuanCents(const std::string& text)
+{
+    static const std::regex amount(R"(^([0-9]{1,13})(?:\.([0-9]{1,2}))?$)");
+    std::smatch match;
+    if (!std::regex_match(text, match, amount)) {
+        return std::nullopt;
+    }
+    std::string fraction = match[2].str();
+    fraction.resize(2, '0');
+    return std::stoll(match[1].str()) * 100 + std::stoll(fraction);
+}
+
 bool matchesList(const Json& flow, const RecordedRequest& request)
 {
     if (const auto side = request.queryValue("side"); side && !side->empty() && devText(flow, "finance_type") != *side) {
@@ -341,6 +356,11 @@ bool matchesList(const Json& flow, const RecordedRequest& request)
             if (devText(flow, key).find(*keyword) != std::string::npos) {
                 found = true;
             }
+        }
+        // An amount in yuan ("388.8", "388.80", "388") finds the flows of that amount.
+        if (const auto cents = yuanCents(*keyword); cents && flow["amount"].is_number_integer() &&
+                                                    std::llabs(flow["amount"].get<long long>()) == *cents) {
+            found = true;
         }
         if (!found) {
             return false;
@@ -479,6 +499,71 @@ std::vector<DevLedger::FlowRoute> DevLedger::flowRoutes() const
 {
     std::lock_guard lock(mutex_);
     return routes_;
+}
+
+void DevLedger::setCategoryLookup(Lookup lookup)
+{
+    std::lock_guard lock(mutex_);
+    categories_ = std::move(lookup);
+}
+
+void DevLedger::setAccountLookup(Lookup lookup)
+{
+    std::lock_guard lock(mutex_);
+    accounts_ = std::move(lookup);
+}
+
+// The lookups take their catalogue's own lock, never under the ledger's.
+std::optional<DevLedger::Json> DevLedger::category(const std::string& idOrCode) const
+{
+    Lookup lookup;
+    {
+        std::lock_guard lock(mutex_);
+        lookup = categories_;
+    }
+    return lookup && !idOrCode.empty() ? lookup(idOrCode) : std::nullopt;
+}
+
+std::optional<DevLedger::Json> DevLedger::channelAccount(const std::string& id) const
+{
+    Lookup lookup;
+    {
+        std::lock_guard lock(mutex_);
+        lookup = accounts_;
+    }
+    return lookup && !id.empty() ? lookup(id) : std::nullopt;
+}
+
+void DevLedger::fillCategoryFrom(Json& flow) const
+{
+    auto found = category(devText(flow, "category_id"));
+    if (!found) {
+        found = category(devText(flow, "category_code"));
+    }
+    if (!found) {
+        return;
+    }
+    for (const char* key : {"icon_asset_id", "icon_url"}) {
+        flow[key] = (*found)[key];
+    }
+    flow["category_id"] = (*found)["id"];
+    flow["category_code"] = (*found)["code"];
+    flow["category_name"] = (*found)["name"];
+}
+
+bool DevLedger::linkAccount(Json& flow, const std::string& id) const
+{
+    const auto account = channelAccount(id);
+    if (!account) {
+        return false;
+    }
+    const bool income = devText(flow, "finance_type") == "INCOME";
+    flow["channel_account"] = *account;
+    flow[income ? "payee_name" : "payer_name"] = (*account)["account_name"];
+    flow[income ? "payee_account" : "payer_account"] = (*account)["account_no"];
+    flow["own_name"] = (*account)["account_name"];
+    flow["own_number"] = (*account)["account_no"];
+    return true;
 }
 
 std::string DevLedger::origin() const

@@ -38,6 +38,22 @@ public:
     void onFlowGet(FlowRoute route);
     std::vector<FlowRoute> flowRoutes() const;
 
+    // The catalogues that flows refer to, registered by their own mounts and
+    // kept across a seed: a category by id or code as {"id", "code", "name",
+    // "icon_asset_id", "icon_url"}, a channel account by id as its list answers it.
+    using Lookup = std::function<std::optional<Json>(const std::string& key)>;
+    void setCategoryLookup(Lookup lookup);
+    void setAccountLookup(Lookup lookup);
+    std::optional<Json> category(const std::string& idOrCode) const;
+    std::optional<Json> channelAccount(const std::string& id) const;
+    // Fills in what the server derives from the flow's category (by id, else
+    // by code): its id, code, name and icon. Unknown: the flow keeps its own.
+    void fillCategoryFrom(Json& flow) const;
+    // Links the flow to the own channel account `id`, as the server does when
+    // a flow names one: the account, and the own side's name and number from
+    // it. False when there is no such account.
+    bool linkAccount(Json& flow, const std::string& id) const;
+
     // The demo data, replacing whatever is stored, and no routes.
     void seed(const std::string& origin);
     std::string origin() const;
@@ -55,6 +71,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<Json> flows_;
     std::vector<FlowRoute> routes_;
+    Lookup categories_;
+    Lookup accounts_;
     std::string origin_;
     long long nextId_ = 730001;
 };

@@ -148,10 +148,12 @@ void importRow(ImportStore& store, Job& job, long long index)
     const bool income = devText(flow, "finance_type") == "INCOME";
     const std::string now = devText(flow, "paid_at");
     flow["tenant_id"] = DevLedger::tenantId;
+    // Rows name their category by code; the stored flow carries it whole.
     flow["category_id"] = nullptr;
-    flow["category_name"] = nullptr;
+    flow["category_name"] = flow.value("category_code", Json(nullptr));
     flow["icon_asset_id"] = nullptr;
     flow["icon_url"] = "";
+    store.ledger.fillCategoryFrom(flow);
     for (const char* field : {"payer_name", "payer_account", "payer_id", "payer_bank_name", "payee_name",
                               "payee_account", "payee_id", "payee_bank_name", "channel_trans_no", "channel_refund_no",
                               "remark"}) {

@@ -18,11 +18,11 @@
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
-#include <QTemporaryDir>
 
 using testsupport::shownWidget;
 using testsupport::waitUntil;
@@ -267,13 +267,14 @@ TEST_F(FinanceFlowEntryEndToEnd, AFlowAcceptedAfterThePageWentLeavesNoDraft)
     ASSERT_TRUE(waitUntil([] {
         const QWidgetList all = QApplication::allWidgets();
         return std::none_of(all.begin(), all.end(), [](QWidget* w) {
-            return qobject_cast<finance::FinanceView*>(w) != nullptr || qobject_cast<finance::FlowDialog*>(w) != nullptr;
+            return qobject_cast<finance::FinanceView*>(w) != nullptr ||
+                   qobject_cast<finance::FlowDialog*>(w) != nullptr;
         });
     }));
     const std::size_t counted = server.requestsTo("/api/finance/flows/pending-summary").size();
     *release = true;
 
-    ASSERT_TRUE(waitUntil([&] { return stored() == 1 && !drafted(); }));
+    ASSERT_TRUE(waitUntil([&] { return stored() == 1 && !drafted(); })) << stored() << drafted();
     EXPECT_TRUE(waitUntil([&] { return server.requestsTo("/api/finance/flows/pending-summary").size() > counted; }));
 
     // The next sheet starts empty.

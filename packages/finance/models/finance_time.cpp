@@ -2,7 +2,9 @@
 
 #include "foundation/core/format_failure.h"
 
+#include <QDate>
 #include <QStringList>
+#include <QTime>
 
 namespace finance {
 
@@ -119,6 +121,12 @@ Instant parseFinanceFormTime(const QString& text)
     }
     const QString completed = completeFinanceFormTime(text);
     if (completed.size() != 19 || !financeFormTimeInput().match(completed).hasMatch()) {
+        throw FormatFailure(kWallFormat);
+    }
+    // A typed time that no calendar has (30 February, hour 24, month 13) is
+    // the form's own format mistake, told in the form's words.
+    if (!QDate::fromString(completed.left(10), QStringLiteral("yyyy-MM-dd")).isValid() ||
+        !QTime::fromString(completed.mid(11), QStringLiteral("HH:mm:ss")).isValid()) {
         throw FormatFailure(kWallFormat);
     }
     return parseFinanceWallTime(completed);

@@ -146,7 +146,13 @@ TEST(FinanceDates, FormTimeCompletesThenParses)
     EXPECT_EQ(formatMessage([] { parseFinanceFormTime(u(" ")); }), u("请参考：2026-01-01 12:30:00的格式"));
     EXPECT_EQ(formatMessage([] { parseFinanceFormTime(u("2026-01-01 12:30:00.000")); }),
               u("请参考：2026-01-01 12:30:00的格式"));
-    EXPECT_EQ(formatMessage([] { parseFinanceFormTime(u("2026-02-30")); }), u("无效的日期时间"));
+    // Times no calendar has are the form's format mistake, not the parser's.
+    for (const char* impossible : {"2026-02-30", "2026-02-30 12:00:00", "2026-01-01 24:00:00", "2026-13-01 10:00:00",
+                                   "2026-01-01 12:60:00", "2025-02-29 8:5"}) {
+        SCOPED_TRACE(impossible);
+        EXPECT_EQ(formatMessage([&] { parseFinanceFormTime(u(impossible)); }), u("请参考：2026-01-01 12:30:00的格式"));
+    }
+    EXPECT_EQ(AppTime::toApi(parseFinanceFormTime(u("2024-02-29 23:59:59"))), u("2024-02-29T15:59:59.000Z"));
 }
 
 TEST(FinanceDates, FormTimeInputAcceptsEveryPrefix)

@@ -144,3 +144,44 @@ TEST_F(DemoLedgerTest, TheDetailOfARefundedAndOfARelatedFlowAndThePendingCount)
     EXPECT_GT(pending, 0);
     badge.dispose();
 }
+
+// What the client sends is what it reads back: a flow entered with the
+// company's own Alipay account carries that account and its holder, and the
+// list finds it by its amount.
+TEST_F(DemoLedgerTest, AFlowEnteredWithItsOwnAccountReadsBackAsSentAndIsFoundByItsAmount)
+{
+    runTask(model.initialize());
+    const Instant now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    FinanceFlowDraft draft;
+    draft.recordType = QStringLiteral("OUTCOME");
+    draft.channel = QStringLiteral("ALIPAY");
+    draft.channelAccountId = DomainId(QStringLiteral("8101"));
+    draft.categoryId = DomainId(QStringLiteral("6220"));
+    draft.title = QStringLiteral("云服务器续费");
+    draft.amount = QStringLiteral("388.80");
+    draft.paidAt = financeFormTime(now - std::chrono::minutes(1));
+    draft.payerId = QStringLiteral("2088621000000011");
+    draft.payeeName = QStringLiteral("阿里云计算有限公司");
+    draft.payeeId = QStringLiteral("2088000000000099");
+    draft.reimbursementStatus = draft.taxStatus = draft.invoiceStatus = QStringLiteral("NO_NEED");
+    auto editor = model._editor(QStringLiteral("OUTCOME"), std::nullopt, {});
+    ASSERT_TRUE(runTask(editor->submit(draft)))
+        << editor->failure().value_or(editor->message().value_or(QString())).toStdString();
+    editor->dispose();
+
+    for (const char* amount : {"388.8", "388.80"}) {
+        SCOPED_TRACE(amount);
+        runTask(model.expense()->search(QString::fromLatin1(amount)));
+        ASSERT_EQ(model.expense()->items().size(), 1);
+        const FinanceFlowSummary flow = model.expense()->items().front();
+        EXPECT_EQ(flow.title, QStringLiteral("云服务器续费"));
+        EXPECT_EQ(flow.accountShortName, QStringLiteral("日常收款"));
+        EXPECT_EQ(flow.accountChannel, QStringLiteral("ALIPAY"));
+        EXPECT_EQ(flow.ownName, QStringLiteral("杭州特维克科技有限公司"));
+        EXPECT_EQ(flow.ownNumber, QStringLiteral("2088621000000011"));
+        EXPECT_EQ(flow.categoryName, QStringLiteral("服务器"));
+    }
+    // Not an amount of any flow, and no text of one either.
+    runTask(model.expense()->search(QStringLiteral("388.81")));
+    EXPECT_TRUE(model.expense()->items().isEmpty());
+}

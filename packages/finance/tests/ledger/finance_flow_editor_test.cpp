@@ -1,6 +1,7 @@
 #include "finance/view_models/ledger/finance_flow_editor.h"
 
 #include "foundation/core/api_failure.h"
+#include "foundation/core/detached_task.h"
 
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
@@ -317,8 +318,12 @@ TEST_F(FinanceFlowEditorTest, SubmitsJsonAndMultipart)
     withProof->updateDraft(with(baseForm(), "title", "餐费"));
     nextPick = {PickedFile{u("小票.png"), "PNGBYTES"}};
     runTask(withProof->uploadProof(FinanceProofKind::payment()));
+    const std::size_t before = store.steps.size();
     EXPECT_TRUE(runTask(withProof->submit(outcomeDraft())));
-    EXPECT_TRUE(store.texts.count(key));  // stored before sending
+    // Stored before sending, in case the outcome stays unknown; gone once the server took it.
+    EXPECT_EQ(std::vector<std::string>(store.steps.begin() + std::ptrdiff_t(before), store.steps.end()),
+              (std::vector<std::string>{"write", "remove"}));
+    EXPECT_FALSE(store.texts.count(key));
     const auto sent = server.requestsTo("/api/finance/flows/submissions").back();
     ASSERT_EQ(sent.parts.size(), 2u);
     EXPECT_EQ(sent.parts[0].name, "flow");
@@ -330,6 +335,30 @@ TEST_F(FinanceFlowEditorTest, SubmitsJsonAndMultipart)
     runTask(withProof->saveDraft());
     EXPECT_FALSE(store.texts.count(key));
     EXPECT_TRUE(picked->isEmpty());
+}
+
+// The sheet and its editor go while the server still holds the new flow:
+// once it answers, the draft written before sending is gone and the owner
+// hears of the stored flow all the same.
+TEST_F(FinanceFlowEditorTest, AnAcceptedFlowClearsItsDraftAfterTheEditorWent)
+{
+    Answer held = Answer::envelope(kFlow);
+    held.delay = std::chrono::milliseconds(300);
+    server.on("PUT", "/api/finance/flows/submissions", held);
+    auto e = editor();
+    e->setDraftBaseline(baseForm());
+    e->updateDraft(with(baseForm(), "title", "餐费"));
+    QObject context;
+    foundation::startDetached(e->submit(outcomeDraft()), &context);
+    ASSERT_TRUE(
+        testsupport::waitUntil([this] { return !server.requestsTo("/api/finance/flows/submissions").empty(); }));
+    ASSERT_TRUE(store.texts.count(key));
+    e->dispose();
+    e.reset();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return refreshes == 1; }));
+    testsupport::drainEvents();
+    EXPECT_FALSE(store.texts.count(key));
+    EXPECT_EQ(store.steps.back(), "remove");
 }
 
 TEST_F(FinanceFlowEditorTest, EditsArePatchedWithTheVersion)

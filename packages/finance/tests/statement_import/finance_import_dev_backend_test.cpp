@@ -44,6 +44,13 @@ Values expense(const char* transNo, const char* title)
                      {u("标题"), u(title)}});
 }
 
+Values categorised(const char* transNo, const char* title, const char* code)
+{
+    Values row = expense(transNo, title);
+    row[u("项目分类")] = u(code);
+    return row;
+}
+
 struct ImportDevBackendTest : ::testing::Test {
     testsupport::LoopbackServer server;
     testsupport::DevBackend backend;
@@ -99,7 +106,8 @@ TEST_F(ImportDevBackendTest, AWorkbookWithAProofAndACsvFileBecomeFlows)
 {
     picked = {fixture("import_first_by_calc.xlsx"),
               csvFile("二月.csv", firstHeaders(),
-                      {expense("2026010522001400001", "已登记的房租"), expense("2026020500009", "快递费")})};
+                      {expense("2026010522001400001", "已登记的房租"),
+                       categorised("2026020500009", "快递费", "OFFICE_SUPPLIES")})};
     runTask(model->choose());
     ASSERT_EQ(model->stage(), Stage::selected) << model->message().value_or(QString()).toStdString();
     ASSERT_TRUE(model->payload().has_value());
@@ -127,6 +135,25 @@ TEST_F(ImportDevBackendTest, AWorkbookWithAProofAndACsvFileBecomeFlows)
     const bool withProof = std::any_of(flows.begin(), flows.end(),
                                        [](const auto& flow) { return flow["payment_asset_ids"].size() == 1; });
     EXPECT_TRUE(withProof);
+
+    // A row's category code comes back as the whole category, as the list shows it.
+    const FinanceCategoryTree tree = runTask(repository.categories());
+    int categorised = 0;
+    for (const auto& stored : flows) {
+        RemoteFinanceRepository::DetailCache cache;
+        const FinanceFlow flow =
+            runTask(repository.detail(DomainId(QString::fromStdString(stored["id"].get<std::string>())), cache));
+        if (flow.categoryCode.isEmpty()) {
+            EXPECT_TRUE(flow.categoryName.isEmpty());
+            continue;
+        }
+        ++categorised;
+        const auto category = tree.byCode(flow.categoryCode);
+        ASSERT_TRUE(category) << flow.categoryCode.toStdString();
+        EXPECT_EQ(flow.categoryId, category->id);
+        EXPECT_EQ(flow.categoryName, category->name);
+    }
+    EXPECT_GT(categorised, 0);
 
     // The template can still be saved once the import is done.
     runTask(model->downloadTemplate());

@@ -462,6 +462,13 @@ void AccountEditor::chooseType(const QString& code)
     if (typeChecked_) {
         type_->field()->validate();
     }
+    // A field may now go by another name ("账号" becomes "商户 PID"): an error
+    // it shows is checked again, so the text names what the field asks now.
+    for (foundation::AppTextField* field : fields_) {
+        if (field != nullptr && field->shownError()) {
+            field->validate();
+        }
+    }
 }
 
 void AccountEditor::sync()

@@ -287,8 +287,9 @@ void Choice::build()
     foundation::AppDropdownFieldParams<QString> fieldParams;
     fieldParams.value = params_.value;
     for (const auto& [code, label] : params_.options) {
-        fieldParams.entries.append(
-            foundation::AppDropdownEntry<QString>(code, label, params_.iconOf ? params_.iconOf(code) : QIcon()));
+        foundation::AppDropdownEntry<QString> entry(code, label, params_.iconOf ? params_.iconOf(code) : QIcon());
+        entry.tintIcon = false;  // channel marks keep their own colours
+        fieldParams.entries.append(std::move(entry));
     }
     const auto onChanged = params_.onChanged;
     if (onChanged) {

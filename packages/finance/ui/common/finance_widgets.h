@@ -77,7 +77,7 @@ public:
         std::function<std::optional<QString>(const std::optional<QString>&)> validator;
         Options options;
         std::function<void(const QString&)> onChanged;
-        IconOf iconOf;
+        IconOf iconOf;  // pictures in their own colours, never tinted
     };
 
     static constexpr int fieldWidth = 155;

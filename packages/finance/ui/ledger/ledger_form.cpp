@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QVariantAnimation>
@@ -170,6 +171,25 @@ void FormGroup::setErrors(const Errors& errors)
             cell->setVisible(message.has_value());
         }
         row.box->setVisible(any);
+    }
+}
+
+QSize FormGroup::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    // The group keeps to its hint (never stretched), so the hint must count
+    // the lines a long error needs in a narrow cell, not those of one line.
+    if (layout() != nullptr && layout()->hasHeightForWidth() && width() > 0) {
+        hint.setHeight(std::max(hint.height(), layout()->totalHeightForWidth(width())));
+    }
+    return hint;
+}
+
+void FormGroup::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        updateGeometry();
     }
 }
 

@@ -86,9 +86,13 @@ public:
     // The box of row `index` (its elements and the lines between them).
     QWidget* rowWidget(int index) const { return rowWidgets_.value(index); }
 
+    // Tall enough at its present width for error lines that wrap.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct ErrorRow {

@@ -4,12 +4,13 @@
 // one FinanceImportViewModel and does everything through it; the page that
 // shows the dialog owns and disposes the model.
 
+#include "finance/ui/statement_import/import_file_button.h"
+#include "finance/ui/statement_import/import_row_list.h"
+#include "finance/ui/statement_import/import_stop_question.h"
 #include "finance/view_models/statement_import/finance_import_view_model.h"
 #include "foundation/core/async_latch.h"
 
-#include <QAbstractButton>
 #include <QList>
-#include <QListView>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -21,85 +22,14 @@
 #include <optional>
 
 class QLabel;
-class QStringListModel;
 class QProgressBar;
-class QVariantAnimation;
 
 namespace foundation {
 class AppButton;
-class AppSpinner;
 class InputErrorText;
 } // namespace foundation
 
 namespace finance {
-
-// The file tile: a large button with the chosen files or "选择文件".
-class ImportFileButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit ImportFileButton(QWidget* parent = nullptr);
-
-    // None as the action disables the tile.
-    void sync(const QString& fileNames, std::optional<std::int64_t> recordCount, bool busy,
-              std::function<void()> onPressed);
-
-    QString title() const;
-    // The hint under the title; empty while busy.
-    QString hint() const;
-    bool busy() const noexcept { return busy_; }
-    // ImportFileButtonState: whether the pointer is over an enabled tile.
-    bool hovered() const noexcept { return hovered_; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    class IconCircle;
-    void setHovered(bool hovered);
-    void place();
-
-    IconCircle* icon_;
-    foundation::AppSpinner* spinner_;
-    QLabel* title_;
-    QLabel* hint_;
-    QVariantAnimation* rise_;
-    std::function<void()> onPressed_;
-    QString fullTitle_;
-    bool busy_ = false;
-    bool hovered_ = false;
-    bool documents_ = false;
-};
-
-// A bordered list of row labels, one line each, whose lines can be selected
-// (Ctrl+A for all) and copied (Ctrl+C). One view, however many rows: a plan
-// may hold 10,000 issues.
-class ImportRowList final : public QListView {
-    Q_OBJECT
-public:
-    explicit ImportRowList(QWidget* parent = nullptr);
-
-    // Sets the lines only when they changed, so selection and scroll survive a re-sync.
-    void setTexts(const QStringList& texts);
-    QStringList texts() const;
-    // The selected lines joined by line breaks (all lines when none is selected).
-    QString selectedText() const;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void restyle();
-
-    QStringListModel* model_;
-};
 
 // The pending overwrite question, if any.
 struct ImportDialogState {
@@ -181,18 +111,6 @@ private:
     foundation::AppButton* upload_ = nullptr;
     foundation::AppButton* declineButton_ = nullptr;
     foundation::AppButton* overwriteButton_ = nullptr;
-};
-
-// The question before a running import is stopped; true stops it. It closes
-// itself with false once the import finishes while it is open.
-class ImportStopQuestion final : public QWidget {
-    Q_OBJECT
-public:
-    explicit ImportStopQuestion(FinanceImportViewModel* model, QWidget* parent = nullptr);
-
-private:
-    QPointer<FinanceImportViewModel> model_;
-    bool closing_ = false;
 };
 
 } // namespace finance

@@ -258,7 +258,7 @@ void FinanceFlowEditor::setDraftBaseline(FinanceDraftForm form)
 
 void FinanceFlowEditor::updateDraft(FinanceDraftForm form)
 {
-    if (original_ || saved() || disposed()) {
+    if (original_ || saved() || accepted_ || disposed()) {
         return;
     }
     current_ = std::move(form);
@@ -319,7 +319,7 @@ QCoro::Task<void> FinanceFlowEditor::saveDraft()
         co_return;
     }
     services_.debounce->cancel();
-    if (saved()) {
+    if (saved() || accepted_) {
         forgetBytes();
         co_await deleteDraft();
         co_return;
@@ -495,15 +495,19 @@ QCoro::Task<void> FinanceFlowEditor::sendNew(Json body, foundation::FormFiles fi
         }
         throw;
     }
-    if ((!self || self->disposed()) && !blocked) {
-        // The sheet closed while the flow was on its way and wrote the draft
-        // as it went; the flow is stored now, so the draft must not offer it
-        // again. Queued behind that write.
+    // The flow is stored: its draft must not offer it again, whether or not
+    // the sheet (or the whole page) is still there to close and tidy up.
+    if (self) {
+        accepted_ = true;
+        lastWritten_.reset();
+    }
+    if (!blocked) {
+        // Queued behind the draft written before sending, or as the sheet went.
         auto slot = co_await chain->acquire();
         try {
             co_await store->remove(key);
         } catch (...) {
-            // Nobody is left to tell; the next sheet reads what remains.
+            // The sheet's own delete when it closes reports a failing store.
         }
     }
 }

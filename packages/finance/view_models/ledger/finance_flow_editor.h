@@ -134,6 +134,8 @@ private:
     std::optional<FinanceDraftForm> baseline_;
     std::optional<FinanceDraftForm> current_;
     std::optional<QString> lastWritten_;
+    // The server took the new flow; saved() follows once the page heard of it.
+    bool accepted_ = false;
     // The draft could not be read: nothing may be written or deleted under its key.
     bool draftBlocked_ = false;
     std::optional<QString> draftFailure_;

@@ -209,6 +209,7 @@ QList<AppMenuEntry> DropdownField::menuEntries(const AppMenuStyle& menuStyle) co
         AppMenuEntry entry;
         entry.label = entries_[i].label;
         entry.icon = entries_[i].leadingIcon;
+        entry.tintIcon = entries_[i].tintIcon;
         entry.enabled = true; // a caller's disabled flag is not taken over
         entry.selected = i == current_;
         entry.style = itemStyle(menuStyle, i);

@@ -34,6 +34,8 @@ struct DropdownEntry {
     std::function<QWidget*(QWidget* parent)> labelWidget;
     // Laid over the menu's entry look, property by property.
     std::optional<ButtonStyle> style;
+    // False: the icon is a picture in its own colours (a logo), not a mask to tint.
+    bool tintIcon = true;
 };
 
 // The drop-down's box, the part that takes the focus and the clicks.
@@ -130,6 +132,7 @@ struct AppDropdownEntry {
     QIcon leadingIcon;
     std::optional<ButtonStyle> style;
     std::function<QWidget*(QWidget* parent)> labelWidget;
+    bool tintIcon = true;  // as DropdownEntry::tintIcon
 };
 
 template <class T>
@@ -202,7 +205,8 @@ private:
         QList<DropdownEntry> entries;
         QList<std::optional<QColor>> tints;
         for (const Entry& entry : params.entries) {
-            entries.append(DropdownEntry{entry.label, entry.leadingIcon, entry.labelWidget, entry.style});
+            entries.append(
+                DropdownEntry{entry.label, entry.leadingIcon, entry.labelWidget, entry.style, entry.tintIcon});
             std::optional<QColor> tint;
             for (const auto& [value, color] : params.itemColors) {
                 if (value == entry.value) {

@@ -167,10 +167,16 @@ TEST_F(AccountEditorTest, ANewAccountChecksItsFieldsFollowsItsTypeAndSendsTheBan
     EXPECT_EQ(editor->channel(), QStringLiteral("ALIPAY"));
     EXPECT_NE(shown(root, QStringLiteral("channel-account-payment")), nullptr);
     EXPECT_EQ(field(root, "channel-account-account_no")->params().decoration.hintText, QStringLiteral("请输入商户 PID"));
+    // A shown error follows the field's new name; one now met goes.
+    EXPECT_EQ(field(root, "channel-account-account_no")->shownError(), QStringLiteral("请填写商户 PID"));
+    EXPECT_EQ(choice->field()->shownError(), std::nullopt);
+    EXPECT_EQ(field(root, "channel-account-short_name")->shownError(), QStringLiteral("请填写简称"));
     EXPECT_EQ(field(root, "channel-account-bank_name"), nullptr);
     typeInto(field(root, "channel-account-login_account"), QStringLiteral("pay@example.com"));
 
     chooseType(root, 2);  // 银行
+    EXPECT_EQ(field(root, "channel-account-account_no")->shownError(), QStringLiteral("请填写账号"));
+    EXPECT_EQ(field(root, "channel-account-account_name")->shownError(), QStringLiteral("请填写开户户名"));
     EXPECT_EQ(field(root, "channel-account-login_account")->text(), QString());
     ASSERT_NE(field(root, "channel-account-bank_name"), nullptr);
     EXPECT_EQ(shown(root, QStringLiteral("channel-account-payment")), nullptr);
@@ -436,6 +442,34 @@ TEST_F(AccountEditorTest, LabelsStandAboveTheirControlsWhenTheRowIsNarrow)
     window->resize(320, 900);
     ASSERT_TRUE(waitUntil([row] { return !row->besideControl(); }));
     EXPECT_TRUE(waitUntil([row] { return row->label()->geometry().bottom() <= row->control()->geometry().top(); }));
+}
+
+// The type menu shows each channel's mark in its own colours (WeChat green,
+// Alipay blue, the bank's red), not as a square of the text colour.
+TEST_F(AccountEditorTest, TheTypeMenuShowsTheChannelMarksInTheirColours)
+{
+    auto* m = model(true, true, true);
+    open(m, std::nullopt);
+    auto* choice = shown<Choice>(window.get(), QStringLiteral("channel-account-type"));
+    ASSERT_NE(choice, nullptr);
+    choice->field()->openMenu();
+    ASSERT_TRUE(waitUntil([choice] { return choice->field()->isMenuOpen(); }));
+    testsupport::drainEvents();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QWidget* item = choice->field()->menu()->item(i);
+        ASSERT_NE(item, nullptr);
+        const QImage picture = item->grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                coloured += c.hsvSaturation() > 120 && c.value() > 100 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(coloured, 20);
+    }
+    choice->field()->closeMenu();
 }
 
 } // namespace

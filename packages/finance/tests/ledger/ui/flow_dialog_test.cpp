@@ -352,6 +352,68 @@ TEST_F(FlowDialogTest, PaidTimeIsMaskedWhileTypingAndCompletedOnFocusLoss)
     EXPECT_EQ(time->text(), u("2026-01-01 09:05:00"));
 }
 
+// A typed time that no calendar has is told in the paid time's own words.
+TEST_F(FlowDialogTest, AnImpossiblePaidTimeShowsTheFieldsFormatMessage)
+{
+    open();
+    fillExpense("绿植租摆", "");
+    QLineEdit* time = line(u("支付时间"));
+    ASSERT_NE(time, nullptr);
+    for (const char* impossible : {"2026-02-30 12:00:00", "2026-01-01 24:00:00", "2026-13-01 10:00:00"}) {
+        SCOPED_TRACE(impossible);
+        time->selectAll();
+        QTest::keyClick(time, Qt::Key_Backspace);
+        type(time, u(impossible));
+        ASSERT_EQ(time->text(), u(impossible));
+        save();
+        ASSERT_TRUE(waitUntil([this] { return editor->fieldError(u("paid_at")).has_value(); }));
+        drainEvents();
+        QStringList shown;
+        for (auto* error : window->findChildren<foundation::InputErrorText*>()) {
+            if (error->isVisible()) {
+                shown.append(error->text());
+            }
+        }
+        EXPECT_EQ(shown, QStringList{u("请参考：2026-01-01 12:30:00的格式")});
+        EXPECT_TRUE(server.requestsTo("/api/finance/flows/submissions").empty());
+    }
+}
+
+// A completed status without its proof: the message wraps onto a second line
+// in the narrow status cell, and the row below it makes room for it.
+TEST_F(FlowDialogTest, StatusErrorsTakeTheRoomTheirLinesNeed)
+{
+    open();
+    fillExpense("绿植租摆", "");
+    dialog->state().setStatus(u("invoice_status"), u("COMPLETED"));
+    dialog->state().setStatus(u("reimbursement_status"), u("COMPLETED"));
+    save();
+    ASSERT_TRUE(waitUntil([this] { return editor->fieldError(u("reimbursement_status")).has_value(); }));
+    drainEvents(std::chrono::milliseconds(100));
+    grab(u("finance-flow-status-errors"));
+    for (const char* key : {"invoice_status", "reimbursement_status"}) {
+        SCOPED_TRACE(key);
+        QWidget* choice = find(u("finance-status-") + u(key));
+        ASSERT_NE(choice, nullptr);
+        foundation::InputErrorText* shown = nullptr;
+        for (auto* error : window->findChildren<foundation::InputErrorText*>()) {
+            if (error->isVisible() && error->text() == *editor->fieldError(u(key))) {
+                shown = error;
+            }
+        }
+        ASSERT_NE(shown, nullptr);
+        const QRect box(shown->mapTo(window.get(), QPoint()), shown->size());
+        const QRect field(choice->mapTo(window.get(), QPoint()), choice->size());
+        EXPECT_GE(box.top(), field.bottom()) << box.top() << " " << field.bottom();
+        EXPECT_GE(shown->height(), shown->heightForWidth(shown->width())) << shown->width();
+        EXPECT_GT(shown->heightForWidth(shown->width()), QFontMetrics(shown->font()).lineSpacing() * 3 / 2);
+        // Nothing of the group below lies under the message.
+        QWidget* remark = find(u("备注"));
+        ASSERT_NE(remark, nullptr);
+        EXPECT_LE(box.bottom(), remark->mapTo(window.get(), QPoint()).y());
+    }
+}
+
 TEST_F(FlowDialogTest, AnAlipayAccountFillsTheOwnPartyAndWeChatUnlinksIt)
 {
     serveAccounts();
