@@ -117,6 +117,7 @@ void SessionViewModel::activate(const AuthIdentity& identity, AccessSnapshot sna
     signedIn_ = true;
     offline_ = false;
     sawDisconnect_ = false;
+    accessChangedDuringReload_ = false;
     scheduleAccessChange(*snapshot_);
     if (eventConnection_) {
         const std::uint64_t g = generation_;
@@ -137,7 +138,12 @@ void SessionViewModel::onEvent(std::uint64_t generation, const SseEvent& event)
         return;
     }
     if (event.name == QLatin1String("access.changed")) {
-        refreshAccess(true);
+        // A burst of announcements costs one more reload, not one each.
+        if (refreshingAccess_) {
+            accessChangedDuringReload_ = true;
+        } else {
+            refreshAccess(true);
+        }
     } else if (event.name == foundation::SseConnection::disconnectedEvent) {
         sawDisconnect_ = true;
     } else if (event.name == QLatin1String("ready")) {
@@ -199,6 +205,11 @@ QCoro::Task<void> SessionViewModel::refreshAccess(bool force)
     }
     const auto stillCurrent = [&] { return self && current(g) && a == accessGeneration_; };
     if (!stillCurrent()) {
+        co_return;
+    }
+    if (std::exchange(accessChangedDuringReload_, false) && !busy_) {
+        // The answer may predate the change: the next reload decides.
+        refreshAccess(true);
         co_return;
     }
     if (loaded) {

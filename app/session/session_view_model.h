@@ -185,6 +185,8 @@ private:
     std::optional<int> passwordChangeCode_;
     bool busy_ = false;
     bool refreshingAccess_ = false;
+    // An access change announced while a reload ran: one more reload follows it.
+    bool accessChangedDuringReload_ = false;
     bool signedIn_ = false;
     bool restoring_ = false;
     std::optional<QString> restoreError_;

@@ -188,7 +188,7 @@ TEST_F(SessionFixture, AccessChangedReloadsTheSnapshot)
     EXPECT_EQ(contextLoads(), 2u);
 }
 
-TEST_F(SessionFixture, OfTwoAccessChangesTheSecondReloadWins)
+TEST_F(SessionFixture, AccessChangesDuringAReloadJoinOneMoreReloadWhoseResultWins)
 {
     signIn();
     ASSERT_TRUE(waitUntil([&] { return session->eventsConnected(); }));
@@ -197,18 +197,28 @@ TEST_F(SessionFixture, OfTwoAccessChangesTheSecondReloadWins)
         nlohmann::ordered_json context = demoContext();
         const bool first = calls++ == 0;
         context["nickname"] = first ? "旧名字" : "新名字";
-        // The first answer comes last.
-        return delayed(Answer::envelope(context.dump()), first ? 300ms : 0ms);
+        // The first reload is held while the announcements arrive.
+        return delayed(Answer::envelope(context.dump()), first ? 400ms : 0ms);
     });
+    const std::size_t modulesBefore = server->requestsTo("/api/me/modules").size();
     server->on("GET", "/api/me/modules", Answer::envelope(kDemoModules));
     backend.publish("access.changed", nlohmann::ordered_json::object());
     ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
-    backend.publish("access.changed", nlohmann::ordered_json::object());
+    for (int i = 0; i < 6; ++i) {
+        backend.publish("access.changed", nlohmann::ordered_json::object());
+    }
     settle([&] { return calls == 2 && !session->refreshingAccess(); });
-    EXPECT_EQ(session->snapshot()->nickname, QStringLiteral("新名字"));
-    testsupport::drainEvents(400ms);  // the first answer arrives and is dropped
+    EXPECT_EQ(session->snapshot()->nickname, QStringLiteral("新名字"));  // the held answer was dropped
+    testsupport::drainEvents(300ms);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(server->requestsTo("/api/me/modules").size(), modulesBefore + 2);
     EXPECT_EQ(session->snapshot()->nickname, QStringLiteral("新名字"));
     EXPECT_FALSE(session->refreshingAccess());
+
+    // A change announced after the reload ended starts a reload of its own.
+    backend.publish("access.changed", nlohmann::ordered_json::object());
+    settle([&] { return calls == 3 && !session->refreshingAccess(); });
+    EXPECT_EQ(server->requestsTo("/api/me/modules").size(), modulesBefore + 3);
 }
 
 TEST_F(SessionFixture, SessionEndedShowsItsReasonAndEndsTheSessionHere)

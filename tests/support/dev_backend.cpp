@@ -174,7 +174,7 @@ Answer DevBackend::changePassword(const RecordedRequest& request)
         return devUnauthorised();
     }
     if (!in || text(*in, "current_password") != account->password) {
-        return devFailure(400, 40004, "当前密码不正确");
+        return devFailure(400, 20014, "当前密码不正确");
     }
     accounts_[account->account].password = text(*in, "password");
     return devOk(nullptr);

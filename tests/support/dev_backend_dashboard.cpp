@@ -5,6 +5,7 @@
 #include "support/dev_backend_features.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -67,6 +68,34 @@ int daysIn(int year, int month)
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
+// Days since 1970-01-01 of a civil date.
+long long daysFrom(int year, int month, int day)
+{
+    const int y = year - (month <= 2 ? 1 : 0);
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Today in Beijing, as days since 1970-01-01.
+long long today()
+{
+    const auto now = std::chrono::system_clock::now() + std::chrono::hours(8);
+    return std::chrono::duration_cast<std::chrono::hours>(now.time_since_epoch()).count() / 24;
+}
+
+// The days of a period that have begun by today: a period still under way
+// has figures only up to today, one still to come has none.
+int elapsedDays(int year, std::optional<int> month, std::optional<int> day)
+{
+    const long long first = daysFrom(year, month.value_or(1), day.value_or(1));
+    const long long last = day ? first : month ? daysFrom(year, *month, daysIn(year, *month)) : daysFrom(year, 12, 31);
+    const long long now = today();
+    return now < first ? 0 : static_cast<int>(std::min(last, now) - first + 1);
+}
+
 std::optional<int> number(const RecordedRequest& request, const char* key)
 {
     const auto value = request.queryValue(key);
@@ -88,7 +117,7 @@ Json dashboard(int year, std::optional<int> month, std::optional<int> day)
 {
     Figures f(static_cast<std::uint64_t>(year) * 10000 + static_cast<std::uint64_t>(month.value_or(0)) * 100 +
               static_cast<std::uint64_t>(day.value_or(0)));
-    const int days = day ? 1 : month ? daysIn(year, *month) : 365;
+    const int days = elapsedDays(year, month, day);
     const long long newUsers = f.between(18, 42) * days;
     const long long totalUsers = 25'000 + static_cast<long long>(year - 2020) * 9'000 + newUsers;
     const long long visits = newUsers * f.between(150, 190) / 100;
@@ -97,20 +126,21 @@ Json dashboard(int year, std::optional<int> month, std::optional<int> day)
     const long long shared = newUsers * f.between(12, 20) / 100;
     const double amount = static_cast<double>(paid) * static_cast<double>(f.between(1900, 4900)) / 100.0;
 
-    Json kpi = {{"total_users", totalUsers},
-                {"total_daily_average_new_users", std::round(totalUsers * 100.0 / 1500) / 100},
-                {"range_new_users", newUsers},
-                {"range_daily_average_new_users", std::round(newUsers * 100.0 / days) / 100},
-                {"today_active_users", f.between(260, 420)},
-                {"today_active_paid_users_percentage", static_cast<double>(f.between(500, 1200)) / 100},
-                {"range_shared_users", shared},
-                {"range_shared_new_users", shared * 2 / 3},
-                {"range_shared_users_percentage", percentOf(shared * 2 / 3, newUsers)},
-                {"range_paid_users", paid},
-                {"range_paid_new_users", paid * 3 / 4},
-                {"range_paid_users_percentage", percentOf(paid * 3 / 4, newUsers)},
-                {"range_paid_amount", std::round(amount * 100) / 100},
-                {"range_paid_amount_per_user", paid > 0 ? std::round(amount * 100 / static_cast<double>(paid)) / 100 : 0.0}};
+    Json kpi = {
+        {"total_users", totalUsers},
+        {"total_daily_average_new_users", std::round(totalUsers * 100.0 / 1500) / 100},
+        {"range_new_users", newUsers},
+        {"range_daily_average_new_users", days > 0 ? std::round(newUsers * 100.0 / days) / 100 : 0.0},
+        {"today_active_users", f.between(260, 420)},
+        {"today_active_paid_users_percentage", static_cast<double>(f.between(500, 1200)) / 100},
+        {"range_shared_users", shared},
+        {"range_shared_new_users", shared * 2 / 3},
+        {"range_shared_users_percentage", percentOf(shared * 2 / 3, newUsers)},
+        {"range_paid_users", paid},
+        {"range_paid_new_users", paid * 3 / 4},
+        {"range_paid_users_percentage", percentOf(paid * 3 / 4, newUsers)},
+        {"range_paid_amount", std::round(amount * 100) / 100},
+        {"range_paid_amount_per_user", paid > 0 ? std::round(amount * 100 / static_cast<double>(paid)) / 100 : 0.0}};
 
     const auto genders = split(newUsers, {f.between(35, 45), f.between(45, 58), f.between(3, 9)});
     Json gender = Json::object();

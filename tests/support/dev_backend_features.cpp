@@ -42,14 +42,15 @@ std::string devText(const nlohmann::ordered_json& object, const char* key)
 
 void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
 {
-    // One line per feature.
+    // One line per feature; the staff and role screens share their roles.
+    const auto roles = std::make_shared<DevRoleBook>();
     mountDevDashboard(server, backend);
     mountDevMarketing(server, backend);
     mountDevPlimoUsers(server, backend);
     mountDevProjects(server, backend);
-    mountDevTenancy(server, backend);
+    mountDevTenancy(server, backend, roles);
     mountDevCompanies(server, backend);
-    mountDevTenancyRoles(server, backend);
+    mountDevTenancyRoles(server, backend, roles);
     mountDevProfile(server, backend);
     mountDevFinance(server, backend);
     mountDevFinanceFlows(server, backend);

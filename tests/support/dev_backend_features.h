@@ -9,6 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +21,62 @@ namespace testsupport {
 
 void mountDevFeatures(LoopbackServer& server, DevBackend& backend);
 
+// The demo company's roles as the staff screens and the role screens both see
+// them: each role's status and the accounts bound to it. The role screens own
+// the roles; a staff account's roles are bound and read here, so a binding or
+// a switched-off role shows alike on both sides.
+class DevRoleBook {
+public:
+    void setStatus(const std::string& role, const std::string& status)
+    {
+        std::lock_guard lock(mutex_);
+        statuses_[role] = status;
+    }
+    std::string status(const std::string& role) const
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = statuses_.find(role);
+        return found == statuses_.end() ? std::string("ENABLED") : found->second;
+    }
+    bool bound(const std::string& role, const std::string& user) const
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = users_.find(role);
+        return found != users_.end() && found->second.count(user) > 0;
+    }
+    void bind(const std::string& role, const std::string& user, bool bound)
+    {
+        std::lock_guard lock(mutex_);
+        if (bound) {
+            users_[role].insert(user);
+        } else {
+            users_[role].erase(user);
+        }
+    }
+    // Replaces every binding of one account.
+    void setRoles(const std::string& user, const std::vector<std::string>& roles)
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [role, users] : users_) {
+            users.erase(user);
+        }
+        for (const std::string& role : roles) {
+            users_[role].insert(user);
+        }
+    }
+    void remove(const std::string& role)
+    {
+        std::lock_guard lock(mutex_);
+        statuses_.erase(role);
+        users_.erase(role);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> statuses_;
+    std::map<std::string, std::set<std::string>> users_;
+};
+
 // The features' own endpoints, one function per dev_backend_<feature>.cpp.
 void mountDevDashboard(LoopbackServer& server, DevBackend& backend);
 void mountDevMarketing(LoopbackServer& server, DevBackend& backend);
@@ -25,10 +84,10 @@ void mountDevMarketing(LoopbackServer& server, DevBackend& backend);
 inline constexpr const char* kDevPlimoAdminPassword = "246810";
 void mountDevPlimoUsers(LoopbackServer& server, DevBackend& backend);
 // Staff accounts with their roles, departments and positions.
-void mountDevTenancy(LoopbackServer& server, DevBackend& backend);
+void mountDevTenancy(LoopbackServer& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles);
 // The platform's companies, the module catalogue and the module grants.
 void mountDevCompanies(LoopbackServer& server, DevBackend& backend);
-void mountDevTenancyRoles(LoopbackServer& server, DevBackend& backend);
+void mountDevTenancyRoles(LoopbackServer& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles);
 // The own profile, the avatar and the company logo, with the pictures served back.
 void mountDevProfile(LoopbackServer& server, DevBackend& backend);
 void mountDevFinance(LoopbackServer& server, DevBackend& backend);

@@ -105,12 +105,20 @@ void fillCategory(Json& flow, const std::vector<Json>& flows)
     if (!flow["category_id"].is_string()) {
         return;
     }
+    const Json category = flow["category_id"];
+    // Read through find: a flow the client made carries a category id but
+    // none of the other members, and indexing a const object by a missing key
+    // is undefined.
+    const auto member = [](const Json& other, const char* key) {
+        const auto found = other.find(key);
+        return found != other.end() ? *found : Json(nullptr);
+    };
     for (const Json& other : flows) {
-        if (other["category_id"] == flow["category_id"]) {
-            flow["category_code"] = other["category_code"];
-            flow["category_name"] = other["category_name"];
-            flow["icon_asset_id"] = other["icon_asset_id"];
-            flow["icon_url"] = other["icon_url"];
+        if (member(other, "category_id") == category && member(other, "category_code").is_string()) {
+            flow["category_code"] = member(other, "category_code");
+            flow["category_name"] = member(other, "category_name");
+            flow["icon_asset_id"] = member(other, "icon_asset_id");
+            flow["icon_url"] = member(other, "icon_url").is_string() ? member(other, "icon_url") : Json("");
             return;
         }
     }

@@ -2,11 +2,16 @@
 // rate, one whose account is gone), candidates, invitees with their orders,
 // withdraw requests over Alipay, e-mail and WeChat accounts, and a payout
 // that turns PAYING, then WITHDRAWN, announcing each change on the stream.
+// Every figure adds up: a KOL's invitees are as many as the list says, an
+// invitee's orders as many as its count, the commissions are the KOL's rate
+// of what the orders kept, and a payout never exceeds what is left.
 
 #include "support/dev_backend_features.h"
 #include "support/dev_backend_png.h"
 
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +35,31 @@ struct Request {
     std::string status;  // PENDING, PAYING, WITHDRAWN, REJECTED, FAILED
     std::string requestedAt;
     std::optional<Clock::time_point> payingSince;
+    std::optional<std::string> paidAt; // once WITHDRAWN
+};
+
+// Money in cents, so the sums are exact.
+struct Order {
+    std::string description;
+    long long price = 0;
+    std::string status;
+    long long paid = 0;
+    long long refund = 0;
+    long long commission = 0;
+    std::string createdAt;
+    std::optional<std::string> paidAt;
+    std::optional<std::string> refundedAt;
+};
+
+struct Invitee {
+    std::string id;
+    std::string nickname;
+    std::optional<std::string> materialCode;
+    std::optional<std::string> materialName;
+    std::string createdAt;
+    std::vector<Order> orders;
+    long long orderAmount = 0; // what the orders kept: paid less refunded
+    long long commission = 0;
 };
 
 struct Kol {
@@ -38,9 +68,9 @@ struct Kol {
     std::optional<int> rate;
     std::string status = "ENABLED";
     bool accountPresent = true;
-    int invited = 0;
-    double commission = 0;
-    double withdrawn = 0;
+    std::vector<Invitee> invitees;
+    long long commission = 0; // cents, the sum of the invitees' commissions
+    long long withdrawn = 0;  // cents, the sum of the WITHDRAWN requests
 };
 
 struct Marketing {
@@ -61,6 +91,64 @@ std::string pad(int n, int width)
     return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(text.size()))), '0') + text;
 }
 
+std::string stamp(int month, int day, int hour, int minute)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "2026-%02d-%02dT%02d:%02d:00Z", month, day, hour, minute);
+    return buffer;
+}
+
+std::string nowStamp()
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buffer;
+}
+
+// The invitees of one KOL. The earlier invitees bought more, so the server's
+// order is already the default one (most spent first): four orders each for
+// the first seven, then three, two and one.
+std::vector<Invitee> inviteesOf(const std::string& kolId, int count, std::optional<int> rate)
+{
+    std::vector<Invitee> invitees;
+    for (int j = 0; j < count; ++j) {
+        Invitee invitee;
+        invitee.id = kolId + pad(j + 1, 3);
+        invitee.nickname = std::string("受邀用户") + std::to_string(j + 1);
+        invitee.materialCode = j % 3 == 0 ? std::nullopt : std::optional<std::string>("MAT-" + pad(j, 3));
+        invitee.materialName = j % 3 == 1 ? std::optional<std::string>("冬季海报") : std::nullopt;
+        const int month = 6 + j % 6;
+        const int day = 1 + (j * 7) % 19;
+        invitee.createdAt = stamp(month, day, 8, 0);
+        const int orders = std::max(1, 1 + (27 - j) / 7);
+        for (int k = 0; k < orders; ++k) {
+            Order order;
+            order.description = k == 0 ? "Plimo 会员 年卡" : "Plimo 会员 月卡";
+            order.price = k == 0 ? 29800 : 3000;
+            order.status = k == 1 ? "PARTIAL_REFUNDED" : k == 3 ? (j % 2 == 0 ? "UNPAID" : "FULLY_REFUNDED") : "PAID";
+            const bool paid = order.status != "UNPAID";
+            order.paid = paid ? order.price : 0;
+            order.refund = order.status == "PARTIAL_REFUNDED" ? order.price / 2
+                           : order.status == "FULLY_REFUNDED" ? order.price
+                                                              : 0;
+            order.commission =
+                std::llround(static_cast<double>((order.paid - order.refund) * rate.value_or(0)) / 100.0);
+            order.createdAt = stamp(month, day + k * 3, 9, 10 * k);
+            order.paidAt = paid ? std::optional<std::string>(stamp(month, day + k * 3, 9, 10 * k + 5)) : std::nullopt;
+            order.refundedAt =
+                order.refund > 0 ? std::optional<std::string>(stamp(month, day + k * 3 + 2, 15, 0)) : std::nullopt;
+            invitee.orderAmount += order.paid - order.refund;
+            invitee.commission += order.commission;
+            invitee.orders.push_back(order);
+        }
+        invitees.push_back(invitee);
+    }
+    return invitees;
+}
+
 std::shared_ptr<Marketing> seed()
 {
     auto data = std::make_shared<Marketing>();
@@ -71,30 +159,79 @@ std::shared_ptr<Marketing> seed()
         kol.rate = i == 3 ? std::nullopt : std::optional<int>(10 + (i * 7) % 31);
         kol.status = i % 6 == 5 ? "DISABLED" : "ENABLED";
         kol.accountPresent = i != 7;
-        kol.invited = 3 + (i * 13) % 40;
-        kol.commission = 120.5 + i * 88.25;
-        kol.withdrawn = (i % 3) * 50.0;
+        kol.invitees = inviteesOf(kol.id, i == 0 ? 11 : 3 + (i * 13) % 40, kol.rate);
+        for (const Invitee& invitee : kol.invitees) {
+            kol.commission += invitee.commission;
+        }
         data->kols.push_back(kol);
     }
     for (int i = 0; i < 14; ++i) {
         data->candidates.emplace_back(std::to_string(81001 + i), std::string("候选用户") + std::to_string(i + 1));
     }
-    // The first KOL has requests over every kind of account; two others one each.
+    // The first KOL has requests over every kind of account; two others one
+    // each. Its three undecided requests fit its balance one by one, not all
+    // together: paying out the first leaves too little for the second.
     data->requests = {
-        {"90001", "70001", 200, "ALIPAY", "王芳", "13800138000", "PENDING", "2026-12-29T02:10:00Z", {}},
-        {"90002", "70001", 88.8, "ALIPAY", "王芳", "wangfang@example.com", "PENDING", "2026-12-30T06:30:00Z", {}},
-        {"90003", "70001", 50, "WECHAT", "王芳", "wxid_wangfang", "PENDING", "2026-12-30T09:45:00Z", {}},
-        {"90004", "70001", 120, "ALIPAY", "王芳", "13800138000", "WITHDRAWN", "2026-12-01T03:00:00Z", {}},
-        {"90005", "70001", 30, "ALIPAY", "王芳", "13800138000", "REJECTED", "2026-11-20T03:00:00Z", {}},
-        {"90006", "70002", 66, "ALIPAY", "李娜", "13900139000", "PENDING", "2026-12-30T01:00:00Z", {}},
-        {"90007", "70005", 300, "ALIPAY", "赵磊", "13700137000", "PENDING", "2026-12-28T08:00:00Z", {}},
+        {"90001", "70001", 200, "ALIPAY", "王芳", "13800138000", "PENDING", "2026-12-29T02:10:00Z", {}, {}},
+        {"90002", "70001", 88.8, "ALIPAY", "王芳", "wangfang@example.com", "PENDING", "2026-12-30T06:30:00Z", {}, {}},
+        {"90003", "70001", 50, "WECHAT", "王芳", "wxid_wangfang", "PENDING", "2026-12-30T09:45:00Z", {}, {}},
+        {"90004",
+         "70001",
+         120,
+         "ALIPAY",
+         "王芳",
+         "13800138000",
+         "WITHDRAWN",
+         "2026-12-01T03:00:00Z",
+         {},
+         "2026-12-01T05:20:00Z"},
+        {"90005", "70001", 30, "ALIPAY", "王芳", "13800138000", "REJECTED", "2026-11-20T03:00:00Z", {}, {}},
+        {"90006", "70002", 66, "ALIPAY", "李娜", "13900139000", "PENDING", "2026-12-30T01:00:00Z", {}, {}},
+        {"90007", "70005", 300, "ALIPAY", "赵磊", "13700137000", "PENDING", "2026-12-28T08:00:00Z", {}, {}},
     };
+    // Every third KOL took half of its commission out in early December.
+    for (int i = 2; i < 25; i += 3) {
+        const Kol& kol = data->kols[static_cast<std::size_t>(i)];
+        const long long half = kol.commission / 2 / 1000 * 1000;
+        if (half > 0) {
+            data->requests.push_back({std::to_string(90100 + i),
+                                      kol.id,
+                                      static_cast<double>(half) / 100,
+                                      "ALIPAY",
+                                      kol.nickname,
+                                      "1390000" + pad(i, 4),
+                                      "WITHDRAWN",
+                                      stamp(12, 2 + i % 9, 2, 0),
+                                      {},
+                                      stamp(12, 2 + i % 9, 6, 30)});
+        }
+    }
+    for (Kol& kol : data->kols) {
+        for (const Request& r : data->requests) {
+            if (r.kolId == kol.id && r.status == "WITHDRAWN") {
+                kol.withdrawn += std::llround(r.amount * 100);
+            }
+        }
+    }
     return data;
 }
 
-Json money(double value)
+// Cents as the yuan figure the server writes.
+Json money(long long cents)
 {
-    return value;
+    return static_cast<double>(cents) / 100.0;
+}
+
+// What a KOL may still be paid: its balance less the payouts under way.
+long long available(const Marketing& data, const Kol& kol)
+{
+    long long paying = 0;
+    for (const auto& r : data.requests) {
+        if (r.kolId == kol.id && r.status == "PAYING") {
+            paying += std::llround(r.amount * 100);
+        }
+    }
+    return kol.commission - kol.withdrawn - paying;
 }
 
 int pendingOf(const Marketing& data, const std::string& kolId)
@@ -114,7 +251,7 @@ Json kolJson(const Marketing& data, const Kol& kol)
             {"withdrawn_amount", money(kol.withdrawn)},
             {"balance", money(kol.commission - kol.withdrawn)},
             {"commission_rate", kol.rate ? Json(*kol.rate) : Json(nullptr)},
-            {"invited_users", kol.invited},
+            {"invited_users", kol.invitees.size()},
             {"status", kol.status},
             {"account_present", kol.accountPresent},
             {"pending_withdraw_requests", pendingOf(data, kol.id)}};
@@ -188,9 +325,10 @@ void mountDevMarketing(LoopbackServer& server, DevBackend& backend)
         for (auto& r : data->requests) {
             if (r.status == "PAYING" && r.payingSince && Clock::now() - *r.payingSince >= std::chrono::seconds(2)) {
                 r.status = "WITHDRAWN";
+                r.paidAt = nowStamp();
                 for (auto& kol : data->kols) {
                     if (kol.id == r.kolId) {
-                        kol.withdrawn += r.amount;
+                        kol.withdrawn += std::llround(r.amount * 100);
                     }
                 }
                 changed.push_back(r.kolId);
@@ -314,39 +452,64 @@ void mountDevMarketing(LoopbackServer& server, DevBackend& backend)
             }
             return devOk(list);
         }
+        const long long pageNo = std::max(1LL, number(request, "page_no", 1));
+        const long long pageSize = std::clamp(number(request, "page_size", 10), 1LL, 100LL);
         if (sub == "invitees" && segment(request.path, 8) == "orders") {
             const std::string inviteeId = segment(request.path, 7);
-            const char* states[] = {"PAID", "CREATED", "UNPAID", "CLOSED", "PARTIAL_REFUNDED", "FULLY_REFUNDED"};
-            Json items = Json::array();
-            for (int i = 0; i < 6; ++i) {
-                const bool paid = i == 0 || i >= 4;
-                items.push_back({{"order_id", inviteeId + pad(i + 1, 2)},
-                                 {"order_no", "PL" + inviteeId + pad(i + 1, 2)},
-                                 {"description", std::string("Plimo 会员 ") + (i % 2 ? "月卡" : "年卡")},
-                                 {"price", i % 2 ? 30 : 298},
-                                 {"status", states[i]},
-                                 {"created_at", "2026-12-0" + std::to_string(i + 1) + "T02:00:00Z"},
-                                 {"paid_at", paid ? Json("2026-12-0" + std::to_string(i + 1) + "T02:05:00Z") : Json(nullptr)},
-                                 {"refunded_at", i >= 4 ? Json("2026-12-1" + std::to_string(i) + "T03:00:00Z") : Json(nullptr)},
-                                 {"paid_amount", paid ? (i % 2 ? 30 : 298) : 0},
-                                 {"refund_amount", i == 4 ? 15 : i == 5 ? 298 : 0},
-                                 {"commission_amount", paid ? 8.94 : 0}});
+            const auto invitee = std::find_if(kol->invitees.begin(), kol->invitees.end(),
+                                              [&](const Invitee& i) { return i.id == inviteeId; });
+            if (invitee == kol->invitees.end()) {
+                return devFailure(404, 40400, "受邀用户不存在");
             }
-            return devOk(page(items, 6, 1, 10));
+            Json items = Json::array();
+            const auto& orders = invitee->orders;
+            for (long long i = (pageNo - 1) * pageSize;
+                 i < static_cast<long long>(orders.size()) && i < pageNo * pageSize; ++i) {
+                const Order& o = orders[static_cast<std::size_t>(i)];
+                const auto optional = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
+                items.push_back({{"order_id", invitee->id + pad(static_cast<int>(i) + 1, 2)},
+                                 {"order_no", "PL" + invitee->id + pad(static_cast<int>(i) + 1, 2)},
+                                 {"description", o.description},
+                                 {"price", money(o.price)},
+                                 {"status", o.status},
+                                 {"created_at", o.createdAt},
+                                 {"paid_at", optional(o.paidAt)},
+                                 {"refunded_at", optional(o.refundedAt)},
+                                 {"paid_amount", money(o.paid)},
+                                 {"refund_amount", money(o.refund)},
+                                 {"commission_amount", money(o.commission)}});
+            }
+            return devOk(page(items, static_cast<long long>(orders.size()), pageNo, pageSize));
         }
         if (sub == "invitees") {
-            Json items = Json::array();
-            for (int i = 0; i < std::min(kol->invited, 12); ++i) {
-                items.push_back({{"user_id", kol->id + pad(i + 1, 3)},
-                                 {"nickname", std::string("受邀用户") + std::to_string(i + 1)},
-                                 {"order_amount", 298.0 - i * 11.5},
-                                 {"commission_amount", (298.0 - i * 11.5) * 0.2},
-                                 {"material_code", i % 3 == 0 ? Json(nullptr) : Json("MAT-" + pad(i, 3))},
-                                 {"material_name", i % 3 == 1 ? Json("冬季海报") : Json(nullptr)},
-                                 {"created_at", "2026-11-" + pad(10 + i, 2) + "T08:00:00Z"},
-                                 {"order_count", 1 + i % 4}});
+            const std::string keyword = request.queryValue("nickname").value_or("");
+            std::vector<const Invitee*> rows;
+            for (const Invitee& invitee : kol->invitees) {
+                if (keyword.empty() || invitee.nickname.find(keyword) != std::string::npos) {
+                    rows.push_back(&invitee);
+                }
             }
-            return devOk(page(items, static_cast<long long>(items.size()), 1, 10));
+            const bool byCommission = request.queryValue("sort_by") == std::optional<std::string>("commission_amount");
+            const bool ascending = request.queryValue("sort_order") == std::optional<std::string>("asc");
+            std::stable_sort(rows.begin(), rows.end(), [&](const Invitee* a, const Invitee* b) {
+                const long long x = byCommission ? a->commission : a->orderAmount;
+                const long long y = byCommission ? b->commission : b->orderAmount;
+                return ascending ? x < y : x > y;
+            });
+            Json items = Json::array();
+            for (long long i = (pageNo - 1) * pageSize;
+                 i < static_cast<long long>(rows.size()) && i < pageNo * pageSize; ++i) {
+                const Invitee& invitee = *rows[static_cast<std::size_t>(i)];
+                items.push_back({{"user_id", invitee.id},
+                                 {"nickname", invitee.nickname},
+                                 {"order_amount", money(invitee.orderAmount)},
+                                 {"commission_amount", money(invitee.commission)},
+                                 {"material_code", invitee.materialCode ? Json(*invitee.materialCode) : Json(nullptr)},
+                                 {"material_name", invitee.materialName ? Json(*invitee.materialName) : Json(nullptr)},
+                                 {"created_at", invitee.createdAt},
+                                 {"order_count", invitee.orders.size()}});
+            }
+            return devOk(page(items, static_cast<long long>(rows.size()), pageNo, pageSize));
         }
         static_cast<void>(events);
         return devFailure(404, 40400, "未找到");
@@ -383,6 +546,13 @@ void mountDevMarketing(LoopbackServer& server, DevBackend& backend)
             return devFailure(409, 40903, "该申请已处理");
         }
         const bool approve = (*body)["approve"] == true;
+        if (approve) {
+            const auto kol =
+                std::find_if(data->kols.begin(), data->kols.end(), [&](const Kol& k) { return k.id == r->kolId; });
+            if (kol == data->kols.end() || std::llround(r->amount * 100) > available(*data, *kol)) {
+                return devFailure(409, 40904, "提现金额超过未提现余额");
+            }
+        }
         r->status = approve ? "PAYING" : "REJECTED";
         r->payingSince = Clock::now();
         events->publish("marketing.withdraw.changed", {{"kolUserId", r->kolId}});
@@ -400,7 +570,7 @@ void mountDevMarketing(LoopbackServer& server, DevBackend& backend)
             return devFailure(404, 40400, "没有打款记录");
         }
         return devOk({{"channel_transaction_no", id == "90004" ? Json("2026120122001400001234567890") : Json(nullptr)},
-                      {"paid_at", "2026-12-01T05:20:00Z"},
+                      {"paid_at", r->paidAt.value_or(r->requestedAt)},
                       {"payer_name", "Tellwick 财务"},
                       {"payer_account", "finance@tellwick.example"},
                       {"screenshot_urls",

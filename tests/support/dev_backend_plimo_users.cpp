@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@ struct DevOrder {
     std::string status = "PAID";  // PAID, PARTIAL_REFUNDED, FULLY_REFUNDED
     std::string channel = "WXPAY";
     std::string sku = "会员月卡";
+    std::string skuCode = "MONTH"; // the payment item's code, as the payment-item list names it
     long long refunded = 0;
     std::optional<std::string> refundStatus;
     std::optional<std::string> refundNo;
@@ -87,6 +89,7 @@ struct DevUser {
     long long visits = 0;
     int progress = 0;
     std::string registeredAt;
+    std::string lastVisitAt; // after the registration, before today
     std::optional<std::string> inviterId;
     std::string inviterName;
     std::vector<DevOrder> orders;
@@ -137,6 +140,7 @@ public:
             u.visits = 3 + (i * 13) % 40;
             u.progress = (i * 17) % 101;
             u.registeredAt = day(1 + i % 3, 1 + i % 27, 8 + i % 12);
+            u.lastVisitAt = day(4 + (i * 5) % 9, 1 + (i * 11) % 27, 8 + (i * 3) % 12);
             if (i > 0 && i % 4 == 0) {
                 u.inviterId = "30001";
                 u.inviterName = "林小满";
@@ -148,7 +152,19 @@ public:
                 o.amount = k % 3 == 0 ? 2990 : 990;
                 o.channel = k % 2 == 0 ? "WXPAY" : "ALIPAY";
                 o.sku = o.amount == 2990 ? "会员季卡" : "会员月卡";
+                o.skuCode = o.amount == 2990 ? "SEASON" : "MONTH";
                 o.paidAt = day(1 + k % 3, 1 + k % 27, 9 + k % 10);
+                u.orders.push_back(o);
+            }
+            // A few bought the year card before it was withdrawn from sale.
+            if (i % 7 == 3) {
+                DevOrder o;
+                o.id = std::to_string(59001 + i);
+                o.amount = 9900;
+                o.channel = "ALIPAY";
+                o.sku = "会员年卡";
+                o.skuCode = "YEAR";
+                o.paidAt = day(3, 1 + i % 27, 20);
                 u.orders.push_back(o);
             }
             users_.push_back(std::move(u));
@@ -185,16 +201,16 @@ public:
             if (kol && (*kol == "true") != u.kol) {
                 continue;
             }
-            if (sku && std::none_of(u.orders.begin(), u.orders.end(), [&](const DevOrder& o) {
-                    return (*sku == "SEASON") == (o.amount == 2990);
-                })) {
+            if (sku &&
+                std::none_of(u.orders.begin(), u.orders.end(), [&](const DevOrder& o) { return o.skuCode == *sku; })) {
                 continue;
             }
             hits.push_back(&u);
         }
+        // The list sorts by the last visit; the times share one offset, so their texts order as they do.
         if (const auto sort = request.queryValue("sort_order")) {
             std::stable_sort(hits.begin(), hits.end(), [&](const DevUser* a, const DevUser* b) {
-                return *sort == "asc" ? a->orders.size() < b->orders.size() : a->orders.size() > b->orders.size();
+                return *sort == "asc" ? a->lastVisitAt < b->lastVisitAt : a->lastVisitAt > b->lastVisitAt;
             });
         }
         Json data = Json::array();
@@ -213,27 +229,52 @@ public:
                 revenue += o.amount - o.refunded;
             }
         }
-        return devOk({{"total_users", users_.size()},
-                      {"promotion_enabled_users", 18},
-                      {"promotion_enabled_percent", 30.0},
-                      {"promotion_commission_cent", 45800},
-                      {"commission_users", 7},
-                      {"net_commission_per_user_cent", 763.3},
-                      {"ai_cost_cent", 12840.5},
-                      {"net_revenue_cent", revenue},
-                      {"monthly_gross_profit_cent", 80210},
-                      {"team_dividend_cent", 20000},
-                      {"team_dividend_per_user_cent", 333.3},
-                      {"project_costs",
-                       {{"technology_cost_cent", 30000},
-                        {"technology_cost_per_user_cent", 500},
-                        {"team_hours", 320},
-                        {"team_cost_cent", 120000},
-                        {"team_cost_per_user_cent", 2000},
-                        {"team_members", 3},
-                        {"gross_profit_cent", 160420},
-                        {"operating_months", 2},
-                        {"launch_date", "2026-01-01"}}}});
+        // The gross profit is the net revenue less the commission, technology
+        // and team costs, as the overview's tooltip adds it up; the month figure
+        // spreads it over the months since the launch.
+        const long long commission = 45800;
+        const long long technology = 30000;
+        const long long team = 120000;
+        const long long gross = revenue - commission - technology - team;
+        const long long months = operatingMonths();
+        const long long users = static_cast<long long>(users_.size());
+        // Half of the company's common cost falls to the project.
+        const long long dividend = gross - 60000 / 2;
+        const auto perUser = [users](long long cent) {
+            return std::round(static_cast<double>(cent) * 10 / users) / 10;
+        };
+        return devOk(
+            {{"total_users", users},
+             {"promotion_enabled_users", 18},
+             {"promotion_enabled_percent", 30.0},
+             {"promotion_commission_cent", commission},
+             {"commission_users", 7},
+             {"net_commission_per_user_cent", perUser(commission)},
+             {"ai_cost_cent", 12840.5},
+             {"net_revenue_cent", revenue},
+             {"monthly_gross_profit_cent", std::round(static_cast<double>(gross) / static_cast<double>(months))},
+             {"team_dividend_cent", dividend},
+             {"team_dividend_per_user_cent", perUser(dividend)},
+             {"project_costs",
+              {{"technology_cost_cent", technology},
+               {"technology_cost_per_user_cent", perUser(technology)},
+               {"team_hours", 320},
+               {"team_cost_cent", team},
+               {"team_cost_per_user_cent", perUser(team)},
+               {"team_members", 3},
+               {"gross_profit_cent", gross},
+               {"operating_months", months},
+               {"launch_date", "2026-01-01"}}}});
+    }
+
+    // Whole months from the launch on 1 January 2026 to today in Beijing, at least one.
+    static long long operatingMonths()
+    {
+        const std::time_t now =
+            std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + std::chrono::hours(8));
+        std::tm tm{};
+        gmtime_r(&now, &tm);
+        return std::max(1LL, static_cast<long long>((tm.tm_year + 1900 - 2026) * 12 + tm.tm_mon));
     }
 
     Answer paymentSkus()
@@ -686,7 +727,7 @@ private:
                 {"payment_record_count", u.orders.size()},
                 {"payment_records", orders},
                 {"coupons", Json::array({"新人立减券"})},
-                {"last_visit_time", u.registeredAt},
+                {"last_visit_time", u.lastVisitAt},
                 {"registered_at", u.registeredAt},
                 {"age", u.age},
                 {"commission_rate", u.kol ? Json(20) : Json(nullptr)},

@@ -29,8 +29,7 @@ struct User {
     std::optional<std::string> email;
     std::vector<Assignment> assignments;
     bool deleted = false;
-    bool soleAdministrator = false;
-    std::vector<std::string> roleIds;
+    bool soleAdministrator = false; // the roles an account holds are in the shared role book
 };
 
 struct Entry {
@@ -51,7 +50,7 @@ struct Role {
 
 class TenancyData {
 public:
-    TenancyData()
+    explicit TenancyData(std::shared_ptr<DevRoleBook> book) : book_(std::move(book))
     {
         departments_ = {
             {"40001", "总部", "ENABLED", std::nullopt},        {"40002", "运营部", "ENABLED", "40001"},
@@ -75,12 +74,39 @@ public:
              {{"财务收支:收支流水", {{"FINANCE_MANAGEMENT-BUSINESS_FLOW.READ", "查看"}, {"FINANCE_MANAGEMENT-BUSINESS_FLOW.WRITE", "编辑"}}}}},
             {"30003", "运营专员", "CUSTOM", {{"数据分析:Plimo", {{"DATA_ANALYSIS_PLIMO.READ", "查看"}}}}},
         };
-        users_.push_back({"10000", "root", "13900000000", "超级管理员", "ENABLED", "SUPER_ADMINISTRATOR", "A0000",
-                          "root@corvane.example", {{"40001", "41001"}}, false, false, {"30000"}});
-        users_.push_back({"10001", "demo", "13800138000", "演示用户", "ENABLED", "ADMINISTRATOR", "A0001",
-                          "demo@corvane.example", {{"40002", "41002"}}, false, true, {"30001"}});
-        users_.push_back({"10003", "colleague", "13800138001", "同事", "ENABLED", std::nullopt, "A0003", std::nullopt,
-                          {{"40003", "41004"}}, false, false, {"30002"}});
+        users_.push_back({"10000",
+                          "root",
+                          "13900000000",
+                          "超级管理员",
+                          "ENABLED",
+                          "SUPER_ADMINISTRATOR",
+                          "A0000",
+                          "root@corvane.example",
+                          {{"40001", "41001"}},
+                          false,
+                          false});
+        users_.push_back({"10001",
+                          "demo",
+                          "13800138000",
+                          "演示用户",
+                          "ENABLED",
+                          "ADMINISTRATOR",
+                          "A0001",
+                          "demo@corvane.example",
+                          {{"40002", "41002"}},
+                          false,
+                          true});
+        users_.push_back({"10003",
+                          "colleague",
+                          "13800138001",
+                          "同事",
+                          "ENABLED",
+                          std::nullopt,
+                          "A0003",
+                          std::nullopt,
+                          {{"40003", "41004"}},
+                          false,
+                          false});
         const char* surnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙"};
         const char* given[] = {"伟", "芳", "娜", "敏", "静", "磊", "洋", "艳", "勇", "军", "杰", "娟", "涛", "明", "超", "霞"};
         const std::vector<Assignment> places = {{"40002", "41003"}, {"40003", "41005"}, {"40004", "41006"},
@@ -99,7 +125,6 @@ public:
             if (i % 8 == 1) {
                 user.assignments.push_back({"40004", "41006"});
             }
-            user.roleIds = {i % 2 == 0 ? "30002" : "30003"};
             users_.push_back(user);
         }
     }
@@ -152,14 +177,16 @@ public:
         if (auto failure = apply(user, body, true)) {
             return *failure;
         }
+        std::vector<std::string> roleIds;
         if (body.contains("role_ids") && body["role_ids"].is_array()) {
             for (const Json& id : body["role_ids"]) {
-                user.roleIds.push_back(id.get<std::string>());
+                roleIds.push_back(id.get<std::string>());
             }
         }
-        if (user.roleIds.empty()) {
+        if (roleIds.empty()) {
             return devFailure(400, 40001, "请为新用户分配至少一个角色");
         }
+        book_->setRoles(user.id, roleIds);
         users_.push_back(user);
         return devOk({{"user", userJson(user)}});
     }
@@ -189,10 +216,11 @@ public:
                 return devFailure(400, 40002, "重置密码不接受请求体");
             }
         } else if (action == "roles") {
-            user->roleIds.clear();
+            std::vector<std::string> roleIds;
             for (const Json& id : body.value("role_ids", Json::array())) {
-                user->roleIds.push_back(id.get<std::string>());
+                roleIds.push_back(id.get<std::string>());
             }
+            book_->setRoles(user->id, roleIds);
         } else {
             return devFailure(404, 404, "接口不存在");
         }
@@ -463,7 +491,8 @@ private:
 
     Json roleJson(const Role& role) const
     {
-        return {{"id", role.id}, {"role_name", role.name}, {"role_kind", role.kind}, {"role_status", "ENABLED"},
+        return {{"id", role.id},          {"role_name", role.name},
+                {"role_kind", role.kind}, {"role_status", book_->status(role.id)},
                 {"description", nullptr}, {"show_in_sidebar", role.kind != "CUSTOM"}};
     }
 
@@ -471,11 +500,11 @@ private:
     {
         Json list = Json::array();
         for (const Role& role : roles_) {
-            const bool assigned = user && std::find(user->roleIds.begin(), user->roleIds.end(), role.id) != user->roleIds.end();
+            const bool assigned = user && book_->bound(role.id, user->id);
             const bool super = role.kind == "SUPER_ADMINISTRATOR";
             Json option = roleJson(role);
             option["assigned"] = assigned;
-            option["effective"] = assigned;
+            option["effective"] = assigned && user->status == "ENABLED" && book_->status(role.id) == "ENABLED";
             option["can_bind"] = !super;
             option["can_unbind"] = !super && !(user && user->soleAdministrator && role.kind == "ADMINISTRATOR");
             option["reason"] = super ? Json("超级管理员角色不可分配") : Json(nullptr);
@@ -489,7 +518,7 @@ private:
         Json list = Json::array();
         int moduleId = 50100;
         for (const Role& role : roles_) {
-            if (std::find(user.roleIds.begin(), user.roleIds.end(), role.id) == user.roleIds.end()) {
+            if (!book_->bound(role.id, user.id)) {
                 continue;
             }
             Json modules = Json::array();
@@ -501,13 +530,15 @@ private:
                 modules.push_back({{"id", std::to_string(moduleId++)}, {"module_name", name}, {"permissions", items}});
             }
             Json entry = roleJson(role);
-            entry["effective"] = user.status == "ENABLED";
+            // In effect only while both the account and the role are switched on.
+            entry["effective"] = user.status == "ENABLED" && book_->status(role.id) == "ENABLED";
             entry["modules"] = modules;
             list.push_back(entry);
         }
         return devOk(list);
     }
 
+    std::shared_ptr<DevRoleBook> book_;
     std::vector<User> users_;
     std::vector<Entry> departments_;
     std::vector<Entry> positions_;
@@ -539,9 +570,9 @@ void mountDevDirectoryChanges(LoopbackServer& server, const Guarded& guarded)
 
 } // namespace
 
-void mountDevTenancy(LoopbackServer& server, DevBackend& backend)
+void mountDevTenancy(LoopbackServer& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles)
 {
-    auto data = std::make_shared<TenancyData>();
+    auto data = std::make_shared<TenancyData>(std::move(roles));
     // Every handler answers 401 without a session and runs under the data's lock.
     const auto guarded = [data, &backend](auto handler) {
         return [data, &backend, handler](const RecordedRequest& request) -> Answer {

@@ -15,15 +15,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A role's status and bound accounts live in the shared role book.
 struct DemoRole {
     std::string id;
     std::string name;
     std::string kind;
-    std::string status = "ENABLED";
     std::optional<std::string> description;
     bool showInSidebar = false;
-    std::vector<std::string> permissions;  // held codes, in the order they were saved
-    std::set<std::string> users;
+    std::vector<std::string> permissions; // held codes, in the order they were saved
 };
 
 struct Staff {
@@ -48,7 +47,7 @@ constexpr const char* kDemoUserId = "10001";
 
 class RolesData {
 public:
-    RolesData()
+    explicit RolesData(std::shared_ptr<DevRoleBook> book) : book_(std::move(book))
     {
         modules_ = {
             {"60001", "SYSTEM_MANAGEMENT-USER_MANAGEMENT", "系统管理:员工账号",
@@ -83,17 +82,36 @@ public:
             staff_.push_back(person);
         }
         roles_ = {
-            {"30000", "超级管理员", "SUPER_ADMINISTRATOR", "ENABLED", "拥有平台全部权限", true, {}, {"10000"}},
-            {"30001", "管理员", "ADMINISTRATOR", "ENABLED", "管理公司账号与角色", true,
+            {"30000", "超级管理员", "SUPER_ADMINISTRATOR", "拥有平台全部权限", true, {}},
+            {"30001",
+             "管理员",
+             "ADMINISTRATOR",
+             "管理公司账号与角色",
+             true,
              {"SYSTEM_USER_MANAGEMENT.READ", "SYSTEM_USER_MANAGEMENT.WRITE", "SYSTEM_ROLE_PERMISSION.READ",
-              "SYSTEM_ROLE_PERMISSION.WRITE"},
-             {kDemoUserId}},
+              "SYSTEM_ROLE_PERMISSION.WRITE"}},
             // Holds one code that is no longer offered.
-            {"30002", "财务专员", "CUSTOM", "ENABLED", "记录收支流水", false,
-             {"FINANCE_MANAGEMENT-BUSINESS_FLOW.READ", "FINANCE_MANAGEMENT-BUSINESS_FLOW.WRITE", "FINANCE_MANAGEMENT-LEGACY_REPORT.READ"},
-             {"10003", "10100", "10102", "10105"}},
-            {"30003", "运营专员", "CUSTOM", "DISABLED", std::nullopt, false, {"DATA_ANALYSIS_PLIMO.READ"}, {"10101", "10103"}},
+            {"30002",
+             "财务专员",
+             "CUSTOM",
+             "记录收支流水",
+             false,
+             {"FINANCE_MANAGEMENT-BUSINESS_FLOW.READ", "FINANCE_MANAGEMENT-BUSINESS_FLOW.WRITE",
+              "FINANCE_MANAGEMENT-LEGACY_REPORT.READ"}},
+            {"30003", "运营专员", "CUSTOM", std::nullopt, false, {"DATA_ANALYSIS_PLIMO.READ"}},
         };
+        for (const DemoRole& role : roles_) {
+            book_->setStatus(role.id, role.id == "30003" ? "DISABLED" : "ENABLED");
+        }
+        // The staff accounts' own roles: the named accounts one each, the
+        // other staff one custom role each, mostly alternating; 10105, whose
+        // account is switched off, holds 财务专员 without it taking effect.
+        book_->bind("30000", "10000", true);
+        book_->bind("30001", kDemoUserId, true);
+        book_->bind("30002", "10003", true);
+        for (int i = 0; i < 32; ++i) {
+            book_->bind(i % 2 == 0 || i == 5 ? "30002" : "30003", std::to_string(10100 + i), true);
+        }
     }
 
     std::mutex mutex;
@@ -123,8 +141,9 @@ public:
         if (find(*name, true) != nullptr) {
             return devFailure(400, 400, "角色名称已存在");
         }
-        DemoRole role{std::to_string(nextRoleId_++), *name, "CUSTOM", "ENABLED", std::nullopt, false, {}, {}};
+        DemoRole role{std::to_string(nextRoleId_++), *name, "CUSTOM", std::nullopt, false, {}};
         role.description = description->empty() ? std::nullopt : description;
+        book_->setStatus(role.id, "ENABLED");
         roles_.push_back(role);
         return devOk(nullptr);
     }
@@ -184,6 +203,7 @@ public:
         if (it->kind != "CUSTOM") {
             return devFailure(403, 403, "内置角色不可删除");
         }
+        book_->remove(it->id);
         roles_.erase(it);
         return devOk(nullptr);
     }
@@ -224,7 +244,7 @@ private:
         return {{"id", role.id},
                 {"role_name", role.name},
                 {"role_kind", role.kind},
-                {"role_status", role.status},
+                {"role_status", book_->status(role.id)},
                 {"description", role.description ? Json(*role.description) : Json(nullptr)},
                 {"show_in_sidebar", role.showInSidebar}};
     }
@@ -242,7 +262,7 @@ private:
             return devFailure(403, 403, "内置角色不可修改");
         }
         role.name = *name;
-        role.status = *status;
+        book_->setStatus(role.id, *status);
         role.description = description->is_string() ? std::optional<std::string>(description->get<std::string>()) : std::nullopt;
         return devOk(nullptr);
     }
@@ -273,10 +293,10 @@ private:
 
     Json binding(const DemoRole& role, const Staff& person) const
     {
-        const bool assigned = role.users.count(person.id) > 0;
+        const bool assigned = book_->bound(role.id, person.id);
         Json json = {{"user", staffJson(person)},
                      {"assigned", assigned},
-                     {"effective", assigned && person.status == "ENABLED" && role.status == "ENABLED"},
+                     {"effective", assigned && person.status == "ENABLED" && book_->status(role.id) == "ENABLED"},
                      {"can_bind", false},
                      {"can_unbind", false},
                      {"reason", nullptr}};
@@ -342,11 +362,7 @@ private:
         if (!allowed) {
             return devFailure(403, 403, verdict["reason"].is_string() ? verdict["reason"].get<std::string>() : "当前不可更改此绑定");
         }
-        if (bound->get<bool>()) {
-            role.users.insert(userId);
-        } else {
-            role.users.erase(userId);
-        }
+        book_->bind(role.id, userId, bound->get<bool>());
         if (userId == kDemoUserId) {
             publishSidebar(backend);
         }
@@ -358,13 +374,14 @@ private:
     {
         std::vector<std::pair<std::string, std::string>> sidebar;
         for (const DemoRole& role : roles_) {
-            if (role.showInSidebar && role.users.count(kDemoUserId) > 0) {
+            if (role.showInSidebar && book_->bound(role.id, kDemoUserId)) {
                 sidebar.emplace_back(role.id, role.name);
             }
         }
         backend.setSidebarRoles(std::move(sidebar));
     }
 
+    std::shared_ptr<DevRoleBook> book_;
     std::vector<OfferedModule> modules_;
     std::vector<Staff> staff_;
     std::vector<DemoRole> roles_;
@@ -373,9 +390,9 @@ private:
 
 } // namespace
 
-void mountDevTenancyRoles(LoopbackServer& server, DevBackend& backend)
+void mountDevTenancyRoles(LoopbackServer& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles)
 {
-    auto data = std::make_shared<RolesData>();
+    auto data = std::make_shared<RolesData>(std::move(roles));
     const auto guarded = [data, &backend](auto handler) {
         return [data, &backend, handler](const RecordedRequest& request) -> Answer {
             if (!backend.accountOf(request)) {

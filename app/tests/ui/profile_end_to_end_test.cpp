@@ -3,6 +3,7 @@
 
 #include "dev_backend_app.h"
 
+#include "app/session/ui/change_password_dialog.h"
 #include "tenancy/ui/profile/profile_view.h"
 
 #include "foundation/core/file_pickers.h"
@@ -12,6 +13,9 @@
 
 #include "support/typing.h"
 
+#include "foundation/ui/dialog/dialog_controls.h"
+
+#include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -137,6 +141,37 @@ TEST_F(ProfileEndToEnd, ANewLogoShowsInTheSidebar)
     auto* image = root->findChild<foundation::RetryingNetworkImage*>(QStringLiteral("rail-tenant-logo-image"));
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(waitUntil([&] { return image->hasImage(); }));
+}
+
+TEST_F(ProfileEndToEnd, AWrongCurrentPasswordShowsUnderItsFieldAndTheRightOneSignsOut)
+{
+    ASSERT_NE(openSettings(), nullptr);
+    QAbstractButton* change = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        change = root->findChild<QAbstractButton*>(QStringLiteral("settings-change-password"));
+        return change != nullptr && change->isVisible() && change->isEnabled();
+    }));
+    QTest::mouseClick(change, Qt::LeftButton);
+    app::ChangePasswordDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = root->findChild<app::ChangePasswordDialog*>()) != nullptr; }));
+    const auto fill = [&](const QString& current) {
+        for (auto [field, text] :
+             {std::pair{dialog->currentField(), current}, std::pair{dialog->newField(), QStringLiteral("NewPass99")},
+              std::pair{dialog->confirmField(), QStringLiteral("NewPass99")}}) {
+            field->lineEdit()->clear();
+            QTest::keyClicks(field->lineEdit(), text);
+        }
+        QTest::mouseClick(dialog->findChild<foundation::DialogActionButton*>(), Qt::LeftButton);
+    };
+    fill(QStringLiteral("Wrong123"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->currentField()->shownError().has_value(); })) << toast().toStdString();
+    EXPECT_EQ(*dialog->currentField()->shownError(), QStringLiteral("当前密码不正确"));
+    EXPECT_TRUE(toast().isEmpty()) << toast().toStdString(); // shown in place, not toasted
+    EXPECT_TRUE(session().signedIn());
+
+    fill(QString::fromLatin1(testsupport::DevBackend::kDefaultDemoPassword));
+    ASSERT_TRUE(waitUntil([this] { return !session().signedIn(); })) << toast().toStdString();
+    EXPECT_EQ(session().message(), QStringLiteral("密码已修改，请使用新密码重新登录"));
 }
 
 TEST_F(ProfileEndToEnd, MalformedAnswersShowTheAdministratorMessage)

@@ -1,5 +1,6 @@
-// The development data passes the client's strict readers and plays the
-// refund stories it promises.
+// The development data passes the client's strict readers, plays the refund
+// stories it promises and adds up the way the screens add it up.
+#include "analytics/dashboard/dashboard_records.h"
 #include "analytics/view_models/plimo_ai_records_view_model.h"
 #include "analytics/view_models/plimo_user_ai_view_model.h"
 #include "analytics/view_models/plimo_user_detail_view_model.h"
@@ -11,7 +12,11 @@
 #include "support/run_task.h"
 #include "support/virtual_timers.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace analytics;
 using foundation::Json;
@@ -151,3 +156,88 @@ TEST_F(PlimoDevBackendTest, TheDemoUsersAvatarsReadAndARerunRunsForTwoReadsThenS
 }
 
 } // namespace
+
+TEST_F(PlimoDevBackendTest, APaymentItemFilterListsOnlyUsersWhoBoughtIt)
+{
+    for (const auto& [code, name] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("YEAR"), QStringLiteral("会员年卡")},
+                                                  {QStringLiteral("SEASON"), QStringLiteral("会员季卡")}}) {
+        SCOPED_TRACE(name.toStdString());
+        const UsersPage page = runTask(users.users(UsersQuery{1, 100, QString(), code, std::nullopt, std::nullopt}));
+        EXPECT_GT(page.total, 0);
+        EXPECT_LT(page.total, 60);
+        for (const PlimoUser& user : page.data) {
+            const UserOrdersPage orders = runTask(users.paymentOrders(user.id, 1));
+            EXPECT_TRUE(std::any_of(orders.data.begin(), orders.data.end(), [&](const UserOrder& o) {
+                return o.description.startsWith(name);
+            })) << user.id.value().toStdString();
+        }
+    }
+}
+
+TEST_F(PlimoDevBackendTest, TheSortOrdersUsersByTheirLastVisitWhichFollowsTheirRegistration)
+{
+    for (const SortDirection direction : {SortDirection::descending, SortDirection::ascending}) {
+        const UsersPage page =
+            runTask(users.users(UsersQuery{1, 100, QString(), std::nullopt, std::nullopt, direction}));
+        ASSERT_EQ(page.data.size(), 60U);
+        for (std::size_t i = 0; i < page.data.size(); ++i) {
+            const PlimoUser& user = page.data[i];
+            ASSERT_TRUE(user.lastVisitTime && user.registeredAt);
+            EXPECT_GT(*user.lastVisitTime, *user.registeredAt) << user.id.value().toStdString();
+            if (i > 0) {
+                const auto& before = *page.data[i - 1].lastVisitTime;
+                EXPECT_TRUE(direction == SortDirection::descending ? before >= *user.lastVisitTime
+                                                                   : before <= *user.lastVisitTime)
+                    << i;
+            }
+        }
+    }
+}
+
+TEST_F(PlimoDevBackendTest, TheGrossProfitIsTheNetRevenueLessTheCostsItsTooltipNames)
+{
+    const UsersOverview o = runTask(users.overview());
+    ASSERT_TRUE(o.netRevenueCent && o.promotionCommissionCent && o.technologyCostCent && o.teamCostCent &&
+                o.grossProfitCent);
+    EXPECT_DOUBLE_EQ(*o.grossProfitCent,
+                     *o.netRevenueCent - (*o.promotionCommissionCent + *o.technologyCostCent + *o.teamCostCent));
+    EXPECT_GT(*o.grossProfitCent, 0);
+    ASSERT_TRUE(o.operatingMonths && o.monthlyGrossProfitCent);
+    EXPECT_NEAR(*o.monthlyGrossProfitCent, *o.grossProfitCent / *o.operatingMonths, 0.5);
+}
+
+TEST_F(PlimoDevBackendTest, ThePeriodsDashboardHasFiguresOnlyUpToToday)
+{
+    const QDate today = QDateTime::currentDateTimeUtc().addSecs(8 * 3600).date();
+    const auto load = [&](int year, std::optional<int> month) {
+        foundation::ApiQuery query{{QStringLiteral("year"), QString::number(year)}};
+        if (month) {
+            query.append({QStringLiteral("month"), QString::number(*month)});
+        }
+        return PlimoDashboard::fromJson(runTask(client.request(
+            QStringLiteral("GET"), QStringLiteral("/data-analysis/plimo/dashboard"), std::nullopt, query)));
+    };
+    struct Case {
+        const char* name;
+        PlimoDashboard dashboard;
+        int days;
+    };
+    const Case cases[] = {
+        {"this year", load(today.year(), std::nullopt), today.dayOfYear()},
+        {"this month", load(today.year(), today.month()), today.day()},
+        {"next year", load(today.year() + 1, std::nullopt), 0},
+        {"a past year", load(2024, std::nullopt), 366},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DashboardKpi& kpi = c.dashboard.kpi;
+        if (c.days == 0) {
+            EXPECT_EQ(kpi.rangeNewUsers, 0);
+            EXPECT_EQ(kpi.rangePaidUsers, 0);
+            continue;
+        }
+        EXPECT_GT(kpi.rangeNewUsers, 0);
+        EXPECT_NEAR(kpi.rangeDailyAverageNewUsers * c.days, static_cast<double>(kpi.rangeNewUsers), 0.01 * c.days);
+    }
+}

@@ -805,6 +805,8 @@ QCoro::Task<void> DetailDialog::openInviter(DomainId inviterId)
     try {
         co_await showPlimoUserDetail(this, model_->another(std::move(inviterId)));
     } catch (...) {
+        // A dialog that failed to open or load says so.
+        foundation::showFailure(self, foundation::failureMessage(std::current_exception()));
     }
     if (self && model) {
         model->startRefundStatusChecks();
@@ -824,6 +826,8 @@ QCoro::Task<void> DetailDialog::openAi()
                                                       model_->repository(), model_->userId(), model_->canRead(),
                                                       model_->canEdit()));
     } catch (...) {
+        // A dialog that failed to open or load says so.
+        foundation::showFailure(self, foundation::failureMessage(std::current_exception()));
     }
     if (submitted && self && model) {
         co_await model->refreshAfterAiSubmission();
@@ -835,9 +839,12 @@ QCoro::Task<void> DetailDialog::openInvitees()
     if (!model_) {
         co_return;
     }
+    const QPointer<DetailDialog> self(this);
     try {
         co_await showPlimoUserInvitees(this, model_->invitees());
     } catch (...) {
+        // A dialog that failed to open or load says so.
+        foundation::showFailure(self, foundation::failureMessage(std::current_exception()));
     }
 }
 

@@ -880,9 +880,12 @@ QCoro::Task<void> PlimoUsersView::openDetail(PlimoUser user)
             return self->remove(user);
         };
     }
+    const QPointer<PlimoUsersView> view(this);
     try {
         co_await showPlimoUserDetail(this, model_->detail(user.id), std::move(onDelete));
     } catch (...) {
+        // A dialog that failed to open or load says so.
+        foundation::showFailure(view, foundation::failureMessage(std::current_exception()));
     }
 }
 

@@ -48,7 +48,7 @@ const PhraseTable& phrases()
             const qlonglong weight = fields.size() > 2 ? fields[2].toLongLong() : 0;
             const auto known = weights.constFind(word);
             if (known != weights.constEnd() && *known >= weight) {
-                continue;  // the most common reading of a word wins
+                continue; // the most common reading of a word wins
             }
             QString reading;
             for (const QStringView syllable : fields[1].split(u' ', Qt::SkipEmptyParts)) {
@@ -112,10 +112,10 @@ QString readCharacters(const QString& run)
             }
         }
         if ((c >= 0x0300 && c <= 0x036F) || c == U' ') {
-            continue;  // tone marks; syllables join without a separator
+            continue; // tone marks; syllables join without a separator
         }
         if (isHan(c)) {
-            out += QChar(u' ');  // no known reading
+            out += QChar(u' '); // no known reading
             continue;
         }
         out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);

@@ -18,11 +18,11 @@ TEST(Pinyin, PhrasesTakeTheirOwnReadings)
         {"会计", "kuaiji"},
         {"行长", "hangzhang"},
         {"招商银行信用卡", "zhaoshangyinhangxinyongka"},
-        {"銀行", "yinhang"},        // traditional, read as simplified
-        {"策略", "celve"},          // lüe from the dictionary, ü as v
-        {"绿卡", "lvka"},           // ü from the character reading
+        {"銀行", "yinhang"}, // traditional, read as simplified
+        {"策略", "celve"},   // lüe from the dictionary, ü as v
+        {"绿卡", "lvka"},    // ü from the character reading
         {"会员月卡 ×12", "huiyuanyueka ×12"},
-        {"VIP长期卡", "VIPchangqika"},  // other characters are kept
+        {"VIP长期卡", "VIPchangqika"}, // other characters are kept
         {"Ärger", "Ärger"},
         {"\uE000", "\uE000"},
         {"", ""},

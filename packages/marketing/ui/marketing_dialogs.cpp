@@ -14,6 +14,7 @@
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
 #include "foundation/ui/feedback/resource_body.h"
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/layout/flow_layout.h"
@@ -208,9 +209,12 @@ QCoro::Task<void> DetailsDialog::showOrders(Invitee invitee)
     }
     std::shared_ptr<MarketingDetailViewModel> orders = model_->orders(invitee);
     auto firstLoad = orders->refresh();
+    const QPointer<DetailsDialog> self(this);
     try {
         co_await showAppDialog<bool>(this, [orders] { return new DetailsDialog(orders.get()); });
     } catch (...) {
+        // A dialog that failed to open or load says so.
+        foundation::showFailure(self, foundation::failureMessage(std::current_exception()));
     }
     orders->dispose();
     co_await firstLoad;

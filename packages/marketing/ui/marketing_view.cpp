@@ -13,6 +13,7 @@
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/feedback/app_count_badge.h"
 #include "foundation/ui/feedback/app_toast.h"
+#include "foundation/ui/feedback/detached_task_toast.h"
 #include "foundation/ui/feedback/resource_body.h"
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/layout/work_panel.h"
@@ -326,6 +327,8 @@ QCoro::Task<void> MarketingView::add()
             });
         });
     } catch (...) {
+        // A dialog that failed to open or load says so.
+        foundation::showFailure(self, foundation::failureMessage(std::current_exception()));
     }
     bool added = false;
     if (tracker->started > 0) {
@@ -404,9 +407,12 @@ QCoro::Task<void> MarketingView::invitees(Kol kol)
     }
     std::shared_ptr<MarketingDetailViewModel> details = model_->invitees(kol);
     auto firstLoad = details->refresh();
+    const QPointer<MarketingView> self(this);
     try {
         co_await showAppDialog<bool>(this, [details] { return new DetailsDialog(details.get()); });
     } catch (...) {
+        // A dialog that failed to open or load says so.
+        foundation::showFailure(self, foundation::failureMessage(std::current_exception()));
     }
     details->dispose();
     co_await firstLoad;

@@ -185,3 +185,51 @@ TEST_F(DemoLedgerTest, AFlowEnteredWithItsOwnAccountReadsBackAsSentAndIsFoundByI
     runTask(model.expense()->search(QStringLiteral("388.81")));
     EXPECT_TRUE(model.expense()->items().isEmpty());
 }
+
+TEST_F(DemoLedgerTest, FlowsTheClientStoresInACategoryWithoutDemoFlowsReadBackWithTheirCategory)
+{
+    // A leaf that no demo flow uses: the client sends only its id.
+    const Json list = runTask(api.request(QStringLiteral("GET"), QStringLiteral("/finance/categories")));
+    std::optional<FinanceCategory> leaf;
+    for (const Json& item : foundation::jsonList(list)) {
+        const FinanceCategory category = FinanceCategory::fromJson(item);
+        if (category.code == QStringLiteral("PLIMO_REFUND_MANUAL")) {
+            leaf = category;
+        }
+    }
+    ASSERT_TRUE(leaf);
+    for (const auto& flow : testsupport::devLedger(backend).flows()) {
+        ASSERT_NE(flow.value("category_id", Json()), Json(leaf->id.value().toStdString()));
+    }
+    const Json body = {{"finance_type", "OUTCOME"},
+                       {"category_id", leaf->id.value().toStdString()},
+                       {"payment_channel", "ALIPAY"},
+                       {"paid_at", "2026-06-01T02:00:00.000Z"},
+                       {"title", "人工退款"},
+                       {"amount", 2990},
+                       {"payer_name", ""},
+                       {"payer_account", nullptr},
+                       {"payee_name", "李思琪"},
+                       {"payee_account", "lisiqi@example.com"},
+                       {"reimbursement_status", nullptr},
+                       {"tax_status", nullptr},
+                       {"invoice_status", "NO_NEED"},
+                       {"payment_asset_ids", Json::array()},
+                       {"invoice_asset_ids", Json::array()},
+                       {"reimbursement_asset_ids", Json::array()},
+                       {"parent_ids", Json::array()},
+                       {"parent_transaction_nos", Json::array()},
+                       {"channel_trans_no", ""},
+                       {"channel_refund_no", ""},
+                       {"remark", ""}};
+    // The second one is filled from the first, which carries no category code of its own.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Json stored = runTask(FinanceApiService(api).submitFlow(body, {}));
+        const FinanceFlow flow = FinanceFlow::fromJson(stored);
+        EXPECT_EQ(flow.categoryId, leaf->id);
+        const FinanceFlow again = FinanceFlow::fromJson(
+            runTask(api.request(QStringLiteral("GET"), QStringLiteral("/finance/flows/") + flow.id.value())));
+        EXPECT_EQ(again.categoryId, leaf->id);
+    }
+}

@@ -773,6 +773,14 @@ void ManagementTable::layoutRowCells(TableRow* row, int height)
                               : bodyPadding(params_, b);
         const QRect inner = area.marginsRemoved(pad);
         Qt::Alignment align = b < 0 ? Qt::AlignCenter : (header ? Qt::AlignLeft | Qt::AlignVCenter : params_.alignment);
+        if (header && b >= 0) {
+            // A built header label takes its place in the column from its own alignment.
+            if (const auto* label = qobject_cast<const QLabel*>(cell)) {
+                if (const Qt::Alignment horizontal = label->alignment() & Qt::AlignHorizontal_Mask; horizontal != 0) {
+                    align = horizontal | Qt::AlignVCenter;
+                }
+            }
+        }
         const QSize hint = cell->sizeHint();
         int w = inner.width();
         if (!(cell->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)) {

@@ -323,6 +323,18 @@ TEST_F(MarketingViewTest, ARejectionNeedsAReasonAndSendsItTrimmed)
     grab(QStringLiteral("marketing-payout-record"));
 }
 
+TEST_F(MarketingViewTest, ADialogThatFailsSaysSoInsteadOfVanishing)
+{
+    open(true);
+    QTest::mouseClick(find(window.get(), QStringLiteral("invitees-kol-70001")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("marketing-invitees-dialog")) != nullptr; }));
+    // A close that the opening cannot read fails it: the failure reaches the error toast.
+    foundation::closeAppDialog(find(window.get(), QStringLiteral("marketing-invitees-dialog")), QStringLiteral("不是结果"));
+    ASSERT_TRUE(waitUntil([this] { return !toast().isEmpty(); }));
+    EXPECT_EQ(toast(), QStringLiteral("the dialog was closed with a result of another type"));
+    EXPECT_EQ(find(window.get(), QStringLiteral("marketing-invitees-dialog")), nullptr);
+}
+
 TEST_F(MarketingViewTest, InviteesShowTheirSourceAndOpenOrdersAboveThem)
 {
     open(true);

@@ -51,6 +51,31 @@ TEST_F(PlimoPageTest, BothTabsShowTheirListsAndTheChainsOffer新增)
     foundation::WorkspaceAppearance(std::nullopt).applyTo(&toasts);
 }
 
+TEST_F(PlimoPageTest, TheStatusHeaderStandsCentredOverItsColumn)
+{
+    open();
+    for (const auto kind : {PlimoConfigurationKind::models, PlimoConfigurationKind::chains}) {
+        showTab(kind);
+        const int column = kind == PlimoConfigurationKind::models ? 7 : 2;
+        QLabel* header = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* label : table()->header()->findChildren<QLabel*>()) {
+                if (label->text() == QStringLiteral("状态") && label->isVisible()) {
+                    header = label;
+                }
+            }
+            return header != nullptr && table()->cellWidget(0, column) != nullptr;
+        }));
+        testsupport::drainEvents();
+        // The status cell fills its column inside the padding; the header stands over its middle.
+        QWidget* cell = table()->cellWidget(0, column);
+        ASSERT_NE(cell, nullptr);
+        const int columnCentre = cell->mapTo(table(), cell->rect().center()).x();
+        const int headerCentre = header->mapTo(table(), header->rect().center()).x();
+        EXPECT_NEAR(headerCentre, columnCentre, 2);
+    }
+}
+
 TEST_F(PlimoPageTest, StatusSelectorAsksForThePasswordOnlyForAnotherStatus)
 {
     open();

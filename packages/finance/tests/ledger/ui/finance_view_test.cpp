@@ -174,6 +174,15 @@ TEST_F(FinanceViewTest, KeyFiguresFollowTheDashboard)
     auto* metrics = view->findChild<Metrics*>();
     ASSERT_NE(metrics, nullptr);
     EXPECT_EQ(metrics->valueText(u("cash-in")), u("—"));  // nothing loaded yet
+    // The figures' answer comes late, so their loading state lasts long
+    // enough to be seen however busy the machine is.
+    const testsupport::Responder figures = server.route("GET", "/api/finance/overview");
+    ASSERT_TRUE(figures);
+    server.on("GET", "/api/finance/overview", [figures](const testsupport::RecordedRequest& request) {
+        testsupport::Answer answer = figures(request);
+        answer.delay = std::chrono::milliseconds(400);
+        return answer;
+    });
     QCoro::connect(model->initialize(), model.get(), [] {});
     ASSERT_TRUE(waitUntil([&] { return metrics->valueText(u("cash-in")) == u("…"); }));
     ASSERT_TRUE(waitUntil([this] { return model->data().has_value() && !model->loading(); }));
