@@ -14,9 +14,9 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <algorithm>
-#include <QPointer>
 
 using testsupport::drainEvents;
 using testsupport::shownWidget;
@@ -137,8 +137,6 @@ PageLook lookOf(QMainWindow& window, QWidget* content)
     return look;
 }
 
-} // namespace
-
 // A switch while a dialog is open restyles the page under it too, the frame
 // and its controls as well as its table: it looks as the same page freshly
 // built in the new look under the same dialog.
@@ -185,3 +183,5 @@ TEST_F(ThemeSwitchEndToEnd, APageUnderAnOpenDialogTakesTheNewLook)
         }
     }
 }
+
+} // namespace
