@@ -316,6 +316,9 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        // A button is at least as wide as it would like to be; a row takes the
+        // list's width instead, so its title gives way and the amount stays inside.
+        setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(20, 8, 20, 8);
         row->setSpacing(12);
