@@ -2,13 +2,12 @@
 # posix-thread GCC's runtime and libstdc++, the same runtime the dependency
 # prefix (built by that GCC) links. GCC 12 destroys a lambda with captures or a
 # braced temporary inside co_await twice, so it compiles none of our code.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+# The target, the resource compiler and the search roots are the GCC file's.
+include("${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake")
 set(CMAKE_C_COMPILER clang-16)
 set(CMAKE_CXX_COMPILER clang++-16)
 set(CMAKE_C_COMPILER_TARGET x86_64-w64-mingw32)
 set(CMAKE_CXX_COMPILER_TARGET x86_64-w64-mingw32)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(corvane_gcc /usr/lib/gcc/x86_64-w64-mingw32/12-posix)
 # clang looks for a numbered GCC folder; Debian's is "12-posix".
 set(CMAKE_CXX_FLAGS_INIT "-Wno-unused-command-line-argument -nostdinc++ -isystem ${corvane_gcc}/include/c++ -isystem ${corvane_gcc}/include/c++/x86_64-w64-mingw32 -isystem ${corvane_gcc}/include/c++/backward")
@@ -17,11 +16,3 @@ set(corvane_link "--ld-path=/usr/bin/ld.lld-16 -L${corvane_gcc} -lwinpthread")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${corvane_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${corvane_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${corvane_link}")
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-if(DEFINED ENV{CORVANE_WINDOWS_PREFIX})
-  list(PREPEND CMAKE_FIND_ROOT_PATH "$ENV{CORVANE_WINDOWS_PREFIX}")
-endif()
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

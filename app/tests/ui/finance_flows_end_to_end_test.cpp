@@ -20,6 +20,8 @@
 #include "foundation/ui/picker/date_selector.h"
 
 #include <QLabel>
+#include <QRegularExpression>
+#include <QScrollArea>
 
 #include "support/dev_backend_finance_flows.h"
 
@@ -256,6 +258,42 @@ TEST_F(FinanceFlowsEndToEnd, TheDemoAccountOpensTheLedgerPicksAMonthAndOpensADet
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("finance-account-drawer")) != nullptr; }))
         << toast().toStdString();
     grab(QStringLiteral("finance-account-drawer"));
+}
+
+} // namespace
+
+namespace {
+
+// At the window's default 1280 × 720 every row of both cards shows its whole
+// amount inside the list: rows take the list's width instead of their own.
+TEST_F(FinanceFlowsEndToEnd, EveryAmountShowsWholeAtTheDefaultWindowSize)
+{
+    start();
+    window->resize(1280, 720);
+    signIn(testsupport::DevBackend::kDemoAccount);
+    ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("menu-MENU:财务收支"), QStringLiteral("finance-view")));
+    for (const QString& side : {QStringLiteral("finance-income"), QStringLiteral("finance-expense")}) {
+        SCOPED_TRACE(side.toStdString());
+        QScrollArea* list = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            list = qobject_cast<QScrollArea*>(shownWidget(side + QStringLiteral("-scroll")));
+            return list != nullptr && list->widget() != nullptr &&
+                   !list->widget()->findChildren<QAbstractButton*>(QRegularExpression(QStringLiteral("^finance-flow-\\d+$"))).isEmpty();
+        })) << toast().toStdString();
+        testsupport::drainEvents(std::chrono::milliseconds(300));
+        const QRect shown = list->viewport()->rect();
+        int amounts = 0;
+        for (QWidget* w : list->widget()->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !w->accessibleName().startsWith(QStringLiteral("¥"))) {
+                continue;
+            }
+            ++amounts;
+            const QRect at(w->mapTo(list->viewport(), QPoint(0, 0)), w->size());
+            EXPECT_GE(w->width(), w->sizeHint().width()) << w->accessibleName().toStdString() << " is cut";
+            EXPECT_LE(at.right(), shown.right()) << w->accessibleName().toStdString() << " ends outside the list";
+        }
+        EXPECT_GT(amounts, 0);
+    }
 }
 
 } // namespace

@@ -4,10 +4,19 @@
 // still being handed down; the switch must survive that on every page.
 
 #include "dev_backend_app.h"
+#include "page_walk.h"
 
+#include "foundation/ui/button/app_segmented_tabs.h"
+#include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/layout/work_panel.h"
+#include "foundation/ui/table/management_toolbar.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include <QImage>
 #include <QPointer>
+
+#include <algorithm>
 
 using testsupport::drainEvents;
 using testsupport::shownWidget;
@@ -31,6 +40,25 @@ protected:
         }
     }
 
+    void openCreateDialog()
+    {
+        QWidget* content = workspace()->currentContent();
+        ASSERT_NE(content, nullptr);
+        auto* toolbar = content->findChild<foundation::ManagementToolbar*>();
+        ASSERT_NE(toolbar, nullptr);
+        QWidget* create = toolbar->createButton();
+        ASSERT_NE(create, nullptr);
+        QTest::mouseClick(create, Qt::LeftButton, {}, create->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return foundation::AppOverlayHost::of(workspace())->top() != nullptr; }));
+        settle();
+    }
+
+    void closeDialog()
+    {
+        foundation::closeAppDialog(foundation::AppOverlayHost::of(workspace())->top());
+        ASSERT_TRUE(waitUntil([&] { return foundation::AppOverlayHost::of(workspace())->top() == nullptr; }));
+    }
+
     void pressTheme()
     {
         QWidget* button = shownWidget(QStringLiteral("rail-theme"));
@@ -45,13 +73,20 @@ TEST_F(ThemeSwitchEndToEnd, EveryModulePageSurvivesBothDirections)
     signIn(testsupport::DevBackend::kDemoAccount);
     // Each module of the demo account, by its group in the sidebar and its name.
     const std::vector<std::pair<QString, QString>> modules = {
-        {QStringLiteral("系统管理"), QStringLiteral("公司管理")}, {QStringLiteral("系统管理"), QStringLiteral("员工账号")},
-        {QStringLiteral("系统管理"), QStringLiteral("角色权限")}, {QStringLiteral("系统管理"), QStringLiteral("部门职位")},
-        {QStringLiteral("财务收支"), QStringLiteral("收支流水")}, {QStringLiteral("财务收支"), QStringLiteral("分类管理")},
-        {QStringLiteral("财务收支"), QStringLiteral("渠道账户")}, {QStringLiteral("财务收支"), QStringLiteral("账单同步")},
-        {QStringLiteral("数据分析"), QStringLiteral("Plimo")},   {QStringLiteral("用户管理"), QStringLiteral("Plimo")},
-        {QStringLiteral("开发管理"), QStringLiteral("Plimo")},   {QStringLiteral("增长营销"), QStringLiteral("Plimo")},
-        {QStringLiteral("团队协作"), QStringLiteral("企业邮箱")}, {QStringLiteral("工作任务"), QStringLiteral("待办事项")},
+        {QStringLiteral("系统管理"), QStringLiteral("公司管理")},
+        {QStringLiteral("系统管理"), QStringLiteral("员工账号")},
+        {QStringLiteral("系统管理"), QStringLiteral("角色权限")},
+        {QStringLiteral("系统管理"), QStringLiteral("部门职位")},
+        {QStringLiteral("财务收支"), QStringLiteral("收支流水")},
+        {QStringLiteral("财务收支"), QStringLiteral("分类管理")},
+        {QStringLiteral("财务收支"), QStringLiteral("渠道账户")},
+        {QStringLiteral("财务收支"), QStringLiteral("账单同步")},
+        {QStringLiteral("数据分析"), QStringLiteral("Plimo")},
+        {QStringLiteral("用户管理"), QStringLiteral("Plimo")},
+        {QStringLiteral("开发管理"), QStringLiteral("Plimo")},
+        {QStringLiteral("增长营销"), QStringLiteral("Plimo")},
+        {QStringLiteral("团队协作"), QStringLiteral("企业邮箱")},
+        {QStringLiteral("工作任务"), QStringLiteral("待办事项")},
     };
     for (const auto& [group, module] : modules) {
         SCOPED_TRACE((group + QLatin1Char(':') + module).toStdString());
@@ -60,7 +95,8 @@ TEST_F(ThemeSwitchEndToEnd, EveryModulePageSurvivesBothDirections)
         QWidget* entry = shownWidget(menu);
         QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
         drainEvents(std::chrono::milliseconds(200));
-        if (auto* level2 = dynamic_cast<foundation::MenuSelector<QString>*>(shownWidget(QStringLiteral("workspace-level2")));
+        if (auto* level2 =
+                dynamic_cast<foundation::MenuSelector<QString>*>(shownWidget(QStringLiteral("workspace-level2")));
             level2 != nullptr && level2->params().label != module) {
             ASSERT_NO_FATAL_FAILURE(chooseModule(module));
         }
@@ -78,6 +114,80 @@ TEST_F(ThemeSwitchEndToEnd, EveryModulePageSurvivesBothDirections)
             settle();
             ASSERT_TRUE(page) << "the workspace went with the switch";
             EXPECT_TRUE(workspaceShown());
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What the window shows of a page's frame: a corner of the panel, its title
+// row's tabs (where it has them) and its actions.
+struct PageLook {
+    QRgb panel = 0;
+    QImage tabs;
+    QImage actions;
+};
+
+PageLook lookOf(QMainWindow& window, QWidget* content)
+{
+    drainEvents(std::chrono::milliseconds(300));
+    const QImage shown = window.grab().toImage();
+    const auto crop = [&](const QWidget* w) {
+        return w != nullptr ? shown.copy(QRect(w->mapTo(&window, QPoint(0, 0)), w->size())) : QImage();
+    };
+    PageLook look;
+    const QWidget* panel = content->findChild<foundation::WorkPanel*>();
+    look.panel = shown.pixel(panel->mapTo(&window, QPoint(6, panel->height() - 6)));
+    look.tabs = crop(content->findChild<foundation::SegmentedTabs*>());
+    look.actions = crop(content->findChild<QWidget*>(QStringLiteral("work-panel-actions")));
+    return look;
+}
+
+// A switch while a dialog is open restyles the page under it too, the frame
+// and its controls as well as its table: it looks as the same page freshly
+// built in the new look under the same dialog.
+TEST_F(ThemeSwitchEndToEnd, APageUnderAnOpenDialogTakesTheNewLook)
+{
+    start();
+    window->resize(1280, 720);
+    signIn(testsupport::DevBackend::kDemoAccount);
+    const auto pages = testsupport::workspacePages(*workspace());
+    const auto codeOf = [&](const QString& label) {
+        const auto found = std::find_if(pages.begin(), pages.end(), [&](const auto& p) { return p.label == label; });
+        return found != pages.end() ? found->code : QString();
+    };
+    const QString other = codeOf(QStringLiteral("工作任务/待办事项"));
+    ASSERT_FALSE(other.isEmpty());
+    for (const QString& label : {QStringLiteral("系统管理/公司管理"), QStringLiteral("系统管理/部门职位")}) {
+        for (const bool toLight : {true, false}) {
+            SCOPED_TRACE((label + (toLight ? QStringLiteral(": dark to light") : QStringLiteral(": light to dark"))).toStdString());
+            const QString code = codeOf(label);
+            ASSERT_TRUE(testsupport::openWorkspacePage(*workspace(), code));
+            // The page sees a switch with nothing open first, and ends in the look before the dialog's.
+            for (int press = 0; press == 0 || foundation::WorkspaceAppearance::isLight(workspace()) == toLight; ++press) {
+                const bool was = foundation::WorkspaceAppearance::isLight(workspace());
+                ASSERT_NO_FATAL_FAILURE(pressTheme());
+                ASSERT_TRUE(waitUntil([&] { return foundation::WorkspaceAppearance::isLight(workspace()) != was; }));
+                settle();
+            }
+            ASSERT_NO_FATAL_FAILURE(openCreateDialog());
+            ASSERT_NO_FATAL_FAILURE(pressTheme());
+            ASSERT_TRUE(waitUntil([&] { return foundation::WorkspaceAppearance::isLight(workspace()) == toLight; }));
+            settle();
+            const PageLook switched = lookOf(*window, workspace()->currentContent());
+            ASSERT_NO_FATAL_FAILURE(closeDialog());
+
+            // The same page built anew in the look it now has, under the same dialog.
+            ASSERT_TRUE(testsupport::openWorkspacePage(*workspace(), other));
+            ASSERT_TRUE(testsupport::openWorkspacePage(*workspace(), code));
+            ASSERT_NO_FATAL_FAILURE(openCreateDialog());
+            const PageLook fresh = lookOf(*window, workspace()->currentContent());
+            ASSERT_NO_FATAL_FAILURE(closeDialog());
+            EXPECT_EQ(QColor(switched.panel).name().toStdString(), QColor(fresh.panel).name().toStdString());
+            EXPECT_TRUE(switched.tabs == fresh.tabs) << "the tabs keep the old look";
+            EXPECT_TRUE(switched.actions == fresh.actions) << "the actions keep the old look";
         }
     }
 }

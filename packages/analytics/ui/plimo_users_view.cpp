@@ -527,11 +527,9 @@ void PlimoAiBalancePanel::rebuild()
         return;
     }
     const Instant now = now_();
-    const QColor color = isDark(this) ? QColor(Qt::white) : QColor(0xFF444444);
-    const auto styled = [color](const QString& text) {
+    const auto styled = [](const QString& text) {
         auto* l = new QLabel(text);
         l->setFont(AppTheme::font(10));
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
         return l;
     };
     int row = 0;
@@ -561,6 +559,26 @@ void PlimoAiBalancePanel::rebuild()
         grid_->addWidget(last, row, 2);
         ++row;
     }
+    recolour();
+}
+
+void PlimoAiBalancePanel::recolour()
+{
+    const QString sheet = QStringLiteral("color: %1;").arg((isDark(this) ? QColor(Qt::white) : QColor(0xFF444444)).name());
+    for (QLabel* text : table_->findChildren<QLabel*>()) {
+        if (text->styleSheet() != sheet) {
+            text->setStyleSheet(sheet);
+        }
+    }
+}
+
+void PlimoAiBalancePanel::changeEvent(QEvent* event)
+{
+    // A theme switch hands the new look down as a palette change.
+    if (event->type() == QEvent::PaletteChange) {
+        recolour();
+    }
+    QWidget::changeEvent(event);
 }
 
 PlimoUsersView::PlimoUsersView(PlimoUsersViewModel* model, PlimoAiBalanceViewModel* aiBalance, QWidget* title,

@@ -46,7 +46,13 @@ public:
 
     void rebuild();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Tints the texts of the rows for the look the panel sits in.
+    void recolour();
+
     QPointer<PlimoAiBalanceViewModel> model_;
     Clock now_;
     QGridLayout* grid_;

@@ -18,6 +18,7 @@
 #include "support/menu_choice.h"
 #include "support/run_task.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,13 +44,14 @@ protected:
     DashboardView* view = nullptr;
     foundation::AppToastHost* toasts = nullptr;
 
-    void open(bool canRead, QSize size = QSize(1300, 1000))
+    void open(bool canRead, QSize size = QSize(1300, 1000), std::optional<bool> light = std::nullopt)
     {
         model = std::make_unique<DashboardViewModel>(repository, canRead, analytics_test::seventhOfMarch);
         auto host = std::make_unique<foundation::AppToastHost>();
         toasts = host.get();
         view = new DashboardView(model.get(), new QLabel(QStringLiteral("Plimo 看板")));
         host->setChild(view);
+        foundation::WorkspaceAppearance(light).applyTo(host.get());
         window = std::move(host);
         window->resize(size);
         window->show();
@@ -231,6 +233,38 @@ TEST_F(DashboardViewTest, TheFunnelBarsAreDrawnAtTheDefaultWindowSize)
         drainEvents(std::chrono::milliseconds(100));
         window->grab().save(dir + "/dashboard-1280x720-dark.png");
     }
+}
+
+// The gender, marriage and age cards are white in both looks (their texts are
+// dark on every look); the dark look gives them their shadow, whether the page
+// opens dark or is switched there, and takes it away again.
+TEST_F(DashboardViewTest, TheAudienceCardsStayWhiteAndCastTheirShadowOnlyInTheDarkLook)
+{
+    const auto check = [this](bool dark) {
+        drainEvents();
+        const QImage shown = window->grab().toImage();
+        for (const char* name : {"dashboard-gender", "dashboard-married", "dashboard-age"}) {
+            SCOPED_TRACE(name);
+            auto* card = window->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(QColor(shown.pixel(card->mapTo(window.get(), QPoint(card->width() / 2, 3)))).name(), QStringLiteral("#ffffff"));
+            auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(card->graphicsEffect());
+            EXPECT_EQ(shadow != nullptr, dark);
+            if (shadow != nullptr) {
+                EXPECT_EQ(shadow->color().rgba(), 0x0D000000u);
+            }
+        }
+    };
+    open(true, QSize(1280, 720), false);
+    ASSERT_NE(view->canvas(), nullptr);
+    SCOPED_TRACE("opened dark");
+    check(true);
+    foundation::WorkspaceAppearance(true).applyTo(window.get());
+    SCOPED_TRACE("switched to light");
+    check(false);
+    foundation::WorkspaceAppearance(false).applyTo(window.get());
+    SCOPED_TRACE("switched back to dark");
+    check(true);
 }
 
 TEST_F(DashboardViewTest, AMalformedDocumentShowsNoCanvas)

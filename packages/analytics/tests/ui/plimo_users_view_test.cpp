@@ -349,6 +349,41 @@ TEST_F(PlimoUsersViewTest, TheDarkLookAndANarrowDetailStackTheTimelineBelow)
     grab(QStringLiteral("plimo-user-detail-narrow-dark"));
 }
 
+// The AI balances at the top right follow a switch of the look either way:
+// white on the dark page, 0xFF444444 on the light one.
+TEST_F(PlimoUsersViewTest, TheAiBalancesTakeTheTextColourOfTheLookSwitchedTo)
+{
+    for (const bool startDark : {true, false}) {
+        SCOPED_TRACE(startDark ? "dark to light" : "light to dark");
+        open(true, startDark);
+        ASSERT_TRUE(waitUntil([this] { return find(window.get(), QStringLiteral("plimo-ai-balance-panel")) != nullptr; }));
+        const auto texts = [this] { return find(window.get(), QStringLiteral("plimo-ai-balances"))->findChildren<QLabel*>(); };
+        ASSERT_FALSE(texts().isEmpty());
+        foundation::WorkspaceAppearance(startDark).applyTo(window.get());
+        drainEvents();
+        // What the window shows: the strongest ink of each text is its colour.
+        const QImage shown = window->grab().toImage();
+        for (QLabel* text : texts()) {
+            const QImage part = shown.copy(QRect(text->mapTo(window.get(), QPoint(0, 0)), text->size()));
+            int ink = startDark ? 255 : 0;
+            for (int y = 0; y < part.height(); ++y) {
+                for (int x = 0; x < part.width(); ++x) {
+                    const int grey = qGray(part.pixel(x, y));
+                    ink = startDark ? std::min(ink, grey) : std::max(ink, grey);
+                }
+            }
+            if (startDark) {
+                EXPECT_NEAR(ink, 0x44, 12) << text->text().toStdString();
+            } else {
+                EXPECT_GE(ink, 0xF0) << text->text().toStdString();
+            }
+        }
+        window.reset();
+        model->dispose();
+        balances->dispose();
+    }
+}
+
 TEST(PlimoUsersTexts, MoneyAndSummaries)
 {
     const std::vector<std::pair<double, const char*>> compact{{12300, "¥123"}, {12340, "¥123.4"}, {12345, "¥123.45"}, {0, "¥0"}};

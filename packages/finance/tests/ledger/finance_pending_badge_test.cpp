@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <vector>
 #include <mutex>
 
 using namespace finance;
@@ -25,13 +25,14 @@ namespace {
 struct BadgeTest : ::testing::Test {
     BadgeTest()
     {
-        server.on("GET", "/api/finance/flows/pending-summary", [this](const RecordedRequest&) {
+        // Answers go by the order the requests arrived in, not by the order
+        // their server threads got round to them.
+        server.on("GET", "/api/finance/flows/pending-summary", [this](const RecordedRequest& request) {
             std::lock_guard lock(mutex);
-            if (answers.empty()) {
+            if (request.arrival >= answers.size()) {
                 return Answer::envelope(R"({"pending":0})");
             }
-            auto [count, delay] = answers.front();
-            answers.pop_front();
+            auto [count, delay] = answers[request.arrival];
             if (count < 0) {
                 return Answer::json(500, R"({"code":500,"message":"服务繁忙","data":null})");
             }
@@ -50,7 +51,7 @@ struct BadgeTest : ::testing::Test {
 
     testsupport::LoopbackServer server;
     std::mutex mutex;
-    std::deque<std::pair<int, std::chrono::milliseconds>> answers;
+    std::vector<std::pair<int, std::chrono::milliseconds>> answers;
     foundation::ApiClient api{QString::fromStdString(server.origin())};
     RemoteFinanceRepository repository{FinanceApiService(api), api};
     testsupport::VirtualTimers timers;

@@ -316,6 +316,9 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        // A button is at least as wide as it would like to be; a row takes the
+        // list's width instead, so its title gives way and the amount stays inside.
+        setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (onOpen_) {
                 onOpen_(summary_);

@@ -90,6 +90,10 @@ public:
         // that the shared manager may carry must not cut a quiet live stream.
         request.setTransferTimeout(std::numeric_limits<int>::max());
         reply_ = network_->get(request);
+        // Qt's network thread would otherwise buffer whatever the server
+        // sends while this thread is busy; bounded here, the pending-event
+        // bound is what ends a flood, not the memory it took.
+        reply_->setReadBufferSize(kReadBufferBytes);
         connect(reply_, &QNetworkReply::metaDataChanged, this, &EventReader::onHead);
         connect(reply_, &QNetworkReply::readyRead, this, &EventReader::onReadyRead);
         connect(reply_, &QNetworkReply::finished, this, &EventReader::onFinished);
@@ -108,6 +112,7 @@ public:
 
 private:
     enum class Phase { Idle, AwaitingHead, ReadingFailureBody, Streaming, Over };
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
 
     void onHead()
     {

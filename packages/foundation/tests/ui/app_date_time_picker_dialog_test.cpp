@@ -482,6 +482,24 @@ INSTANTIATE_TEST_SUITE_P(Widths, PickerLayoutTest,
                                            WidthCase{"W300NarrowCalendar", 300, false, 276}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// In a window too small for it, the dialog keeps 16 px from the left and right
+// edges and 24 px from the top and bottom, and scrolls.
+TEST_F(PickerDialogTest, KeepsSixteenPixelsAtTheSidesAndTwentyFourAboveAndBelow)
+{
+    window_->resize(332, 420);
+    AppDateTimePickerDialog::Params params;
+    params.config.mode = Mode::dateTime;
+    params.config.now = at("2025-06-01T04:00:00Z");
+    auto task = open(params);
+    testsupport::drainEvents(std::chrono::milliseconds(250)); // past the inset animation
+    auto* layer = window_->findChild<OverlayLayer*>();
+    ASSERT_NE(layer, nullptr);
+    const QRect card(layer->card()->mapTo(window_.get(), QPoint()), layer->card()->size());
+    EXPECT_EQ(card, QRect(16, 24, 332 - 32, 420 - 48));
+    QTest::keyClick(picker(), Qt::Key_Escape);
+    EXPECT_EQ(runTask(std::move(task)), std::nullopt);
+}
+
 TEST_F(PickerDialogTest, LooksInLightAndDark)
 {
     for (const bool light : {true, false}) {

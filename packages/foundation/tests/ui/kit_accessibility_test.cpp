@@ -11,9 +11,11 @@
 #include "support/event_loop.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,43 @@ TEST(KitAccessibilityTest, OverlayLayersAreDialogsAndDigitBoxesAreHidden)
     // Other widgets keep Qt's own description.
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(field)->state().invisible);
     closeAppDialog(field);
+    testsupport::drainEvents();
+}
+
+// A dialog's node carries the dialog's name: the name its content gives
+// itself, else its header's title.
+TEST(KitAccessibilityTest, ADialogNamesItsOwnNode)
+{
+    auto window = std::make_unique<AppToastHost>();
+    auto* page = new QLabel(QStringLiteral("页面"));
+    window->setChild(page);
+    window->resize(900, 700);
+    window->show();
+
+    const auto nodeName = [&] {
+        QList<OverlayLayer*> layers = window->findChildren<OverlayLayer*>();
+        EXPECT_FALSE(layers.isEmpty());
+        QAccessibleInterface* node = layers.isEmpty() ? nullptr : QAccessible::queryAccessibleInterface(layers.last());
+        EXPECT_TRUE(node != nullptr && node->role() == QAccessible::Dialog);
+        return node != nullptr ? node->text(QAccessible::Name) : QString();
+    };
+
+    auto named = showAppDialog<int>(page, [] {
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QStringLiteral("named-sheet"));
+        sheet->setAccessibleName(QStringLiteral("新增收支流水"));
+        new QLineEdit(sheet);
+        return sheet;
+    });
+    testsupport::drainEvents();
+    EXPECT_EQ(nodeName(), QStringLiteral("新增收支流水"));
+    closeAppDialog(window->findChild<QWidget*>(QStringLiteral("named-sheet")));
+    testsupport::drainEvents();
+
+    auto confirmed = confirmAction(page, QStringLiteral("确定删除该分类？"));
+    testsupport::drainEvents();
+    EXPECT_EQ(nodeName(), QStringLiteral("确认操作")) << "the header's title names it";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     testsupport::drainEvents();
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -134,6 +135,26 @@ TEST_F(SelectorFixture, ListLookOpensBelowAndClicksPick)
     EXPECT_EQ(picks, QList<int>({3}));
     EXPECT_TRUE(selector->trigger()->hasFocus());
     EXPECT_EQ(selector->label(), "3月"); // the selector never changes itself
+}
+
+// A menu whose rows need more than the screen is cut to the screen and
+// scrolls, and opens with its selected entry in view.
+TEST_F(SelectorFixture, AMenuTallerThanTheScreenFitsItAndShowsTheChoice)
+{
+    const QRect area = window.screen()->availableGeometry();
+    params.items = numbered(60);
+    params.selected = 50;
+    params.look.maxVisibleItems = 60; // taller than the screen: 60 rows of 32 px
+    selector->setParams(params);
+    selector->openMenu();
+    ASSERT_TRUE(selector->isMenuOpen());
+    EXPECT_TRUE(area.contains(selector->menu()->geometry())) << selector->menu()->geometry().height();
+    auto* scroll = selector->menu()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QRect view(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+    EXPECT_TRUE(view.contains(QRect(entry(49)->mapToGlobal(QPoint(0, 0)), entry(49)->size())));
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    selector->closeMenu();
 }
 
 TEST_F(SelectorFixture, LongLabelsWrapWithoutARowLimitAndAreCutWithOne)

@@ -50,15 +50,6 @@ public:
     }
 };
 
-void routeEscapeToPopups()
-{
-    static QPointer<PopupEscape> filter;
-    if (!filter && qApp) {
-        filter = new PopupEscape(qApp);
-        qApp->installEventFilter(filter);
-    }
-}
-
 bool focusable(const QWidget* w)
 {
     return (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() && w->isVisible() && w->focusProxy() == nullptr;
@@ -126,6 +117,15 @@ private:
 };
 
 } // namespace
+
+void routeEscapeToPopups()
+{
+    static QPointer<PopupEscape> filter;
+    if (!filter && qApp) {
+        filter = new PopupEscape(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
 
 // ----- host -----------------------------------------------------------------
 
@@ -351,16 +351,22 @@ void OverlayLayer::placeCard()
         card_->setGeometry(place_(rect(), card_));
         return;
     }
+    const QVariant insetsProperty = content_ ? content_->property("appDialogInsets") : QVariant();
     const QVariant insetProperty = content_ ? content_->property("appDialogInset") : QVariant();
     const int inset = insetProperty.isValid() ? insetProperty.toInt() : 24;
-    const QSize room = rect().adjusted(inset, inset, -inset, -inset).size().expandedTo({0, 0});
+    const QMargins insets =
+        insetsProperty.canConvert<QMargins>() ? insetsProperty.value<QMargins>() : QMargins(inset, inset, inset, inset);
+    const QRect area = rect().marginsRemoved(insets);
+    const QSize room = area.size().expandedTo({0, 0});
     QSize size = card_->sizeHint().expandedTo(card_->minimumSizeHint()).boundedTo(room);
     if (content_ && content_->property("appDialogFill").toBool()) {
         size = room;
     } else if (card_->hasHeightForWidth()) {
         size.setHeight(std::min(room.height(), std::max(size.height(), card_->heightForWidth(size.width()))));
     }
-    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    const QRect target(
+        QPoint(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2),
+        size);
     const QVariant animated = content_ ? content_->property("appDialogInsetAnimationMs") : QVariant();
     if (!animated.isValid() || !placed_ || card_->geometry() == target) {
         if (insetAnimation_ != nullptr) {

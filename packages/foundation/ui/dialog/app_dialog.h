@@ -120,9 +120,15 @@ private:
     OverlayOutcome outcome_{QCoreApplication::instance()};
 };
 
+// Escape closes the innermost layer only: while a pop-up is open or the focus
+// is in an overlay layer, no shortcut sees the key. Installed once for the
+// application by the overlay and toast hosts; calling it again does nothing.
+void routeEscapeToPopups();
+
 // A dialog's content may set, as dynamic properties: "appDialogOwnSurface"
 // (true: it paints its own surface and shadow, the card paints none),
-// "appDialogInset" (its distance from the window's edges, 24 unless set) and
+// "appDialogInset" (its distance from the window's edges, 24 unless set),
+// "appDialogInsets" (a QMargins: one distance per edge, before the former) and
 // "appDialogFill" (true: it takes all the room within that distance).
 using AppDialogBuilder = std::function<QWidget*()>;
 

@@ -1,5 +1,6 @@
 #include "foundation/ui/feedback/app_toast.h"
 
+#include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
@@ -300,6 +301,8 @@ AppToastHost* AppToastHost::above(QWidget* context)
 AppToastHost::AppToastHost(QWidget* parent) : QWidget(parent)
 {
     timerFactory_ = [] { return std::make_unique<QtOneShotTimer>(); };
+    // The host over a window's content: its pop-ups and layers get Escape first.
+    routeEscapeToPopups();
 }
 
 AppToastHost::~AppToastHost()

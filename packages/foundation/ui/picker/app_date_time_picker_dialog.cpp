@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMargins>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
@@ -297,6 +298,8 @@ AppDateTimePickerDialog::AppDateTimePickerDialog(Params params, QWidget* parent)
     setObjectName(QStringLiteral("app-date-time-picker"));
     // When the window changes size the dialog moves to its new place over 100 ms, decelerating.
     setProperty("appDialogInsetAnimationMs", 100);
+    // 16 px from the window's left and right edges, 24 from its top and bottom.
+    setProperty("appDialogInsets", QVariant::fromValue(QMargins(16, 24, 16, 24)));
     setAttribute(Qt::WA_StyledBackground, false);
     frame_ = new QVBoxLayout(this);
     frame_->setContentsMargins(0, 0, 0, 0);

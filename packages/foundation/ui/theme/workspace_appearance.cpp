@@ -60,12 +60,28 @@ void syncPalette(QWidget* widget)
 
 // A palette set here can make a kit widget rebuild its children at once, so
 // the walk skips the children that an earlier step deleted.
-void syncTree(QWidget* root)
+void syncTree(QWidget* root, void (*visit)(QWidget*) = syncPalette)
 {
     const QPointer<QWidget> guard(root);
-    syncPalette(root);
+    visit(root);
     if (guard) {
-        forEachLiveChild<QWidget>(root, syncPalette);
+        forEachLiveChild<QWidget>(root, visit);
+    }
+}
+
+// Kit widgets re-sync their look on a PaletteChange. A widget may already hold
+// the new look's palette before the appearance flips (the application's theme
+// is installed first, and a style sheet's re-polish hands back palettes), so
+// setting it again changes nothing and would tell nothing: the widget then
+// gets the change all the same, once the new look is the one it reads.
+void syncLook(QWidget* widget)
+{
+    const QPalette before = widget->palette();
+    syncPalette(widget);
+    const QPalette& now = widget->palette();
+    if (now == before && now.resolveMask() == before.resolveMask()) {
+        QEvent change(QEvent::PaletteChange);
+        QCoreApplication::sendEvent(widget, &change);
     }
 }
 
@@ -118,7 +134,7 @@ void WorkspaceAppearance::applyTo(QWidget* root) const
     if (light) {
         setRootLight(root, *light);
         root->setStyleSheet(AppTheme::of(*light).styleSheet());
-        syncTree(root);
+        syncTree(root, syncLook);
         return;
     }
     setRootLight(root, std::nullopt);
