@@ -11,11 +11,13 @@
 #include "foundation/ui/table/management_table.h"
 
 #include "support/dev_backend_projects.h"
+#include "support/shown_part.h"
 #include "support/test_pictures.h"
 
 #include <QLabel>
 #include <QRegularExpression>
 
+using testsupport::shownPart;
 using testsupport::shownWidget;
 using testsupport::waitUntil;
 
@@ -70,20 +72,6 @@ TEST_F(PlimoManagementEndToEnd, OpensFromTheSidebarAndDeletesAChain)
     EXPECT_EQ(server.requestsTo("/api/projects/plimo/route-chains/2003/delete").size(), 1u);
     window->grab().save(qEnvironmentVariable("CORVANE_GRAB_DIR", testsupport::picturePath(QString())) + "/plimo-end-to-end.png");
 }
-
-namespace {
-
-// The part of `widget` that its ancestors leave visible, in `top`'s coordinates.
-QRect shownPart(const QWidget* widget, const QWidget* top)
-{
-    QRect shown(widget->mapTo(top, QPoint(0, 0)), widget->size());
-    for (const QWidget* w = widget->parentWidget(); w != nullptr && w != top; w = w->parentWidget()) {
-        shown &= QRect(w->mapTo(top, QPoint(0, 0)), w->size());
-    }
-    return shown & top->rect();
-}
-
-} // namespace
 
 TEST_F(PlimoManagementEndToEnd, TheModelsKeepTheirColumnWidthsTheirWholeTextsAndTheirActionsInView)
 {

@@ -7,20 +7,12 @@
 
 #include "foundation/ui/button/app_segmented_tabs.h"
 #include "foundation/ui/table/management_toolbar.h"
+#include "support/shown_part.h"
 
+using testsupport::shownPart;
 using testsupport::waitUntil;
 
 namespace {
-
-// The part of `widget` that its ancestors leave visible, in `top`'s coordinates.
-QRect shownPart(const QWidget* widget, const QWidget* top)
-{
-    QRect shown(widget->mapTo(top, QPoint(0, 0)), widget->size());
-    for (const QWidget* w = widget->parentWidget(); w != nullptr && w != top; w = w->parentWidget()) {
-        shown &= QRect(w->mapTo(top, QPoint(0, 0)), w->size());
-    }
-    return shown & top->rect();
-}
 
 // The actions of a page: what its frame's action groups and toolbars hold.
 QList<QWidget*> toolbarActions(const QWidget* page)

@@ -1,6 +1,7 @@
 #include "foundation/ui/layout/work_panel.h"
 
 #include "foundation/ui/table/management_toolbar.h"
+#include "support/shown_part.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,17 +12,9 @@
 
 using namespace foundation;
 
-namespace {
+using testsupport::shownPart;
 
-// The part of `widget` that its ancestors up to `top` leave visible, in `top`'s coordinates.
-QRect shownPart(const QWidget* widget, const QWidget* top)
-{
-    QRect shown(widget->mapTo(top, QPoint(0, 0)), widget->size());
-    for (const QWidget* w = widget->parentWidget(); w != nullptr && w != top; w = w->parentWidget()) {
-        shown &= QRect(w->mapTo(top, QPoint(0, 0)), w->size());
-    }
-    return shown & top->rect();
-}
+namespace {
 
 QWidget* fixedBox(int width, int height = 40)
 {
