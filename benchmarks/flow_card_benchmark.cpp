@@ -3,6 +3,7 @@
 // one 16 ms frame for the append. The pages come from a loopback server; only
 // the card's own work is timed. Not a test: run by hand.
 
+#include "bench_flows.h"
 #include "bench_timing.h"
 
 #include "finance/ui/ledger/flow_card.h"
@@ -28,37 +29,14 @@
 using namespace finance;
 using Json = nlohmann::ordered_json;
 
+using bench::NoDrafts;
+
 namespace {
+
+Json flow(int index) { return bench::flow(index, "OUTCOME"); }
 
 constexpr int total = 1200;
 
-Json flow(int index)
-{
-    const char* statuses[] = {"PENDING", "COMPLETED", "NO_NEED", ""};
-    return {{"id", std::to_string(900000 + index)},
-            {"finance_type", "OUTCOME"},
-            {"category_id", index % 7 == 0 ? Json(nullptr) : Json("31")},
-            {"category_code", index % 7 == 0 ? Json(nullptr) : Json("SERVER")},
-            {"category_name", index % 7 == 0 ? Json(nullptr) : Json("服务器")},
-            {"payment_channel", index % 3 == 0 ? "WXPAY" : index % 3 == 1 ? "ALIPAY" : "BANK"},
-            {"paid_at", "2026-06-01T10:00:00.000Z"},
-            {"updated_at", "2026-06-01T10:00:00.000Z"},
-            {"title", "云服务器续费 第 " + std::to_string(index) + " 期"},
-            {"amount", 100 * index + 37},
-            {"has_refund", index % 11 == 0},
-            {"invoice_status", statuses[index % 4]},
-            {"reimbursement_status", statuses[(index + 1) % 4]},
-            {"tax_status", statuses[(index + 2) % 4]},
-            {"account_short_name", index % 5 == 0 ? Json(nullptr) : Json("招行基本户")},
-            {"own_name", "上海某某科技有限公司"},
-            {"own_number", "6222020200112233"}};
-}
-
-struct NoDrafts final : FinanceDraftStore {
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(QString, QString) override { co_return; }
-    QCoro::Task<void> remove(QString) override { co_return; }
-};
 
 using bench::median;
 
