@@ -111,6 +111,8 @@ TEST_F(ProfileEndToEnd, ASavedProfileAndANewAvatarShowInTheWorkspace)
     ASSERT_TRUE(waitUntil([this] { return !session().snapshot().operator bool() || server.requestsTo("/api/me/context").size() >= 2; }));
     EXPECT_TRUE(waitUntil([this] { return session().snapshot()->nickname == QStringLiteral("林小雨"); }));
 
+    // The avatar takes a press once the form is no longer busy with the save.
+    ASSERT_TRUE(waitUntil([] { return field("profile-email") != nullptr && field("profile-email")->isEnabled(); }));
     QTest::mouseClick(shownWidget(QStringLiteral("profile-avatar")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return toast() == QStringLiteral("头像已更新"); })) << toast().toStdString();
     const auto avatar = session().snapshot()->avatarUrl;
