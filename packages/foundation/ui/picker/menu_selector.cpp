@@ -26,10 +26,16 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
 namespace foundation {
 
 using menu_selector_detail::css;
-using menu_selector_detail::textColor;
+
+namespace {
+
+QColor textColor(bool light) { return QColor::fromRgba(light ? 0xFF222222 : 0xFFFFFFFF); }
+
+} // namespace
 
 // ---- chevrons ----
 

@@ -35,16 +35,11 @@ namespace foundation {
 
 namespace menu_selector_detail {
 
-inline QColor textColor(bool light) { return QColor::fromRgba(light ? 0xFF222222 : 0xFFFFFFFF); }
-
 inline QString css(const QColor& color) { return color.name(QColor::HexArgb); }
 
 } // namespace menu_selector_detail
 
 class MenuSelectorMenu : public QWidget {
-    static QColor textColor(bool light) { return menu_selector_detail::textColor(light); }
-    static QString css(const QColor& color) { return menu_selector_detail::css(color); }
-
 public:
     MenuSelectorMenu(MenuSelectorBase* owner)
         : QWidget(owner->trigger(), Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), owner_(owner)
@@ -119,7 +114,7 @@ public:
                 "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 16px; margin: 0; }"
                 "QScrollBar::add-line, QScrollBar::sub-line { height: 0; border: none; }"
                 "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                                                            .arg(css(QColor::fromRgba(0x66444444))));
+                                                            .arg(menu_selector_detail::css(QColor::fromRgba(0x66444444))));
         }
 
         const QFont b = owner_->baseTextStyle();
@@ -144,7 +139,7 @@ public:
             text->setObjectName(QStringLiteral("menu-selector-header-label"));
             const QFont font = MenuSelectorBase::panelFont(look.fitted, true, t, owner_);
             text->setFont(font);
-            text->setStyleSheet(QStringLiteral("color: %1;").arg(css(MenuSelectorBase::panelColor(look.fitted, true))));
+            text->setStyleSheet(QStringLiteral("color: %1;").arg(menu_selector_detail::css(MenuSelectorBase::panelColor(look.fitted, true))));
             text->setFullText(owner_->labels_[header]);
             if (look.fitted) {
                 text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -232,7 +227,7 @@ public:
         label->setFont(font);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setAlignment(style.alignment.value_or(Qt::AlignVCenter | Qt::AlignLeft));
-        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(style.foreground({}))));
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(menu_selector_detail::css(style.foreground({}))));
         auto* layout = new QVBoxLayout(entry);
         layout->setContentsMargins(pad);
         layout->addWidget(label);
