@@ -1,5 +1,6 @@
 #include "app/app_entry.h"
 
+#include "app/feature_library.h"
 #include "app/ui/app_root.h"
 #include "app/desktop/desktop_window.h"
 #include "app/desktop/ui/qt_desktop_window.h"
@@ -26,6 +27,7 @@ extern "C" int corvaneAppStart(QWidget* window, foundation::BinaryMessenger* hos
     app::NativeClientUpdateService::setHostMessenger(hostMessenger);
 
     app::CorvaneAppEnvironment environment = app::CorvaneAppEnvironment::standard();
+    environment.registerFeatures = app::registerFeaturesFromLibrary;
     auto windowController =
         app::initializeDesktopWindow(mainWindow, *environment.preferences, environment.configuration.environment);
     auto sessionStore = std::make_shared<authentication::SecureSessionStore>(

@@ -30,7 +30,9 @@ int main(int argc, char** argv)
     PaintWatch watch(QStringLiteral("bare-label"), [&] {
         result.firstFrameMs = sinceMain.elapsed();
         result.firstFramePssKb = proportionalSetKb();
+        result.firstFrameRssKb = residentSetKb();
         result.sharedObjects = sharedObjects();
+        keepMappings("bare-first-frame");
         report("bare", result);
         QApplication::exit(0);
     });

@@ -113,7 +113,9 @@ int main(int argc, char** argv)
     PaintWatch firstFrame(QStringLiteral("login-view"), [&] {
         result.firstFrameMs = sinceMain.elapsed();
         result.firstFramePssKb = proportionalSetKb();
+        result.firstFrameRssKb = residentSetKb();
         result.sharedObjects = sharedObjects();
+        keepMappings("first-frame");
         if (!account || !password) {
             report(mode, result);
             QApplication::exit(0);

@@ -19,19 +19,32 @@ namespace startup_probe {
 
 inline QElapsedTimer sinceMain;
 
-// Kilobytes of proportional set size, from the kernel's summary of this process.
-inline long proportionalSetKb()
+// Kilobytes of one figure of the kernel's summary of this process.
+inline long rollupKb(const QByteArray& key)
 {
     QFile file(QStringLiteral("/proc/self/smaps_rollup"));
     if (!file.open(QIODevice::ReadOnly)) {
         return -1;
     }
     for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("Pss:")) {
-            return line.mid(4).trimmed().split(' ').first().toLong();
+        if (line.startsWith(key)) {
+            return line.mid(key.size()).trimmed().split(' ').first().toLong();
         }
     }
     return -1;
+}
+
+// The proportional set size: shared pages count in part, by how many
+// processes map them, so it moves with what else runs on the machine.
+inline long proportionalSetKb()
+{
+    return rollupKb("Pss:");
+}
+
+// The resident set size: every mapped page in full, whoever else maps it.
+inline long residentSetKb()
+{
+    return rollupKb("Rss:");
 }
 
 // The shared objects this process has mapped.
@@ -87,17 +100,33 @@ private:
 struct Result {
     qint64 firstFrameMs = -1;
     long firstFramePssKb = -1;
+    long firstFrameRssKb = -1;
     qint64 workspaceMs = -1;
     long workspacePssKb = -1;
     long sharedObjects = -1;  // mapped at the first frame
     QString error;
 };
 
+// With CORVANE_BENCH_SMAPS set, keeps a copy of this process's mappings and
+// their set sizes at the moment asked for, to see where the memory goes.
+inline void keepMappings(const char* moment)
+{
+    const QByteArray dir = qgetenv("CORVANE_BENCH_SMAPS");
+    if (dir.isEmpty()) {
+        return;
+    }
+    QFile in(QStringLiteral("/proc/self/smaps"));
+    QFile out(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(moment) + QStringLiteral(".smaps"));
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
+        out.write(in.readAll());
+    }
+}
+
 inline void report(const char* mode, const Result& r)
 {
-    std::printf("{\"mode\":\"%s\",\"first_frame_ms\":%lld,\"first_frame_pss_kb\":%ld,\"workspace_ms\":%lld,"
+    std::printf("{\"mode\":\"%s\",\"first_frame_ms\":%lld,\"first_frame_pss_kb\":%ld,\"first_frame_rss_kb\":%ld,\"workspace_ms\":%lld,"
                 "\"workspace_pss_kb\":%ld,\"shared_objects\":%ld,\"error\":\"%s\"}\n",
-                mode, static_cast<long long>(r.firstFrameMs), r.firstFramePssKb,
+                mode, static_cast<long long>(r.firstFrameMs), r.firstFramePssKb, r.firstFrameRssKb,
                 static_cast<long long>(r.workspaceMs), r.workspacePssKb, r.sharedObjects, r.error.toUtf8().constData());
     std::fflush(stdout);
 }

@@ -1,6 +1,7 @@
 # Phrase readings for pinyin order, taken when building from the installed
 # Rime dictionary (Debian rime-data-pinyin-simp): only the phrases that hold a
-# character of several readings, compiled into `target` as ":/pinyin/phrases.tsv".
+# character of several readings, compiled into `target` as ":/pinyin/phrases.tsv"
+# for the code that runs Q_INIT_RESOURCE(corvane_pinyin_phrases) first.
 # The Linux build and the Windows build made here read the same file.
 set(CORVANE_PINYIN_DICTIONARY "/usr/share/rime-data/pinyin_simp.dict.yaml" CACHE FILEPATH
   "Rime pinyin dictionary of simplified Chinese")
@@ -13,6 +14,11 @@ function(corvane_add_pinyin_phrases target)
             -P "${corvane_pinyin_script}"
     DEPENDS "${CORVANE_PINYIN_DICTIONARY}" "${corvane_pinyin_script}"
     COMMENT "Taking the pinyin phrase readings from ${CORVANE_PINYIN_DICTIONARY}")
-  set_source_files_properties("${phrases}" PROPERTIES QT_RESOURCE_ALIAS "phrases.tsv")
-  qt_add_resources(${target} "corvane_pinyin_phrases" PREFIX "/pinyin" FILES "${phrases}")
+  # A plain source of `target`, not an object library of its own: the table
+  # then comes only with the code that reads it (which initialises it), so a
+  # program that never sorts by pinyin neither carries nor registers it.
+  set(qrc "${CMAKE_CURRENT_BINARY_DIR}/pinyin/corvane_pinyin_phrases.qrc")
+  file(WRITE "${qrc}" "<RCC><qresource prefix=\"/pinyin\"><file alias=\"phrases.tsv\">${phrases}</file></qresource></RCC>\n")
+  qt_add_resources(phrase_sources "${qrc}")
+  target_sources(${target} PRIVATE ${phrase_sources})
 endfunction()

@@ -4,6 +4,7 @@
 // development backend on loopback HTTPS, with an in-memory keychain and
 // preferences that outlive restarts of the root.
 
+#include "app/module_features.h"
 #include "app/ui/app_root.h"
 #include "app/workspace/ui/workspace_page.h"
 
@@ -87,7 +88,7 @@ protected:
     {
         auto store = std::make_shared<authentication::SecureSessionStore>(configuration(), secrets, preferences);
         app::CorvaneAppEnvironment environment{configuration(), preferences, hostMessenger, fileDialogs,
-                                               registerFeatures};
+                                               registerFeatures ? registerFeatures : app::registerModuleFeatures};
         window = std::make_unique<QMainWindow>();
         root = new app::CorvaneApp(store, std::move(windowController), environment);
         window->setCentralWidget(root);

@@ -48,7 +48,7 @@ bool sameIdentity(const SessionViewModel::Snapshot& a, const SessionViewModel::S
 CorvaneAppEnvironment CorvaneAppEnvironment::standard()
 {
     return CorvaneAppEnvironment{clientConfiguration(), std::make_shared<foundation::SettingsPreferences>(),
-                                 NativeClientUpdateService::hostMessenger(), nullptr, registerModuleFeatures};
+                                 NativeClientUpdateService::hostMessenger(), nullptr, nullptr};
 }
 
 // ----- the composition root -------------------------------------------------
@@ -113,9 +113,9 @@ CorvaneAppState::CorvaneAppState(CorvaneApp& app) : app_(app)
         return navigator_ ? foundation::AppOverlayHost::of(navigator_) : nullptr;
     };
     pageSession_.set(std::make_unique<AppWorkspaceSession>(*session_, std::move(pageServices)));
+    // Filled when a session first signs in: the sign-in needs none of the
+    // feature packages, so their code is neither loaded nor run before it.
     modules_.set(std::make_unique<workspace::ModuleRegistry>());
-    const auto registerFeatures = environment.registerFeatures ? environment.registerFeatures : registerModuleFeatures;
-    registerFeatures(*modules_, ModuleFeatureServices{&*api_, &*pageSession_, &*pickers_, &preferences, &*drafts_});
 
     // 18. Access answers for the token that is still current reach the session.
     api_->onUnauthorized = [this, session](std::optional<int> code) {
@@ -163,6 +163,7 @@ void CorvaneAppState::build()
     applyApplicationTheme(light);
 
     if (signedIn) {
+        registerFeatures();
         if (workspace() == nullptr || builtWorkspaceKey_ != workspaceKey_) {
             WorkspacePage::Inputs inputs;
             inputs.session = &*session_;
@@ -182,6 +183,19 @@ void CorvaneAppState::build()
         // Made in its place: moving it there later would restyle all of it again.
         navigator_->setHome(new LoginView(&*session_, navigator_));
         builtWorkspaceKey_ = -1;
+    }
+}
+
+void CorvaneAppState::registerFeatures()
+{
+    if (featuresRegistered_) {
+        return;
+    }
+    featuresRegistered_ = true;
+    const CorvaneAppEnvironment& environment = app_.environment();
+    if (environment.registerFeatures) {
+        environment.registerFeatures(*modules_, ModuleFeatureServices{&*api_, &*pageSession_, &*pickers_,
+                                                                      environment.preferences.get(), &*drafts_});
     }
 }
 

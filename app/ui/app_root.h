@@ -52,7 +52,10 @@ struct CorvaneAppEnvironment {
     foundation::BinaryMessenger* hostMessenger = nullptr;
     // The file dialogs behind the pickers; none: the platform's own.
     std::shared_ptr<foundation::FileDialogs> fileDialogs;
-    // Joins the feature packages to the workspace; none: registerModuleFeatures.
+    // Joins the feature packages to the workspace, once, when a session first
+    // signs in; none: every module shows its placeholder. The program loads
+    // them from the feature library (registerFeaturesFromLibrary); tests hand
+    // in registerModuleFeatures.
     std::function<void(workspace::ModuleRegistry&, const workspace::ModuleFeatureServices&)> registerFeatures;
 
     static CorvaneAppEnvironment standard();
@@ -93,6 +96,7 @@ public:
 
 private:
     void traverseHistory(bool forward);
+    void registerFeatures();
     void showErrorToast(const QString& message);
     // Runs a step nobody awaits; its failure goes to the error toast.
     void startDetached(QCoro::Task<void>&& task, QObject* context);
@@ -120,6 +124,7 @@ private:
     // The feature packages' pages and badges over the repositories they made
     // once, here, over the one API client.
     SetOnce<workspace::ModuleRegistry> modules_{"modules"};
+    bool featuresRegistered_ = false;
 
     foundation::AppToastHost* toastHost_ = nullptr;
     QPointer<AppNavigator> navigator_;

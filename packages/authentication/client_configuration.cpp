@@ -2,7 +2,6 @@
 
 #include "authentication/state_error.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace authentication {
@@ -13,19 +12,35 @@ QString ClientConfiguration::resolveBaseUrl() const
         throw StateError(QStringLiteral("未知客户端环境：") + environment);
     }
     const StateError refused(QStringLiteral("API_BASE_URL 必须是 HTTPS 服务根地址"));
-    // The generic URI grammar, so an empty query or fragment still counts as present.
-    static const QRegularExpression grammar(
-        QStringLiteral("^([^:/?#]+):(//([^/?#]*))?([^?#]*)(\\?[^#]*)?(#.*)?$"));
-    const QRegularExpressionMatch parts = grammar.match(apiBaseUrl);
-    if (!parts.hasMatch()) {
+    // The generic URI grammar's split (scheme, authority, path, query,
+    // fragment), so an empty query or fragment still counts as present. Split
+    // by hand: a regular expression would load and compile its engine before
+    // the first frame, for one string.
+    const QString& text = apiBaseUrl;
+    const qsizetype colon = text.indexOf(u':');
+    const auto endOfAny = [&text](qsizetype from, QStringView stops) {
+        qsizetype at = from;
+        while (at < text.size() && !stops.contains(text.at(at))) {
+            ++at;
+        }
+        return at;
+    };
+    if (colon <= 0 || endOfAny(0, u"/?#") < colon) {
         throw refused;
     }
-    const QString scheme = parts.captured(1);
-    const bool hasAuthority = parts.capturedStart(2) >= 0;
-    const QString authority = parts.captured(3);
-    const QString path = parts.captured(4);
-    const bool hasQuery = parts.capturedStart(5) >= 0;
-    const bool hasFragment = parts.capturedStart(6) >= 0;
+    const QString scheme = text.left(colon);
+    qsizetype at = colon + 1;
+    const bool hasAuthority = QStringView(text).mid(at).startsWith(u"//");
+    QString authority;
+    if (hasAuthority) {
+        const qsizetype end = endOfAny(at + 2, u"/?#");
+        authority = text.mid(at + 2, end - at - 2);
+        at = end;
+    }
+    const qsizetype pathEnd = endOfAny(at, u"?#");
+    const QString path = text.mid(at, pathEnd - at);
+    const bool hasQuery = pathEnd < text.size() && text.at(pathEnd) == u'?';
+    const bool hasFragment = text.indexOf(u'#', pathEnd) >= 0;
     if (scheme != QLatin1String("https") || !hasAuthority || authority.contains(u'@') || hasQuery || hasFragment ||
         !(path.isEmpty() || path == QLatin1String("/"))) {
         throw refused;

@@ -85,3 +85,5 @@ QSet<QString> ModuleRegistry::hiddenModules() const
 }
 
 } // namespace workspace
+
+#include "moc_module_registry.cpp"

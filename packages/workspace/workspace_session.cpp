@@ -15,3 +15,5 @@ std::optional<foundation::DomainId> WorkspaceSession::tenantId() const
 }
 
 } // namespace workspace
+
+#include "moc_workspace_session.cpp"

@@ -11,6 +11,7 @@
 
 #include "page_walk.h"
 
+#include "app/module_features.h"
 #include "app/ui/app_root.h"
 #include "app/workspace/ui/workspace_page.h"
 
@@ -116,7 +117,7 @@ private:
                                                          QStringLiteral("2.9.19+1"),
                                                          QString::fromStdString(server_.origin())};
         auto store = std::make_shared<authentication::SecureSessionStore>(client, secrets_, preferences_);
-        app::CorvaneAppEnvironment environment{client, preferences_, nullptr, nullptr, nullptr};
+        app::CorvaneAppEnvironment environment{client, preferences_, nullptr, nullptr, app::registerModuleFeatures};
         window_ = std::make_unique<QMainWindow>();
         root_ = new app::CorvaneApp(store, nullptr, environment);
         window_->setCentralWidget(root_);

@@ -50,7 +50,9 @@ TEST(ClientConfiguration, RefusesAnythingButAnHttpsRoot)
                             "https://api.example.com?", "https://api.example.com/?a=1", "https://api.example.com#",
                             "https://api.example.com/#top", "https://user@api.example.com",
                             "https://user:pw@api.example.com", "https://", "https:///", "https:api.example.com",
-                            "HTTPS://api.example.com", "api.example.com", "", "https://exa mple.com"}) {
+                            "HTTPS://api.example.com", "api.example.com", "", "https://exa mple.com",
+                            "://api.example.com", "/https://api.example.com", "ht?tps://api.example.com",
+                            "https://api.example.com#?", "https://api.example.com/\n"}) {
         EXPECT_EQ(failureOf(withUrl(url)), QStringLiteral("API_BASE_URL 必须是 HTTPS 服务根地址")) << url;
     }
 }

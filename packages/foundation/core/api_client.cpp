@@ -530,3 +530,5 @@ QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out)
 }
 
 } // namespace foundation
+
+#include "moc_api_client.cpp"

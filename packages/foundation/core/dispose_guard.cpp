@@ -31,3 +31,5 @@ void DisposeGuard::dispose()
 }
 
 } // namespace foundation
+
+#include "moc_dispose_guard.cpp"

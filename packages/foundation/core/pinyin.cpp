@@ -11,6 +11,12 @@
 #include <memory>
 #include <mutex>
 
+// At global scope, where the resource's initialiser is declared.
+static void initPhraseResource()
+{
+    Q_INIT_RESOURCE(corvane_pinyin_phrases);
+}
+
 namespace foundation {
 
 namespace {
@@ -33,6 +39,7 @@ const PhraseTable& phrases()
 {
     static const PhraseTable table = [] {
         PhraseTable t;
+        initPhraseResource();
         QFile file(QStringLiteral(":/pinyin/phrases.tsv"));
         if (!file.open(QIODevice::ReadOnly)) {
             return t;

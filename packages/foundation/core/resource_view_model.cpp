@@ -66,3 +66,5 @@ void ResourceViewModelBase::dispose()
 }
 
 } // namespace foundation
+
+#include "moc_resource_view_model.cpp"

@@ -2,8 +2,7 @@
 
 #include "foundation/core/api_failure.h"
 #include "foundation/core/format_failure.h"
-
-#include <phonenumbers/phonenumberutil.h>
+#include "foundation/core/mobile_number_rule.h"
 
 #include <QRegularExpression>
 
@@ -94,14 +93,8 @@ std::optional<QString> phoneError(const std::optional<QString>& text)
     if (!isElevenAsciiDigits(digits)) {
         return invalid;
     }
-    using i18n::phonenumbers::PhoneNumber;
-    using i18n::phonenumbers::PhoneNumberUtil;
-    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
-    PhoneNumber number;
-    if (util.Parse(digits.toStdString(), "CN", &number) != PhoneNumberUtil::NO_PARSING_ERROR) {
-        return invalid;
-    }
-    if (!util.IsValidNumberForRegion(number, "CN") || util.GetNumberType(number) != PhoneNumberUtil::MOBILE) {
+    // A rule that could not be loaded cannot vouch for the number.
+    if (isMainlandMobileNumber(digits) != true) {
         return invalid;
     }
     return std::nullopt;

@@ -119,3 +119,5 @@ void ModulePageSlot::clear()
 }
 
 } // namespace workspace
+
+#include "moc_module_pages.cpp"

@@ -47,3 +47,5 @@ WorkspaceModuleNavigation::Entry WorkspaceModuleNavigation::entryFor(const QWidg
 }
 
 } // namespace workspace
+
+#include "moc_workspace_module_navigation.cpp"

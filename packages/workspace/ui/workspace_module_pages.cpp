@@ -236,3 +236,5 @@ void WorkspaceModulePages::dispose()
 }
 
 } // namespace workspace
+
+#include "moc_workspace_module_pages.cpp"

@@ -134,3 +134,5 @@ void SseConnection::retry(std::uint64_t generation)
 }
 
 } // namespace foundation
+
+#include "moc_sse_connection.cpp"

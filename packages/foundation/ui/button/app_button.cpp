@@ -510,3 +510,5 @@ void AppSpinner::hideEvent(QHideEvent*)
 }
 
 } // namespace foundation
+
+#include "moc_app_button.cpp"

@@ -199,3 +199,5 @@ void SegmentedTabs::paintEvent(QPaintEvent*)
 }
 
 } // namespace foundation
+
+#include "moc_app_segmented_tabs.cpp"

@@ -148,3 +148,5 @@ void LabeledSwitch::setOnChanged(std::function<void(bool)> onChanged) { switch_-
 void LabeledSwitch::setSwitchKey(const QString& key) { switch_->setObjectName(key); }
 
 } // namespace foundation
+
+#include "moc_labeled_switch.cpp"

@@ -261,3 +261,5 @@ bool SourceElementPicker::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace foundation
+
+#include "moc_source_element_picker.cpp"

@@ -332,3 +332,5 @@ QCoro::Task<std::optional<QString>> showAdminPasswordDialog(QWidget* context)
 }
 
 } // namespace foundation
+
+#include "moc_admin_password_dialog.cpp"

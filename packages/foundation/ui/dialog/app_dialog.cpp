@@ -451,3 +451,5 @@ QCoro::Task<bool> confirmAction(QWidget* context, QString message, QString type)
 }
 
 } // namespace foundation
+
+#include "moc_app_dialog.cpp"

@@ -97,3 +97,5 @@ QList<QWidget*> dialogActions(std::function<void()> onConfirm, bool busy, const 
 }
 
 } // namespace foundation
+
+#include "moc_dialog_controls.cpp"

@@ -213,3 +213,5 @@ bool AppCountBadge::event(QEvent* event)
 }
 
 } // namespace foundation
+
+#include "moc_app_count_badge.cpp"

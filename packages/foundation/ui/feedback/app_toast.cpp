@@ -470,3 +470,5 @@ void ErrorToastListener::evaluate()
 }
 
 } // namespace foundation
+
+#include "moc_app_toast.cpp"

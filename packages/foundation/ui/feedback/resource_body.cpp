@@ -91,3 +91,5 @@ void ResourceBody::sync()
 }
 
 } // namespace foundation
+
+#include "moc_resource_body.cpp"

@@ -344,3 +344,5 @@ void DropdownField::changeEvent(QEvent* event)
 }
 
 } // namespace foundation
+
+#include "moc_app_dropdown_field.cpp"

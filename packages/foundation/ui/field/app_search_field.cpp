@@ -163,3 +163,5 @@ void AppSearchField::placeButtons()
 }
 
 } // namespace foundation
+
+#include "moc_app_search_field.cpp"

@@ -446,3 +446,5 @@ void AppTextField::syncHintColor()
 }
 
 } // namespace foundation
+
+#include "moc_app_text_field.cpp"

@@ -170,3 +170,5 @@ bool validateForm(QWidget* form)
 }
 
 } // namespace foundation
+
+#include "moc_input_feedback.cpp"

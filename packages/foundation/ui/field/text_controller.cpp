@@ -46,3 +46,5 @@ void bindTextController(AppTextField* field, TextController* controller)
 }
 
 } // namespace foundation
+
+#include "moc_text_controller.cpp"

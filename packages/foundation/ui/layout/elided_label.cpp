@@ -41,3 +41,5 @@ void ElidedLabel::sync()
 }
 
 } // namespace foundation
+
+#include "moc_elided_label.cpp"

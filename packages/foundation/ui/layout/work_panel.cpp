@@ -110,3 +110,5 @@ void WorkPanel::paintEvent(QPaintEvent*)
 }
 
 } // namespace foundation
+
+#include "moc_work_panel.cpp"

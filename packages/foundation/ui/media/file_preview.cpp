@@ -752,3 +752,5 @@ QCoro::Task<void> showFilePreview(QWidget* context, std::vector<FilePreviewItem>
 }
 
 } // namespace foundation
+
+#include "moc_file_preview.cpp"

@@ -98,3 +98,5 @@ void setDefaultImageLoader(NetworkImageLoader* loader)
 }
 
 } // namespace foundation
+
+#include "moc_network_image_loader.cpp"

@@ -288,3 +288,5 @@ void UserAvatar::resizeEvent(QResizeEvent*)
 }
 
 } // namespace foundation
+
+#include "moc_retrying_network_image.cpp"

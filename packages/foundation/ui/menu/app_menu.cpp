@@ -276,3 +276,5 @@ void AppMenu::hideEvent(QHideEvent* event)
 }
 
 } // namespace foundation
+
+#include "moc_app_menu.cpp"

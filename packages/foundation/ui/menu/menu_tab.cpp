@@ -149,3 +149,5 @@ void MenuTab::changeEvent(QEvent* event)
 }
 
 } // namespace foundation
+
+#include "moc_menu_tab.cpp"

@@ -354,3 +354,5 @@ void PageSizeMenu::animationFinished()
 }
 
 } // namespace foundation
+
+#include "moc_page_size_menu.cpp"

@@ -278,3 +278,5 @@ void AppCalendar::fitNavigationCentre()
 }
 
 } // namespace foundation
+
+#include "moc_app_calendar.cpp"

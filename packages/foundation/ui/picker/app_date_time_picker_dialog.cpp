@@ -607,3 +607,5 @@ void AppDateTimePickerDialog::changeEvent(QEvent* event)
 }
 
 } // namespace foundation
+
+#include "moc_app_date_time_picker_dialog.cpp"

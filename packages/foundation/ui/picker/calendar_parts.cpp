@@ -582,3 +582,5 @@ void TimeColumn::changeEvent(QEvent* event)
 }
 
 } // namespace foundation
+
+#include "moc_calendar_parts.cpp"

@@ -109,3 +109,5 @@ void DateSelector::sync()
 }
 
 } // namespace foundation
+
+#include "moc_date_selector.cpp"

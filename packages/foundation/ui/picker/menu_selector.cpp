@@ -483,3 +483,5 @@ bool MenuSelectorBase::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace foundation
+
+#include "moc_menu_selector.cpp"

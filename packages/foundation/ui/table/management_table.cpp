@@ -932,3 +932,5 @@ void ManagementTable::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace foundation
+
+#include "moc_management_table.cpp"

@@ -223,3 +223,5 @@ void TableCanvas::paintEvent(QPaintEvent* event)
 }
 
 } // namespace foundation::table_detail
+
+#include "moc_management_table_parts.cpp"

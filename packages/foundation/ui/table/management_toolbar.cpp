@@ -107,3 +107,5 @@ void ManagementToolbar::sync()
 }
 
 } // namespace foundation
+
+#include "moc_management_toolbar.cpp"

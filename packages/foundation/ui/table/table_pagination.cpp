@@ -224,3 +224,5 @@ void TablePagination::jump()
 }
 
 } // namespace foundation
+
+#include "moc_table_pagination.cpp"

@@ -327,3 +327,5 @@ void TableValue::changeEvent(QEvent* event)
 }
 
 } // namespace foundation
+
+#include "moc_table_value.cpp"

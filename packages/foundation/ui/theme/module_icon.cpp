@@ -141,3 +141,5 @@ void ModuleIcon::changeEvent(QEvent* event)
 }
 
 } // namespace foundation
+
+#include "moc_module_icon.cpp"

@@ -1,0 +1,17 @@
+// The feature library: every feature package and the one call that joins
+// them to the workspace. The app loads it when a session first signs in.
+
+#include "app/feature_library.h"
+#include "app/module_features.h"
+
+#if defined(_WIN32)
+#define CORVANE_FEATURES_EXPORT __declspec(dllexport)
+#else
+#define CORVANE_FEATURES_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" CORVANE_FEATURES_EXPORT void corvaneRegisterModuleFeatures(
+    workspace::ModuleRegistry* registry, const workspace::ModuleFeatureServices* services)
+{
+    app::registerModuleFeatures(*registry, *services);
+}

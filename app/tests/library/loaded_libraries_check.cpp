@@ -1,0 +1,57 @@
+// The libraries the program loads after start, loaded as the program loads
+// them: this program links the app library alone, as the host does, so what
+// it finds is what an installed program finds beside libcorvane_app.so.
+
+#include "app/feature_library.h"
+#include "foundation/core/api_client.h"
+#include "foundation/core/loadable_library.h"
+#include "foundation/core/mobile_number_rule.h"
+#include "workspace/module_registry.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LoadedLibraries, TheFeatureLibraryLoadsBesideTheAppLibraryAndRegistersTheFeatures)
+{
+    const QString path = foundation::loadableLibraryPath(QStringLiteral("corvane_features"));
+    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    // The app library's own copy of the foundation answered, not this program's.
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QStringLiteral(CORVANE_APP_LIBRARY_DIR));
+
+    QLibrary library(path);
+    const auto entry = reinterpret_cast<app::FeatureLibraryEntry>(library.resolve(app::kFeatureLibraryEntry));
+    ASSERT_NE(entry, nullptr) << library.errorString().toStdString();
+    workspace::ModuleRegistry registry;
+    // Never asked: registering only makes the repositories over it.
+    foundation::ApiClient api(QStringLiteral("https://127.0.0.1:9"));
+    workspace::ModuleFeatureServices services;
+    services.api = &api;
+    entry(&registry, &services);
+    for (const QString& code : {QStringLiteral("FINANCE_MANAGEMENT-BUSINESS_FLOW"),
+                                QStringLiteral("SYSTEM_USER_MANAGEMENT"), workspace::kSettingsPage}) {
+        EXPECT_NE(registry.page(code), nullptr) << code.toStdString();
+    }
+    EXPECT_FALSE(registry.badges().isEmpty());
+}
+
+TEST(LoadedLibraries, ThePhoneNumberRuleLoadsOnTheFirstCheck)
+{
+    EXPECT_EQ(foundation::isMainlandMobileNumber(QStringLiteral("13800138000")), true);
+    EXPECT_EQ(foundation::isMainlandMobileNumber(QStringLiteral("12345678901")), false);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,56 @@
+#include "foundation/core/loadable_library.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtGlobal>
+
+#include <iterator>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace foundation {
+
+namespace {
+
+// The folder of the shared object (or program) that holds this function.
+QString ownFolder()
+{
+#if defined(Q_OS_WIN)
+    HMODULE module = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&ownFolder), &module) == 0) {
+        return {};
+    }
+    wchar_t path[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(module, path, DWORD(std::size(path)));
+    if (length == 0 || length >= std::size(path)) {
+        return {};
+    }
+    return QFileInfo(QString::fromWCharArray(path, int(length))).absolutePath();
+#else
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) == 0 || info.dli_fname == nullptr) {
+        return {};
+    }
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+#endif
+}
+
+} // namespace
+
+QString loadableLibraryPath(const QString& stem)
+{
+#if defined(Q_OS_WIN)
+    const QString name = stem + QStringLiteral(".dll");
+#else
+    const QString name = QStringLiteral("lib") + stem + QStringLiteral(".so");
+#endif
+    const QString folder = ownFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+} // namespace foundation
