@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <array>
+
 // Qt's own blur, the one its drop-shadow effect uses; exported by QtWidgets.
 QT_BEGIN_NAMESPACE
 Q_WIDGETS_EXPORT void qt_blurImage(QPainter* p, QImage& blurImage, qreal radius, bool quality, bool alphaOnly,
@@ -50,16 +53,18 @@ protected:
     void draw(QPainter* painter) override
     {
         const qreal ratio = painter->device()->devicePixelRatio();
-        if (glow_.isNull() || glow_.devicePixelRatio() != ratio) {
-            glow_ = makeGlow(logo_->picture(ratio));
+        if (glowAlpha_.isNull() || glowAlpha_.devicePixelRatio() != ratio) {
+            glowAlpha_ = blurredAlpha(logo_->picture(ratio));
         }
-        painter->drawImage(QPointF(-kGlowRadius, -kGlowRadius), glow_);
+        drawTinted(painter, glowAlpha_);
         // The logo has no children and paints only its picture.
         painter->drawImage(QPointF(0, 0), logo_->picture(ratio));
     }
 
 private:
-    static QImage makeGlow(const QImage& picture)
+    // The logo's picture blurred, alpha only: a quarter of the coloured
+    // glow's bytes, kept while the page lives; the colour is put on per paint.
+    static QImage blurredAlpha(const QImage& picture)
     {
         const qreal ratio = picture.devicePixelRatio();
         const QSize logical = (QSizeF(picture.size()) / ratio).toSize();
@@ -79,14 +84,49 @@ private:
             QPainter p(&blurred);
             qt_blurImage(&p, source, kGlowRadius, false, true);
         }
-        QPainter p(&blurred);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(QPointF(0, 0), QSizeF(padded) / ratio), QColor::fromRgba(kGlowColour));
-        return blurred;
+        return blurred.convertToFormat(QImage::Format_Alpha8);
+    }
+
+    // The glow colour laid over the blur the way a "source in" fill lays it:
+    // a pixel's result rests on its alpha alone, so it is read from a table
+    // made by that very fill over every alpha. Drawn in strips, so a paint
+    // needs a few rows of colour, not a second whole picture.
+    static void drawTinted(QPainter* painter, const QImage& alpha)
+    {
+        static const std::array<QRgb, 256> colours = [] {
+            QImage ramp(256, 1, QImage::Format_ARGB32_Premultiplied);
+            auto* line = reinterpret_cast<QRgb*>(ramp.scanLine(0));
+            for (int a = 0; a < 256; ++a) {
+                line[a] = qRgba(0, 0, 0, a);
+            }
+            QPainter p(&ramp);
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(ramp.rect(), QColor::fromRgba(kGlowColour));
+            p.end();
+            std::array<QRgb, 256> table{};
+            std::copy_n(reinterpret_cast<const QRgb*>(ramp.constScanLine(0)), 256, table.begin());
+            return table;
+        }();
+        constexpr int kStripRows = 32;
+        const qreal ratio = alpha.devicePixelRatio();
+        QImage strip(alpha.width(), kStripRows, QImage::Format_ARGB32_Premultiplied);
+        strip.setDevicePixelRatio(ratio);
+        for (int top = 0; top < alpha.height(); top += kStripRows) {
+            const int rows = std::min(kStripRows, alpha.height() - top);
+            for (int y = 0; y < rows; ++y) {
+                const uchar* from = alpha.constScanLine(top + y);
+                auto* to = reinterpret_cast<QRgb*>(strip.scanLine(y));
+                for (int x = 0; x < alpha.width(); ++x) {
+                    to[x] = colours[from[x]];
+                }
+            }
+            painter->drawImage(QRectF(-kGlowRadius, -kGlowRadius + top / ratio, alpha.width() / ratio, rows / ratio),
+                               strip, QRectF(0, 0, alpha.width(), rows));
+        }
     }
 
     LoginLogo* logo_;
-    QImage glow_;
+    QImage glowAlpha_;
 };
 
 } // namespace
