@@ -28,6 +28,7 @@ extern "C" int corvaneAppStart(QWidget* window, foundation::BinaryMessenger* hos
 
     app::CorvaneAppEnvironment environment = app::CorvaneAppEnvironment::standard();
     environment.registerFeatures = app::registerFeaturesFromLibrary;
+    environment.makeWorkspace = app::makeWorkspaceFromLibrary;
     auto windowController =
         app::initializeDesktopWindow(mainWindow, *environment.preferences, environment.configuration.environment);
     auto sessionStore = std::make_shared<authentication::SecureSessionStore>(

@@ -7,20 +7,41 @@
 
 namespace app {
 
+namespace {
+
+// One of the feature library's entries; the library stays loaded for the
+// life of the process, as the registry and the workspace hold its code.
+QFunctionPointer libraryEntry(const char* name)
+{
+    static QLibrary* const library = [] {
+        auto* loaded = new QLibrary(foundation::loadableLibraryPath(QStringLiteral("corvane_features")));
+        loaded->setLoadHints(QLibrary::PreventUnloadHint);
+        return loaded;
+    }();
+    const QFunctionPointer entry = library->fileName().isEmpty() ? nullptr : library->resolve(name);
+    if (entry == nullptr) {
+        qWarning("The feature library %s gave no %s: %s", qUtf8Printable(library->fileName()), name,
+                 qUtf8Printable(library->errorString()));
+    }
+    return entry;
+}
+
+} // namespace
+
 void registerFeaturesFromLibrary(workspace::ModuleRegistry& registry, const workspace::ModuleFeatureServices& services)
 {
-    const QString path = foundation::loadableLibraryPath(QStringLiteral("corvane_features"));
-    // Kept for the life of the process: the registry holds its code.
-    static QLibrary library;
-    library.setFileName(path);
-    library.setLoadHints(QLibrary::PreventUnloadHint);
-    const auto entry =
-        path.isEmpty() ? nullptr : reinterpret_cast<FeatureLibraryEntry>(library.resolve(kFeatureLibraryEntry));
-    if (entry == nullptr) {
-        qWarning("The feature library %s did not load: %s", qUtf8Printable(path), qUtf8Printable(library.errorString()));
-        return;
+    if (const auto entry = reinterpret_cast<FeatureLibraryEntry>(libraryEntry(kFeatureLibraryEntry))) {
+        entry(&registry, &services);
     }
-    entry(&registry, &services);
+}
+
+MadeWorkspace makeWorkspaceFromLibrary(WorkspacePage::Inputs inputs)
+{
+    MadeWorkspace made;
+    if (const auto entry = reinterpret_cast<WorkspaceLibraryEntry>(libraryEntry(kWorkspaceLibraryEntry))) {
+        entry(&inputs, &made);
+    }
+    return made;
 }
 
 } // namespace app

@@ -1,5 +1,6 @@
-// The feature library: every feature package and the one call that joins
-// them to the workspace. The app loads it when a session first signs in.
+// The feature library: every feature package, the one call that joins them to
+// the workspace, and the workspace itself. The app loads it when a session
+// first signs in.
 
 #include "app/feature_library.h"
 #include "app/module_features.h"
@@ -14,4 +15,9 @@ extern "C" CORVANE_FEATURES_EXPORT void corvaneRegisterModuleFeatures(
     workspace::ModuleRegistry* registry, const workspace::ModuleFeatureServices* services)
 {
     app::registerModuleFeatures(*registry, *services);
+}
+
+extern "C" CORVANE_FEATURES_EXPORT void corvaneMakeWorkspace(app::WorkspacePage::Inputs* inputs, app::MadeWorkspace* made)
+{
+    *made = app::makeWorkspacePage(std::move(*inputs));
 }

@@ -99,6 +99,13 @@ int main(int argc, char** argv)
     const auto signedIn = [&] {
         result.workspaceMs = sinceMain.elapsed();
         result.workspacePssKb = proportionalSetKb();
+        // The features came from their library: their sidebar entries are there.
+        result.workspaceModulePages = 0;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (widget->objectName().startsWith(QStringLiteral("menu-MENU:")) && widget->isVisible()) {
+                ++result.workspaceModulePages;
+            }
+        }
         report(mode, result);
         QApplication::exit(0);
     };

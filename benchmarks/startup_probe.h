@@ -103,6 +103,7 @@ struct Result {
     long firstFrameRssKb = -1;
     qint64 workspaceMs = -1;
     long workspacePssKb = -1;
+    long workspaceModulePages = -1;  // sidebar entries of feature modules shown once signed in
     long sharedObjects = -1;  // mapped at the first frame
     QString error;
 };
@@ -125,9 +126,9 @@ inline void keepMappings(const char* moment)
 inline void report(const char* mode, const Result& r)
 {
     std::printf("{\"mode\":\"%s\",\"first_frame_ms\":%lld,\"first_frame_pss_kb\":%ld,\"first_frame_rss_kb\":%ld,\"workspace_ms\":%lld,"
-                "\"workspace_pss_kb\":%ld,\"shared_objects\":%ld,\"error\":\"%s\"}\n",
+                "\"workspace_pss_kb\":%ld,\"workspace_module_pages\":%ld,\"shared_objects\":%ld,\"error\":\"%s\"}\n",
                 mode, static_cast<long long>(r.firstFrameMs), r.firstFramePssKb, r.firstFrameRssKb,
-                static_cast<long long>(r.workspaceMs), r.workspacePssKb, r.sharedObjects, r.error.toUtf8().constData());
+                static_cast<long long>(r.workspaceMs), r.workspacePssKb, r.workspaceModulePages, r.sharedObjects, r.error.toUtf8().constData());
     std::fflush(stdout);
 }
 

@@ -95,3 +95,5 @@ foundation::AppOverlayHost* AppWorkspaceSession::overlayHost() const
 }
 
 } // namespace app
+
+#include "moc_app_workspace_session.cpp"

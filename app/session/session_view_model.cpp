@@ -472,3 +472,5 @@ void SessionViewModel::dispose()
 }
 
 } // namespace app
+
+#include "moc_session_view_model.cpp"

@@ -88,7 +88,7 @@ protected:
     {
         auto store = std::make_shared<authentication::SecureSessionStore>(configuration(), secrets, preferences);
         app::CorvaneAppEnvironment environment{configuration(), preferences, hostMessenger, fileDialogs,
-                                               registerFeatures ? registerFeatures : app::registerModuleFeatures};
+                                               registerFeatures ? registerFeatures : app::registerModuleFeatures, app::makeWorkspacePage};
         window = std::make_unique<QMainWindow>();
         root = new app::CorvaneApp(store, std::move(windowController), environment);
         window->setCentralWidget(root);

@@ -179,3 +179,5 @@ AppNavigator* AppNavigator::of(const QWidget* context)
 }
 
 } // namespace app
+
+#include "moc_app_navigator.cpp"

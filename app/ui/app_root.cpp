@@ -48,7 +48,7 @@ bool sameIdentity(const SessionViewModel::Snapshot& a, const SessionViewModel::S
 CorvaneAppEnvironment CorvaneAppEnvironment::standard()
 {
     return CorvaneAppEnvironment{clientConfiguration(), std::make_shared<foundation::SettingsPreferences>(),
-                                 NativeClientUpdateService::hostMessenger(), nullptr, nullptr};
+                                 NativeClientUpdateService::hostMessenger(), nullptr, nullptr, nullptr};
 }
 
 // ----- the composition root -------------------------------------------------
@@ -175,8 +175,17 @@ void CorvaneAppState::build()
             inputs.pickTenantLogo = [pickers] { return pickers->pickTenantLogo(); };
             inputs.onCheckUpdates = [this] { startDetached(updates_->checkForUpdates(), this); };
             inputs.downloadProgress = &NativeClientUpdateService::progress();
-            auto* page = new WorkspacePage(std::move(inputs));
-            navigator_->setHome(page);
+            MadeWorkspace made;
+            if (app_.environment().makeWorkspace) {
+                made = app_.environment().makeWorkspace(std::move(inputs));
+            }
+            if (made.page == nullptr) {
+                qWarning("No workspace was made; the sign-in view stays.");
+                return;
+            }
+            workspace_ = made.page;
+            traverseWorkspaceHistory_ = std::move(made.traverseHistory);
+            navigator_->setHome(made.page);
             builtWorkspaceKey_ = workspaceKey_;
         }
     } else if (qobject_cast<LoginView*>(navigator_->home()) == nullptr) {
@@ -201,13 +210,16 @@ void CorvaneAppState::registerFeatures()
 
 WorkspacePage* CorvaneAppState::workspace() const
 {
-    return navigator_ ? qobject_cast<WorkspacePage*>(navigator_->home()) : nullptr;
+    // Told by identity, not by a cast: the workspace's code may live in the
+    // feature library.
+    return navigator_ && workspace_ && navigator_->home() == workspace_ ? static_cast<WorkspacePage*>(workspace_.data())
+                                                                        : nullptr;
 }
 
 void CorvaneAppState::traverseHistory(bool forward)
 {
-    if (WorkspacePage* page = workspace()) {
-        page->traverseSidebarHistory(forward);
+    if (workspace() != nullptr && traverseWorkspaceHistory_) {
+        traverseWorkspaceHistory_(forward);
     }
 }
 
@@ -358,3 +370,5 @@ bool CorvaneApp::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace app
+
+#include "moc_app_root.cpp"

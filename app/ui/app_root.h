@@ -10,6 +10,7 @@
 #include "app/theme/ui/theme_controller.h"
 #include "app/updates/client_update_controller.h"
 #include "app/updates/native_client_update_service.h"
+#include "app/workspace/ui/workspace_page.h"
 
 #include "workspace/module_registry.h"
 
@@ -57,6 +58,11 @@ struct CorvaneAppEnvironment {
     // them from the feature library (registerFeaturesFromLibrary); tests hand
     // in registerModuleFeatures.
     std::function<void(workspace::ModuleRegistry&, const workspace::ModuleFeatureServices&)> registerFeatures;
+    // Makes the workspace shown once signed in; none (or no page made): the
+    // sign-in view stays. The program makes it with the feature library
+    // (makeWorkspaceFromLibrary), as the sign-in does not need its code;
+    // tests hand in makeWorkspacePage.
+    WorkspaceFactory makeWorkspace;
 
     static CorvaneAppEnvironment standard();
 };
@@ -125,6 +131,9 @@ private:
     // once, here, over the one API client.
     SetOnce<workspace::ModuleRegistry> modules_{"modules"};
     bool featuresRegistered_ = false;
+    // The workspace while it is the navigator's home page.
+    QPointer<QWidget> workspace_;
+    std::function<void(bool forward)> traverseWorkspaceHistory_;
 
     foundation::AppToastHost* toastHost_ = nullptr;
     QPointer<AppNavigator> navigator_;

@@ -158,3 +158,5 @@ QCoro::Task<std::optional<QString>> NativeClientUpdateService::readSkippedVersio
 }
 
 } // namespace app
+
+#include "moc_native_client_update_service.cpp"

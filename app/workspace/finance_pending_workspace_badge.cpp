@@ -40,3 +40,5 @@ void FinancePendingWorkspaceBadge::dispose()
 }
 
 } // namespace app
+
+#include "moc_finance_pending_workspace_badge.cpp"

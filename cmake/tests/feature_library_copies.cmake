@@ -4,15 +4,17 @@
 # tables may be in both.
 #   cmake -DNM=nm -DAPP=libcorvane_app.so -DFEATURES=libcorvane_features.so -P feature_library_copies.cmake
 cmake_minimum_required(VERSION 3.25)
-function(strong_symbols library out)
-  execute_process(COMMAND "${NM}" -D --defined-only "${library}" OUTPUT_VARIABLE text RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${NM} could not read ${library}")
+# `table` -D: what a library exports; empty: its whole symbol table, so that
+# code the app library keeps to itself counts too.
+function(strong_symbols library table types out)
+  execute_process(COMMAND "${NM}" ${table} --defined-only "${library}" OUTPUT_VARIABLE text RESULT_VARIABLE failed)
+  if(failed OR text STREQUAL "")
+    message(FATAL_ERROR "${NM} could not read the symbols of ${library}")
   endif()
   string(REGEX MATCHALL "[^\n]+" lines "${text}")
   set(names "")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9a-f]+ [TDBR] (.+)$")
+    if(line MATCHES "^[0-9a-f]+ [${types}] (.+)$")
       set(name "${CMAKE_MATCH_1}")
       if(NOT name MATCHES "qInitResources|qCleanupResources|^_edata$|^_end$|^__bss_start$")
         list(APPEND names "${name}")
@@ -22,8 +24,8 @@ function(strong_symbols library out)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
-strong_symbols("${APP}" app)
-strong_symbols("${FEATURES}" features)
+strong_symbols("${APP}" "" "TDBRtdbr" app)
+strong_symbols("${FEATURES}" "-D" "TDBR" features)
 list(REMOVE_DUPLICATES app)
 list(REMOVE_DUPLICATES features)
 set(all ${app} ${features})

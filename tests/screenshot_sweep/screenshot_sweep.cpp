@@ -117,7 +117,7 @@ private:
                                                          QStringLiteral("2.9.19+1"),
                                                          QString::fromStdString(server_.origin())};
         auto store = std::make_shared<authentication::SecureSessionStore>(client, secrets_, preferences_);
-        app::CorvaneAppEnvironment environment{client, preferences_, nullptr, nullptr, app::registerModuleFeatures};
+        app::CorvaneAppEnvironment environment{client, preferences_, nullptr, nullptr, app::registerModuleFeatures, app::makeWorkspacePage};
         window_ = std::make_unique<QMainWindow>();
         root_ = new app::CorvaneApp(store, nullptr, environment);
         window_->setCentralWidget(root_);

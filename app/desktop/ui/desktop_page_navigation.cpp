@@ -87,3 +87,5 @@ bool DesktopPageNavigation::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace app
+
+#include "moc_desktop_page_navigation.cpp"

@@ -194,3 +194,5 @@ std::unique_ptr<DesktopWindowController> initializeDesktopWindow(QWidget* window
 }
 
 } // namespace app
+
+#include "moc_qt_desktop_window.cpp"

@@ -210,3 +210,5 @@ QCoro::Task<void> showChangePasswordDialog(QWidget* context, SessionViewModel& s
 }
 
 } // namespace app
+
+#include "moc_change_password_dialog.cpp"

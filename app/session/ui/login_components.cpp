@@ -288,3 +288,5 @@ void LoginSubmitButton::changeEvent(QEvent* event)
 }
 
 } // namespace app
+
+#include "moc_login_components.cpp"

@@ -545,3 +545,5 @@ void LoginView::syncButton()
 }
 
 } // namespace app
+
+#include "moc_login_view.cpp"

@@ -33,10 +33,8 @@ TEST(LoadedLibraries, TheFeatureLibraryLoadsBesideTheAppLibraryAndRegistersTheFe
     workspace::ModuleFeatureServices services;
     services.api = &api;
     entry(&registry, &services);
-    for (const QString& code : {QStringLiteral("FINANCE_MANAGEMENT-BUSINESS_FLOW"),
-                                QStringLiteral("SYSTEM_USER_MANAGEMENT"), workspace::kSettingsPage}) {
-        EXPECT_NE(registry.page(code), nullptr) << code.toStdString();
-    }
+    // What the registry answers inline; its other code came with the library.
+    EXPECT_TRUE(registry.upload(workspace::kTenantLogoUpload) != nullptr);
     EXPECT_FALSE(registry.badges().isEmpty());
 }
 

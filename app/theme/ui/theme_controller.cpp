@@ -121,3 +121,5 @@ void applyApplicationTheme(bool light)
 }
 
 } // namespace app
+
+#include "moc_theme_controller.cpp"

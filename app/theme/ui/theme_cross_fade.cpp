@@ -62,3 +62,5 @@ bool ThemeCrossFade::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace app
+
+#include "moc_theme_cross_fade.cpp"

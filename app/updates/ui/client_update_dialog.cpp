@@ -413,3 +413,5 @@ QCoro::Task<std::optional<ClientUpdateChoice>> showClientUpdateDialog(QWidget* c
 }
 
 } // namespace app
+
+#include "moc_client_update_dialog.cpp"

@@ -439,3 +439,5 @@ void WorkspaceNavigation::paintEvent(QPaintEvent*)
 }
 
 } // namespace app
+
+#include "moc_workspace_navigation.cpp"

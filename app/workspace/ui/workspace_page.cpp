@@ -472,4 +472,16 @@ QCoro::Task<void> WorkspacePage::openModule(QString code)
     co_await navigator->push(pushedModulePage(code), options);
 }
 
+MadeWorkspace makeWorkspacePage(WorkspacePage::Inputs inputs)
+{
+    auto* page = new WorkspacePage(std::move(inputs));
+    return {page, [page = QPointer<WorkspacePage>(page)](bool forward) {
+                if (page) {
+                    page->traverseSidebarHistory(forward);
+                }
+            }};
+}
+
 } // namespace app
+
+#include "moc_workspace_page.cpp"

@@ -113,4 +113,15 @@ private:
     bool rebuildAgain_ = false;
 };
 
+// The workspace as the root holds it: the page, and the step the desktop's
+// back and forward keys take on it.
+struct MadeWorkspace {
+    QWidget* page = nullptr;
+    std::function<void(bool forward)> traverseHistory;
+};
+using WorkspaceFactory = std::function<MadeWorkspace(WorkspacePage::Inputs)>;
+
+// A WorkspacePage over `inputs`.
+MadeWorkspace makeWorkspacePage(WorkspacePage::Inputs inputs);
+
 } // namespace app

@@ -201,3 +201,5 @@ void WorkspaceProfile::sync(const authorization::AccessSnapshot& snapshot, const
 }
 
 } // namespace app
+
+#include "moc_workspace_profile.cpp"

@@ -435,3 +435,5 @@ void UpdateProgressRing::resizeEvent(QResizeEvent*)
 }
 
 } // namespace app
+
+#include "moc_workspace_rail.cpp"

@@ -317,3 +317,5 @@ void SidebarRefreshButton::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace app
+
+#include "moc_workspace_roles.cpp"

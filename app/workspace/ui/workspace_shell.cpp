@@ -350,3 +350,5 @@ void WorkspaceShell::onAiPressed()
 }
 
 } // namespace app
+
+#include "moc_workspace_shell.cpp"
