@@ -473,23 +473,37 @@ void FlowCard::buildNearView()
         return;
     }
     buildingRows_ = true;
-    // A screen ahead and behind, so a scroll step shows made rows.
+    // The rows in view now; a screen ahead and behind a turn later, so a
+    // scroll step shows made rows and the first frame makes only its own.
     const int span = std::max(scroll_->viewport()->height(), 1);
-    const int top = scroll_->verticalScrollBar()->value() - span;
-    const int bottom = scroll_->verticalScrollBar()->value() + 2 * span;
+    const int value = scroll_->verticalScrollBar()->value();
+    const bool ahead = buildAheadPending_ == BuildAhead::Running;
+    const int top = ahead ? value - span : value;
+    const int bottom = value + (ahead ? 2 : 1) * span;
     int laidBottom = 0;
+    bool rest = false;
     for (int i = 0; i < rows_.size(); ++i) {
         const QRect area = rowsLayout_->itemAt(i)->geometry();
-        if (area.isEmpty() || area.top() < laidBottom || area.top() > bottom) {
+        if (area.isEmpty() || area.top() < laidBottom || area.top() > value + 2 * span) {
             break; // not placed yet, or beyond the view
         }
         laidBottom = area.bottom();
-        if (area.bottom() >= top && !rows_[i]) {
+        if (!rows_[i] && area.bottom() >= top && area.top() <= bottom) {
             realise(i);
+        } else if (!rows_[i] && area.bottom() >= value - span) {
+            rest = true;
         }
     }
     syncEstimate();
     buildingRows_ = false;
+    if (rest && buildAheadPending_ == BuildAhead::None) {
+        buildAheadPending_ = BuildAhead::Queued;
+        QTimer::singleShot(0, this, [this] {
+            buildAheadPending_ = BuildAhead::Running;
+            buildNearView();
+            buildAheadPending_ = BuildAhead::None;
+        });
+    }
 }
 
 void FlowCard::scheduleAfterBuild()

@@ -98,7 +98,7 @@ private:
     void scheduleAfterBuild();
     void afterBuild();
     void maybeLoadMore();
-    // Makes the rows within a screen of the view.
+    // Makes the rows in view, and those within a screen of it a turn later.
     void buildNearView();
     // Makes the row at `index` in the room its stand-in held.
     FlowRow* realise(int index);
@@ -116,6 +116,8 @@ private:
     std::int64_t seenReset_ = -1;
     bool afterBuildPending_ = false;
     bool buildingRows_ = false;
+    enum class BuildAhead { None, Queued, Running };
+    BuildAhead buildAheadPending_ = BuildAhead::None;
 
     QWidget* column_ = nullptr;
     QWidget* sidePill_ = nullptr;
