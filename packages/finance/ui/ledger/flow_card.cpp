@@ -439,11 +439,13 @@ FlowRow* FlowCard::realise(int index)
         }
     }
     QWidget::setTabOrder(before, row);
-    if (area.isValid()) {
+    if (content_->isVisible()) {
         // Where its stand-in was until the layout places it, so it shows in this frame.
-        row->setGeometry(area);
-    }
-    row->show();
+        if (area.isValid()) {
+            row->setGeometry(area);
+        }
+        row->show();
+    } // else it shows with the list, styled once the page is in place
     return row;
 }
 
