@@ -574,4 +574,9 @@ TEST_F(FlowCardTest, TabWalksTheRowsInListOrderAsTheyAreMade)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         ASSERT_EQ(focusedKey().toStdString(), "finance-flow-" + items[k].id.value().toStdString()) << k;
     }
+    // Shift+Tab into the list from after it (here wrapping round from the
+    // card's first control) reaches its last row, made or not.
+    find("finance-expense-filter")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focusedKey().toStdString(), "finance-flow-" + items.last().id.value().toStdString());
 }
