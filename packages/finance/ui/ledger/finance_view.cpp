@@ -195,12 +195,18 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // Every part is made in its place, in the order of the focus chain: a
+    // part styled and then moved into the page is styled again, all its
+    // widgets with it.
+    panelLayout->addWidget(scroll_);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    scroll_->setWidget(content);
 
-    heading_ = new QWidget;
+    heading_ = new QWidget(content);
+    column->addWidget(heading_);
     heading_->setObjectName(QStringLiteral("finance-heading"));
     auto* wrap = new foundation::FlowLayout(heading_, 20, 16);
     wrap->setContentsMargins(20, 20, 20, 20);
@@ -208,21 +214,23 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
     if (header_ != nullptr) {
         wrap->addWidget(header_);
     }
-    period_ = new foundation::DateSelector({});
+    period_ = new foundation::DateSelector({}, heading_);
     period_->setObjectName(QStringLiteral("finance-period"));
     wrap->addWidget(period_);
-    column->addWidget(heading_);
 
-    auto* dashboard = new QWidget;
+    auto* dashboard = new QWidget(content);
+    column->addWidget(dashboard);
     dashboard->setObjectName(QStringLiteral("finance-dashboard"));
     auto* rows = new QVBoxLayout(dashboard);
     rows->setContentsMargins(20, 0, 20, 20);
     rows->setSpacing(20);
-    trend_ = new TrendCard(model);
+    trend_ = new TrendCard(model, dashboard);
     rows->addWidget(trend_);
-    metrics_ = new Metrics;
+    metrics_ = new Metrics(dashboard);
     rows->addWidget(metrics_);
-    auto* cards = new QWidget;
+    auto* cards = new QWidget(dashboard);
+    rows->addWidget(cards);
+    column->addStretch(1);
     cards_ = new QGridLayout(cards);
     cards_->setContentsMargins(0, 0, 0, 0);
     cards_->setSpacing(20);
@@ -247,13 +255,6 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
             }
         };
     }
-    rows->addWidget(cards);
-    column->addWidget(dashboard);
-    column->addStretch(1);
-    scroll_->setWidget(content);
-    panelLayout->addWidget(scroll_);
-    // The cards are made in their place: moving a card with its rows into
-    // the page would restyle every row widget once more.
     income_ = new FlowCard(model->income(), cardHeight, model, create(QStringLiteral("INCOME")), open, account, cards);
     expense_ =
         new FlowCard(model->expense(), cardHeight, model, create(QStringLiteral("OUTCOME")), open, account, cards);

@@ -353,34 +353,46 @@ void FlowCard::sync()
 void FlowCard::syncRows()
 {
     const QList<FinanceFlowSummary> items = model_->items();
-    // The common case, a next page: every shown row is still in its place,
-    // so only the new ones are made.
-    bool prefix = rows_.size() <= items.size();
-    for (int i = 0; prefix && i < rows_.size(); ++i) {
-        prefix = rows_[i]->summary().id == items[i].id;
+    if (!focusAnchor_ && !items.isEmpty()) {
+        focusAnchor_ = new QWidget(content_);
+        focusAnchor_->setFocusPolicy(Qt::TabFocus);
+        focusAnchor_->hide();
+    }
+    // The common case, a next page: every listed flow is still in its place,
+    // so only the new ones are added.
+    bool prefix = flows_.size() <= items.size();
+    for (int i = 0; prefix && i < flows_.size(); ++i) {
+        prefix = flows_[i].id == items[i].id;
     }
     const bool light = lightAt(this);
     if (prefix) {
-        for (int i = 0; i < rows_.size(); ++i) {
-            rows_[i]->sync(items[i], light);
+        for (int i = 0; i < flows_.size(); ++i) {
+            flows_[i] = items[i];
+            if (rows_[i]) {
+                rows_[i]->sync(items[i], light);
+            }
         }
     } else {
         // Rows of flows still listed are kept and take their new places.
         QHash<QString, FlowRow*> byId;
-        for (FlowRow* row : rows_) {
-            rowsLayout_->removeWidget(row);
-            byId.insert(row->summary().id.value(), row);
+        for (int i = 0; i < rows_.size(); ++i) {
+            if (rows_[i]) {
+                byId.insert(flows_[i].id.value(), rows_[i]);
+            }
+        }
+        for (auto i = rows_.size(); i-- > 0;) {
+            delete rowsLayout_->takeAt(static_cast<int>(i));
         }
         QList<FlowRow*> next;
         for (int i = 0; i < items.size(); ++i) {
             FlowRow* row = byId.take(items[i].id.value());
             if (row) {
                 row->sync(items[i], light);
+                rowsLayout_->insertWidget(i, row);
+                row->show();
             } else {
-                row = new FlowRow(this, finance_, items[i], onOpen_, onOpenAccount_, content_);
+                rowsLayout_->insertItem(i, standIn());
             }
-            rowsLayout_->insertWidget(i, row);
-            row->show();
             next.append(row);
         }
         for (FlowRow* gone : byId) {
@@ -389,11 +401,16 @@ void FlowCard::syncRows()
             gone->deleteLater();
         }
         rows_ = next;
+        flows_ = items;
     }
-    for (int i = static_cast<int>(rows_.size()); i < items.size(); ++i) {
-        auto* row = new FlowRow(this, finance_, items[i], onOpen_, onOpenAccount_, content_);
-        rowsLayout_->insertWidget(i, row);
-        rows_.append(row);
+    for (auto i = flows_.size(); i < items.size(); ++i) {
+        flows_.append(items[i]);
+        rows_.append(nullptr);
+        rowsLayout_->insertItem(static_cast<int>(i), standIn());
+    }
+    // Shift+Tab from below the card reaches the list's last row.
+    if (!rows_.isEmpty() && !rows_.last()) {
+        realise(static_cast<int>(rows_.size()) - 1);
     }
     const bool errors = model_->error() || model_->loadMoreError();
     footer_->setVisible(model_->loadingMore() || errors);
@@ -401,15 +418,55 @@ void FlowCard::syncRows()
     footerRetry_->setVisible(errors);
 }
 
-int FlowCard::estimatedRowHeight(int width) const
+QSpacerItem* FlowCard::standIn() const
 {
-    // Rows differ little in height: one already built stands for the others.
-    for (FlowRow* row : rows_) {
-        if (row->built()) {
-            return row->heightForWidth(width > 0 ? width : row->width());
+    return new QSpacerItem(0, estimate_, QSizePolicy::Minimum, QSizePolicy::Fixed);
+}
+
+FlowRow* FlowCard::realise(int index)
+{
+    const QRect area = rowsLayout_->itemAt(index)->geometry();
+    auto* row = new FlowRow(this, finance_, flows_[index], onOpen_, onOpenAccount_, content_);
+    delete rowsLayout_->takeAt(index);
+    rowsLayout_->insertWidget(index, row);
+    rows_[index] = row;
+    row->installEventFilter(this);
+    QWidget* before = focusAnchor_;
+    for (int k = index - 1; k >= 0; --k) {
+        if (rows_[k]) {
+            before = rows_[k];
+            break;
         }
     }
-    return 70;
+    QWidget::setTabOrder(before, row);
+    if (content_->isVisible()) {
+        // Where its stand-in was until the layout places it, so it shows in this frame.
+        if (area.isValid()) {
+            row->setGeometry(area);
+        }
+        row->show();
+    } // else it shows with the list, styled once the page is in place
+    return row;
+}
+
+void FlowCard::syncEstimate()
+{
+    // Rows differ little in height: the first one made stands for the others.
+    const auto sample = std::find_if(rows_.cbegin(), rows_.cend(), [](FlowRow* row) { return row != nullptr; });
+    if (sample == rows_.cend() || content_->width() <= 0) {
+        return;
+    }
+    const int height = (*sample)->heightForWidth(content_->width());
+    if (height <= 0 || height == estimate_) {
+        return;
+    }
+    estimate_ = height;
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (!rows_[i]) {
+            rowsLayout_->itemAt(i)->spacerItem()->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        }
+    }
+    rowsLayout_->invalidate();
 }
 
 void FlowCard::buildNearView()
@@ -418,31 +475,37 @@ void FlowCard::buildNearView()
         return;
     }
     buildingRows_ = true;
-    const bool first = std::none_of(rows_.cbegin(), rows_.cend(), [](FlowRow* row) { return row->built(); });
-    // A screen ahead and behind, so a scroll step shows built rows.
+    // The rows in view now; a screen ahead and behind a turn later, so a
+    // scroll step shows made rows and the first frame makes only its own.
     const int span = std::max(scroll_->viewport()->height(), 1);
-    const int top = scroll_->verticalScrollBar()->value() - span;
-    const int bottom = scroll_->verticalScrollBar()->value() + 2 * span;
+    const int value = scroll_->verticalScrollBar()->value();
+    const bool ahead = buildAheadPending_ == BuildAhead::Running;
+    const int top = ahead ? value - span : value;
+    const int bottom = value + (ahead ? 2 : 1) * span;
     int laidBottom = 0;
-    for (FlowRow* row : std::as_const(rows_)) {
-        const QRect area = row->geometry();
-        if (area.top() < laidBottom || area.top() > bottom) {
+    bool rest = false;
+    for (int i = 0; i < rows_.size(); ++i) {
+        const QRect area = rowsLayout_->itemAt(i)->geometry();
+        if (area.isEmpty() || area.top() < laidBottom || area.top() > value + 2 * span) {
             break; // not placed yet, or beyond the view
         }
         laidBottom = area.bottom();
-        if (area.bottom() >= top) {
-            row->build();
+        if (!rows_[i] && area.bottom() >= top && area.top() <= bottom) {
+            realise(i);
+        } else if (!rows_[i] && area.bottom() >= value - span) {
+            rest = true;
         }
     }
-    if (first) {
-        // The rows not built yet take the height of the built ones.
-        for (FlowRow* row : std::as_const(rows_)) {
-            if (!row->built()) {
-                row->updateGeometry();
-            }
-        }
-    }
+    syncEstimate();
     buildingRows_ = false;
+    if (rest && buildAheadPending_ == BuildAhead::None) {
+        buildAheadPending_ = BuildAhead::Queued;
+        QTimer::singleShot(0, this, [this] {
+            buildAheadPending_ = BuildAhead::Running;
+            buildNearView();
+            buildAheadPending_ = BuildAhead::None;
+        });
+    }
 }
 
 void FlowCard::scheduleAfterBuild()
@@ -518,6 +581,18 @@ bool FlowCard::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
         buildNearView();
+    }
+    if (event->type() == QEvent::FocusIn) {
+        // Tab and Shift+Tab go on to the neighbours of a focused row.
+        const auto at = std::find(rows_.cbegin(), rows_.cend(), watched);
+        if (at != rows_.cend()) {
+            const int index = static_cast<int>(at - rows_.cbegin());
+            for (const int k : {index - 1, index + 1}) {
+                if (k >= 0 && k < rows_.size() && !rows_[k]) {
+                    realise(k);
+                }
+            }
+        }
     }
     if (watched == listPage_ && event->type() == QEvent::Resize) {
         fadeTop_->setGeometry(0, 0, listPage_->width(), 7);

@@ -28,6 +28,7 @@
 class QAbstractButton;
 class QLabel;
 class QScrollArea;
+class QSpacerItem;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -83,9 +84,7 @@ public:
     // Re-syncs from the list; called on every notification.
     void sync();
     QScrollArea* scroll() const noexcept { return scroll_; }
-    int rowCount() const { return static_cast<int>(rows_.size()); }
-    // The height a row not built yet takes at that width.
-    int estimatedRowHeight(int width) const;
+    int rowCount() const { return static_cast<int>(flows_.size()); }
     std::int64_t seenReset() const noexcept { return seenReset_; }
 
 protected:
@@ -99,8 +98,13 @@ private:
     void scheduleAfterBuild();
     void afterBuild();
     void maybeLoadMore();
-    // Builds the rows within a screen of the view.
+    // Makes the rows in view, and those within a screen of it a turn later.
     void buildNearView();
+    // Makes the row at `index` in the room its stand-in held.
+    FlowRow* realise(int index);
+    // The stand-ins take the height of a made row at the list's width.
+    void syncEstimate();
+    QSpacerItem* standIn() const;
     QCoro::Task<void> openFilter();
 
     QPointer<FinanceFlowsViewModel> model_;
@@ -112,6 +116,8 @@ private:
     std::int64_t seenReset_ = -1;
     bool afterBuildPending_ = false;
     bool buildingRows_ = false;
+    enum class BuildAhead { None, Queued, Running };
+    BuildAhead buildAheadPending_ = BuildAhead::None;
 
     QWidget* column_ = nullptr;
     QWidget* sidePill_ = nullptr;
@@ -131,7 +137,15 @@ private:
     FlowScrollFade* fadeTop_ = nullptr;
     FlowScrollFade* fadeBottom_ = nullptr;
     foundation::ErrorToastListener* toasts_ = nullptr;
+    // Every listed flow, and its row once made (null until then): rows
+    // away from the view are stand-ins of the estimated height, so a
+    // ledger of thousands of flows makes and styles only what is seen.
+    QList<FinanceFlowSummary> flows_;
     QList<FlowRow*> rows_;
+    int estimate_ = 70;
+    // Made rows follow this hidden widget in the focus chain, in list order,
+    // where the rows would stand had they all been made with the first page.
+    QWidget* focusAnchor_ = nullptr;
 };
 
 } // namespace finance

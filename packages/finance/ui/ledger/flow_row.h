@@ -12,7 +12,8 @@ using namespace flow_card_parts;
 
 // One flow: its icon, the title line with the amount, the payment line and
 // the marks. A row is a button for assistive technology; it keeps its
-// widgets across re-syncs and only writes what changed.
+// widgets across re-syncs and only writes what changed. The card makes a
+// row only once it nears the view.
 class FlowRow : public QAbstractButton {
 public:
     FlowRow(FlowCard* card, FinanceViewModel* finance, const FinanceFlowSummary& summary,
@@ -29,90 +30,9 @@ public:
                 onOpen_(summary_);
             }
         });
+        summary_ = summary;
+        build();
         sync(summary, std::nullopt, true);
-    }
-
-    bool built() const { return built_; }
-
-    // The row's widgets are made when the row first comes near the view: a
-    // ledger of thousands of flows otherwise builds and styles every one of
-    // them before its first frame. Until then the row is its button alone.
-    void build()
-    {
-        if (built_) {
-            return;
-        }
-        built_ = true;
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(20, 8, 20, 8);
-        row->setSpacing(12);
-        icon_ = FlowIcon::record(summary_, finance_, 38, this);
-        icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(icon_, 0, Qt::AlignTop);
-        auto* column = new QVBoxLayout;
-        column->setSpacing(2);
-        column->setContentsMargins(0, 0, 0, 0);
-        row->addLayout(column, 1);
-
-        auto* first = new QHBoxLayout;
-        first->setSpacing(0);
-        uncategorized_ = plainLabel(this, 14, 500);
-        uncategorized_->setText(QStringLiteral("【未分类】"));
-        paintText(uncategorized_, argb(0xFFD03030));
-        uncategorized_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        first->addWidget(uncategorized_);
-        title_ = new TintedElidedLabel(this);
-        title_->setFont(AppTheme::font(14, 500));
-        title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        first->addWidget(title_, 1);
-        first->addSpacing(8);
-        channel_ = nullptr;
-        amountBox_ = new QWidget(this);
-        amountRow_ = new QHBoxLayout(amountBox_);
-        amountRow_->setContentsMargins(0, 0, 0, 0);
-        amountRow_->setSpacing(6);
-        amount_ = new AmountText(amountBox_);
-        amountRow_->addWidget(amount_);
-        first->addWidget(amountBox_);
-        column->addLayout(first);
-
-        auto* second = new QHBoxLayout;
-        second->setSpacing(8);
-        second->setContentsMargins(0, 0, 0, 0);
-        payment_ = new QWidget(this);
-        auto* paymentFlow = new foundation::FlowLayout(payment_, 10, 4);
-        paymentFlow->setContentsMargins(0, 2, 0, 2);
-        refund_ = plainLabel(payment_, 14, 500);
-        refund_->setText(QStringLiteral("已退款"));
-        refund_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        paymentFlow->addWidget(refund_);
-        account_ = new TintedLabel(payment_);
-        account_->setFont(AppTheme::font(14));
-        account_->setTextFormat(Qt::PlainText);
-        paymentFlow->addWidget(account_);
-        account_->installEventFilter(this);
-        time_ = plainLabel(payment_, 14);
-        time_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        paymentFlow->addWidget(time_);
-        second->addWidget(payment_, 0, Qt::AlignTop);
-        marks_ = new QWidget(this);
-        marks_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* marksFlow = new foundation::FlowLayout(marks_, 6, 0);
-        marksFlow->setAlignRight(true);
-        marksFlow->setContentsMargins(0, 0, 0, 0);
-        second->addWidget(marks_, 1, Qt::AlignTop);
-        column->addLayout(second);
-        sync(summary_, light_, true);
-        if (isVisible()) {
-            // A row built while shown shows its widgets in this frame, not a turn later.
-            for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-                if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
-                    child->show();
-                }
-            }
-        }
-        updateGeometry();
     }
 
     const FinanceFlowSummary& summary() const { return summary_; }
@@ -121,20 +41,11 @@ public:
     // every appended page, and most rows have not changed.
     int heightForWidth(int width) const override
     {
-        if (!built_) {
-            return card_->estimatedRowHeight(width);
-        }
         if (width != heightWidth_) {
             heightWidth_ = width;
             height_ = QAbstractButton::heightForWidth(width);
         }
         return height_;
-    }
-
-    bool hasHeightForWidth() const override { return !built_ || QAbstractButton::hasHeightForWidth(); }
-    QSize sizeHint() const override
-    {
-        return built_ ? QAbstractButton::sizeHint() : QSize(0, card_->estimatedRowHeight(width()));
     }
 
     // `light`: the card's appearance, asked once per re-sync rather than per row.
@@ -154,10 +65,6 @@ public:
         const QString yuan = summary.amount.yuan();
         setAccessibleName((incomeSide ? QStringLiteral("收入") : QStringLiteral("支出")) + QStringLiteral("流水 ") +
                           summary.title + QLatin1Char(' ') + yuan + QStringLiteral(" 元，查看详情"));
-        if (!built_) {
-            update();
-            return;
-        }
         const QColor text = pending ? argb(0xFF222222) : AppTheme::forWidget(this).text();
         const QColor attention = attentionColor(this, pending);
 
@@ -220,9 +127,6 @@ public:
     QStringList marks() const
     {
         QStringList out;
-        if (!built_) {
-            return out;
-        }
         for (QLabel* mark : marks_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
             out.append(mark->text());
         }
@@ -254,12 +158,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // "待设置" opens the account drawer when the page offers it.
-        if (built_ && watched == account_ && event->type() == QEvent::MouseButtonRelease && onOpenAccount_ &&
+        if (watched == account_ && event->type() == QEvent::MouseButtonRelease && onOpenAccount_ &&
             !(summary_.accountShortName && !summary_.accountShortName->isEmpty())) {
             onOpenAccount_(summary_);
             return true;
         }
-        if (built_ && watched == account_ && event->type() == QEvent::MouseButtonPress && onOpenAccount_ &&
+        if (watched == account_ && event->type() == QEvent::MouseButtonPress && onOpenAccount_ &&
             !(summary_.accountShortName && !summary_.accountShortName->isEmpty())) {
             return true;
         }
@@ -267,11 +171,72 @@ protected:
     }
 
 private:
+    void build()
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(20, 8, 20, 8);
+        row->setSpacing(12);
+        icon_ = FlowIcon::record(summary_, finance_, 38, this);
+        icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(icon_, 0, Qt::AlignTop);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        column->setContentsMargins(0, 0, 0, 0);
+        row->addLayout(column, 1);
+
+        auto* first = new QHBoxLayout;
+        first->setSpacing(0);
+        uncategorized_ = plainLabel(this, 14, 500);
+        uncategorized_->setText(QStringLiteral("【未分类】"));
+        paintText(uncategorized_, argb(0xFFD03030));
+        uncategorized_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        first->addWidget(uncategorized_);
+        title_ = new TintedElidedLabel(this);
+        title_->setFont(AppTheme::font(14, 500));
+        title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        first->addWidget(title_, 1);
+        first->addSpacing(8);
+        channel_ = nullptr;
+        amountBox_ = new QWidget(this);
+        amountRow_ = new QHBoxLayout(amountBox_);
+        amountRow_->setContentsMargins(0, 0, 0, 0);
+        amountRow_->setSpacing(6);
+        amount_ = new AmountText(amountBox_);
+        amountRow_->addWidget(amount_);
+        first->addWidget(amountBox_);
+        column->addLayout(first);
+
+        auto* second = new QHBoxLayout;
+        second->setSpacing(8);
+        second->setContentsMargins(0, 0, 0, 0);
+        payment_ = new QWidget(this);
+        auto* paymentFlow = new foundation::FlowLayout(payment_, 10, 4);
+        paymentFlow->setContentsMargins(0, 2, 0, 2);
+        refund_ = plainLabel(payment_, 14, 500);
+        refund_->setText(QStringLiteral("已退款"));
+        refund_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        paymentFlow->addWidget(refund_);
+        account_ = new TintedLabel(payment_);
+        account_->setFont(AppTheme::font(14));
+        account_->setTextFormat(Qt::PlainText);
+        paymentFlow->addWidget(account_);
+        account_->installEventFilter(this);
+        time_ = plainLabel(payment_, 14);
+        time_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        paymentFlow->addWidget(time_);
+        second->addWidget(payment_, 0, Qt::AlignTop);
+        marks_ = new QWidget(this);
+        marks_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* marksFlow = new foundation::FlowLayout(marks_, 6, 0);
+        marksFlow->setAlignRight(true);
+        marksFlow->setContentsMargins(0, 0, 0, 0);
+        second->addWidget(marks_, 1, Qt::AlignTop);
+        column->addLayout(second);
+    }
+
     void fitWidths()
     {
-        if (!built_) {
-            return;
-        }
         const int w = std::max(0, width() - 40 - 38 - 12);
         if (w == 0) {
             return;  // not laid out yet
@@ -294,7 +259,6 @@ private:
     FlowCard::OnOpen onOpen_;
     FlowCard::OnOpen onOpenAccount_;
     FinanceFlowSummary summary_;
-    bool built_ = false;
     bool light_ = true;
     mutable int heightWidth_ = -1;
     mutable int height_ = 0;

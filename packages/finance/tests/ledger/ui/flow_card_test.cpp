@@ -498,3 +498,85 @@ TEST_F(FlowCardTest, FadesShowOnlyTowardsAnEdgeThatCanStillScroll)
     EXPECT_EQ(find("finance-expense-scroll-fade-bottom"), nullptr);
     EXPECT_NE(find("finance-expense-scroll-fade-top"), nullptr);
 }
+
+// Rows away from the view are made only as they come into it; made then,
+// they show whole, open their flow and take the look of the moment.
+TEST_F(FlowCardTest, RowsScrolledIntoViewAreMadeShownAndOpenTheirFlow)
+{
+    addFlows("OUTCOME", 40);
+    open(true, 360);
+    while (list->hasMore()) {
+        runTask(list->loadMore());
+    }
+    settle();
+    const auto items = list->items();
+    ASSERT_GT(items.size(), 40);
+    // The second last: the last row is made at once for Shift+Tab.
+    const FinanceFlowSummary& far = items.at(items.size() - 2);
+    const QString key = u("finance-flow-") + far.id.value();
+    ASSERT_EQ(find(key), nullptr);
+    const QString early = items.at(0).id.value();
+    ASSERT_NE(find("finance-paid-at-" + early), nullptr);
+
+    // Switched to the dark look before the row is made.
+    foundation::WorkspaceAppearance(false).applyTo(content);
+    drainEvents(std::chrono::milliseconds(20));
+    QScrollBar* bar = card->scroll()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    auto* row = find<QAbstractButton>(key);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isVisible());
+    drainEvents(std::chrono::milliseconds(30));
+    bar->setValue(bar->maximum());
+    const QRect shown = card->scroll()->viewport()->rect();
+    EXPECT_TRUE(shown.intersects(QRect(row->mapTo(card->scroll()->viewport(), QPoint(0, 0)), row->size())));
+    EXPECT_TRUE(row->accessibleName().startsWith(u("支出流水 ") + far.title + u(" ")));
+    bool amountShown = false;
+    for (QWidget* w : row->findChildren<QWidget*>()) {
+        amountShown = amountShown || (w->accessibleName() == u("¥") + far.amount.yuan() && w->isVisible());
+    }
+    EXPECT_TRUE(amountShown);
+    const auto paymentColor = [this](const QString& id) {
+        return find("finance-paid-at-" + id)->property("textColor").value<QColor>().rgba();
+    };
+    const auto darkPayment = [](const FinanceFlowSummary& flow) { return flow.pending() ? 0xFF888888u : 0xFFB3B3B3u; };
+    EXPECT_EQ(paymentColor(far.id.value()), darkPayment(far));
+    EXPECT_EQ(paymentColor(early), darkPayment(items.at(0)));
+
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 6));
+    EXPECT_EQ(opened, QStringList{far.id.value()});
+}
+
+// Tab and Shift+Tab walk the rows in list order, also into rows made on the
+// way, without a turn of the event loop between the keys.
+TEST_F(FlowCardTest, TabWalksTheRowsInListOrderAsTheyAreMade)
+{
+    addFlows("OUTCOME", 40);
+    open(true, 360);
+    while (list->items().size() < 30 && list->hasMore()) {
+        runTask(list->loadMore());
+    }
+    settle();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto items = list->items();
+    ASSERT_GE(items.size(), 30);
+    const auto focusedKey = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    find("finance-flow-" + items[0].id.value())->setFocus(Qt::TabFocusReason);
+    for (int k = 1; k < 20; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(focusedKey().toStdString(), "finance-flow-" + items[k].id.value().toStdString()) << k;
+    }
+    EXPECT_GT(card->scroll()->verticalScrollBar()->value(), 0);
+    for (int k = 18; k >= 10; --k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        ASSERT_EQ(focusedKey().toStdString(), "finance-flow-" + items[k].id.value().toStdString()) << k;
+    }
+    // Shift+Tab into the list from after it (here wrapping round from the
+    // card's first control) reaches its last row, made or not.
+    find("finance-expense-filter")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focusedKey().toStdString(), "finance-flow-" + items.last().id.value().toStdString());
+}
