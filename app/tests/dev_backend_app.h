@@ -76,6 +76,8 @@ protected:
     std::shared_ptr<foundation::FileDialogs> fileDialogs;
     // The features the app registers; none: the app's own registerModuleFeatures.
     std::function<void(workspace::ModuleRegistry&, const workspace::ModuleFeatureServices&)> registerFeatures;
+    // What makes the workspace; none: makeWorkspacePage.
+    app::WorkspaceFactory makeWorkspace;
 
     authentication::ClientConfiguration configuration() const
     {
@@ -88,7 +90,8 @@ protected:
     {
         auto store = std::make_shared<authentication::SecureSessionStore>(configuration(), secrets, preferences);
         app::CorvaneAppEnvironment environment{configuration(), preferences, hostMessenger, fileDialogs,
-                                               registerFeatures ? registerFeatures : app::registerModuleFeatures, app::makeWorkspacePage};
+                                               registerFeatures ? registerFeatures : app::registerModuleFeatures,
+                                               makeWorkspace ? makeWorkspace : app::makeWorkspacePage};
         window = std::make_unique<QMainWindow>();
         root = new app::CorvaneApp(store, std::move(windowController), environment);
         window->setCentralWidget(root);

@@ -180,7 +180,9 @@ void CorvaneAppState::build()
                 made = app_.environment().makeWorkspace(std::move(inputs));
             }
             if (made.page == nullptr) {
+                // An installation without its feature library: say so, and keep the sign-in view.
                 qWarning("No workspace was made; the sign-in view stays.");
+                showErrorToast(QStringLiteral("工作台未能加载，请重新安装客户端"));
                 return;
             }
             workspace_ = made.page;

@@ -94,3 +94,18 @@ TEST_F(ModuleFeature, WithoutTheFeatureItsModuleShowsThePlaceholder)
 }
 
 } // namespace
+
+TEST_F(ModuleFeature, AWorkspaceThatCannotBeMadeKeepsTheSignInViewAndSaysSo)
+{
+    // As an installation whose feature library is missing.
+    makeWorkspace = [](app::WorkspacePage::Inputs) { return app::MadeWorkspace{}; };
+    start();
+    QCoro::connect(session().signIn(QString::fromLatin1(DevBackend::kDemoAccount),
+                                    QString::fromLatin1(DevBackend::kDefaultDemoPassword)),
+                   root, [] {});
+    ASSERT_TRUE(waitUntil([this] { return session().signedIn(); }));
+    ASSERT_TRUE(waitUntil([this] { return toast() == QStringLiteral("工作台未能加载，请重新安装客户端"); }))
+        << toast().toStdString();
+    EXPECT_EQ(root->state().workspace(), nullptr);
+    EXPECT_NE(shownWidget(QStringLiteral("login-view")), nullptr);
+}
