@@ -281,7 +281,6 @@ ApiClient::ApiClient(const QString& baseUrl, ApiTimeouts timeouts, QObject* pare
     d->baseUrl = root;
     d->base = url;
     d->timeouts = timeouts;
-    d->network = new NetworkAccessManager(this);
 }
 
 ApiClient::~ApiClient()
@@ -292,7 +291,15 @@ ApiClient::~ApiClient()
 const QString& ApiClient::baseUrl() const noexcept { return d->baseUrl; }
 const std::optional<QString>& ApiClient::token() const noexcept { return d->token; }
 void ApiClient::setToken(std::optional<QString> token) { d->token = std::move(token); }
-QNetworkAccessManager* ApiClient::network() const { return d->network; }
+QNetworkAccessManager* ApiClient::network() const
+{
+    // Made with the first request: the client is built before the first frame,
+    // which needs nothing of the network.
+    if (d->network == nullptr) {
+        d->network = new NetworkAccessManager(const_cast<ApiClient*>(this));
+    }
+    return d->network;
+}
 const ApiTimeouts& ApiClient::timeouts() const noexcept { return d->timeouts; }
 bool ApiClient::isClosed() const noexcept { return d->closed; }
 
@@ -395,7 +402,7 @@ QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out)
         rq.setHeader(QNetworkRequest::ContentTypeHeader, out->contentType);
     }
 
-    QNetworkAccessManager* nam = d->network;
+    QNetworkAccessManager* nam = network();
     ReplyPtr reply;
     if (out->form) {
         reply.reset(nam->sendCustomRequest(rq, out->method, out->form.get()));
