@@ -29,8 +29,9 @@ using table_detail::TableRow;
 namespace {
 
 constexpr int kOverscanRows = 4;
-// What one turn of sliced building may spend, leaving room for the frame's painting.
-constexpr int kSliceMs = 6;
+// What one turn of sliced building may spend, leaving room for the frame's
+// painting and for polishing the widgets the slice made, which Qt does after it.
+constexpr int kSliceMs = 5;
 
 QMargins bodyPadding(const ManagementTableParams& p, int business)
 {
@@ -775,6 +776,8 @@ void ManagementTable::relayout()
     const int bodyH = std::max(0, height() - 2 - headerH);
     const int barW = body_->verticalScrollBar()->sizeHint().width();
     const int barH = body_->horizontalScrollBar()->sizeHint().height();
+    // Growing rows are built for the view before the body takes its new size.
+    viewportSpan_ = bodyH;
 
     auto computeEdges = [&](int available) {
         std::vector<double> widths = resolveTableColumnWidths(columns, natural_, available);
@@ -851,7 +854,6 @@ void ManagementTable::relayout()
     header_->setGeometry(-body_->horizontalScrollBar()->value(), 0, tableW, headerH);
     layoutRowCells(header_, headerH);
     body_->setGeometry(1, 1 + headerH, std::max(0, width() - 2), bodyH);
-    viewportSpan_ = bodyH;
     canvas_->resize(tableW, static_cast<int>(std::ceil(bodyContentHeight())));
     frame_->setGeometry(rect());
     frame_->raise();

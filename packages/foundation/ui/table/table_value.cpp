@@ -94,9 +94,16 @@ double measureText(const QFont& font, const QString& text)
 double cachedTextAdvance(const QFont& font, const QString& text)
 {
     // By font first: hashing a font for every text cost as much as a lookup.
+    // Two generations of half the limit each: a full one is retired, still
+    // read, and freed a few texts per new text, as freeing thousands at once
+    // held up the frame that happened to add one text too many; for the same
+    // reason a generation is made as large as it may grow.
+    using Widths = QHash<QString, double>;
     struct FontCache {
         QFont font;
-        QHash<QString, double> widths;
+        Widths widths;
+        Widths retired;
+        Widths::iterator draining;
     };
     static std::vector<FontCache> caches;
     auto found = std::find_if(caches.begin(), caches.end(), [&](const FontCache& c) { return c.font == font; });
@@ -104,19 +111,27 @@ double cachedTextAdvance(const QFont& font, const QString& text)
         if (caches.size() >= 16) {
             caches.clear();
         }
-        caches.push_back({font, {}});
+        caches.push_back({font, {}, {}, {}});
         found = caches.end() - 1;
+        found->widths.reserve(kCacheLimit / 2);
     }
-    QHash<QString, double>& widths = found->widths;
-    const auto it = widths.constFind(text);
-    if (it != widths.constEnd()) {
+    FontCache& cache = *found;
+    const auto it = cache.widths.constFind(text);
+    if (it != cache.widths.constEnd()) {
         return *it;
     }
-    if (widths.size() >= kCacheLimit) {
-        widths.clear();
+    const auto old = cache.retired.constFind(text);
+    const double width = old != cache.retired.constEnd() ? *old : measureText(font, text);
+    for (int i = 0; i < 4 && !cache.retired.isEmpty() && cache.draining != cache.retired.end(); ++i) {
+        cache.draining = cache.retired.erase(cache.draining);
     }
-    const double width = measureText(font, text);
-    widths.insert(text, width);
+    if (cache.widths.size() >= kCacheLimit / 2) {
+        cache.retired = std::move(cache.widths); // what is left of the one before is small by now
+        cache.widths = Widths();
+        cache.widths.reserve(kCacheLimit / 2);
+        cache.draining = cache.retired.begin();
+    }
+    cache.widths.insert(text, width);
     return width;
 }
 
