@@ -477,8 +477,8 @@ void ManagementTable::updateRow(TableRow* row, int index)
     }
     if (reorderActive() && !params_.dragHandleColumn.has_value()) {
         row->setCursor(Qt::OpenHandCursor);
-    } else {
-        row->unsetCursor();
+    } else if (row->testAttribute(Qt::WA_SetCursor)) {
+        row->unsetCursor(); // sends an event, for every row of every sync
     }
     row->setBackground(params_.rowColor ? params_.rowColor(index) : std::nullopt);
     row->setDisabledLook(params_.rowDisabled && params_.rowDisabled(index));
@@ -568,8 +568,14 @@ void ManagementTable::placeRow(TableRow* row, int index, bool show)
         row->resize(area.size());
     }
     if (resized || row->placedStamp != heightStamp_) {
-        layoutRowCells(row, area.height());
-        row->placedStamp = heightStamp_;
+        if (show || row->isVisible()) {
+            layoutRowCells(row, area.height());
+            row->placedStamp = heightStamp_;
+        } else {
+            // Most growing rows are out of sight: their cells take their
+            // places when the row is shown.
+            row->placedStamp = ~quint64(0);
+        }
     }
     row->move(area.topLeft() + QPoint(0, drag_->offsetOf(index)));
     if (show) {
@@ -619,7 +625,7 @@ void ManagementTable::revealRows()
     for (int index = first; index <= last; ++index) {
         TableRow* row = rows_.value(keyOf(index));
         if (row != nullptr && row->index == index && row->isHidden()) {
-            row->show();
+            placeRow(row, index);
         }
     }
 }
