@@ -18,6 +18,8 @@
 
 #include <cmath>
 #include <numeric>
+#include <tuple>
+#include <utility>
 
 using namespace foundation;
 
@@ -363,6 +365,52 @@ TEST(ManagementTableRows, GrowingRowsFarBelowTheViewShowWhenScrolledTo)
     table.sync(p);
     EXPECT_EQ(table.cellWidget(250, 0), far);
     EXPECT_TRUE(far->isVisible());
+}
+
+TEST(ManagementTableRows, RowsOutOfSightShowTheTextsOfTheLastSyncOnceShown)
+{
+    // Rows re-synced while out of sight, far below the view or with the
+    // whole table hidden as on another page, show their new texts once
+    // shown: whole, or cut under a tooltip where the column is too narrow.
+    auto params = [](const QString& name, const QString& note) {
+        ManagementTableParams p = textTable(300);
+        p.autoRowHeight = true;
+        p.cellBuilder = [name, note](int row, int column, QWidget* previous) -> QWidget* {
+            return TableValue::reuse(previous, column == 0 ? name.arg(row) : note);
+        };
+        return p;
+    };
+    auto lines = [](const ManagementTable& table, int row) {
+        return std::pair{qobject_cast<TableValue*>(table.cellWidget(row, 0))->valueLine(),
+                         qobject_cast<TableValue*>(table.cellWidget(row, 1))->valueLine()};
+    };
+    const QString longNote = QStringLiteral("一段放不下一百像素宽的列的很长的说明文字");
+    QWidget window;
+    window.resize(600, 42 + 2 + 400);
+    auto* table = new ManagementTable(params(QStringLiteral("行 %1"), QStringLiteral("-")), &window);
+    table->setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_FALSE(table->rowWidget(250)->isVisible());
+
+    table->sync(params(QStringLiteral("新的行 %1"), longNote));
+    table->body()->verticalScrollBar()->setValue(table->rowRect(250).top());
+    ASSERT_TRUE(table->rowWidget(250)->isVisible());
+    auto [name, note] = lines(*table, 250);
+    EXPECT_EQ(name->text(), QStringLiteral("新的行 250"));
+    EXPECT_FALSE(name->isElided());
+    EXPECT_TRUE(note->isElided());
+    EXPECT_TRUE(note->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(note->toolTip(), longNote);
+
+    table->hide();
+    table->sync(params(QStringLiteral("第三次 %1"), QStringLiteral("短")));
+    table->show();
+    std::tie(name, note) = lines(*table, 250);
+    EXPECT_EQ(name->text(), QStringLiteral("第三次 250"));
+    EXPECT_EQ(note->text(), QStringLiteral("短"));
+    EXPECT_FALSE(note->isElided());
+    EXPECT_TRUE(note->toolTip().isEmpty());
 }
 
 TEST(ManagementTableRows, SlicedGrowingRowsBuildTheViewFirstAndEndAsIfBuiltAtOnce)
