@@ -154,7 +154,7 @@ TableLine::TableLine(const QString& text, QWidget* parent) : QLabel(parent)
 
 void TableLine::setFullText(const QString& text)
 {
-    if (text == full_ && fittedWidth_ >= 0) {
+    if (text == full_ && (fittedWidth_ >= 0 || refitOnShow_)) {
         return;
     }
     full_ = text;
@@ -166,9 +166,15 @@ void TableLine::setFullText(const QString& text)
     oneLine_ = text.left(lineBreak - text.cbegin());
     fullWidth_ = -1;
     updateGeometry();
-    if (!isVisible() && window() != this && window()->isVisible()) {
-        // Out of sight in a window on screen, as most rows of a long table
-        // are: giving the label its text waits until the line is shown.
+    refitWhenShown();
+}
+
+void TableLine::refitWhenShown()
+{
+    // A line of a cell out of sight, as in most rows of a long table, gives
+    // its label the text when it is shown: setting a label's text is what a
+    // new row cost most, and made an accessible interface for every label.
+    if (!isVisible() && parentWidget() != nullptr) {
         refitOnShow_ = true;
         fittedWidth_ = -1;
         return;
@@ -215,7 +221,7 @@ void TableLine::changeEvent(QEvent* event)
         fullWidth_ = -1;
         lineHeight_ = -1;
         updateGeometry();
-        refit(true);
+        refitWhenShown();
     }
 }
 

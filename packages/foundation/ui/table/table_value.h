@@ -34,6 +34,7 @@ protected:
 
 private:
     void refit(bool force);
+    void refitWhenShown();
     bool fits() const;
     QString full_;
     QString oneLine_;
