@@ -45,7 +45,7 @@ private:
     int fittedWidth_ = -1;
     bool elided_ = false;
     bool multiLine_ = false;
-    bool refitOnShow_ = false; // the text shown waits until the line is
+    bool refitOnShow_ = false; // the label gets its text when the line is shown
 };
 
 // The standard text cell: a value and an optional muted second line.
