@@ -592,6 +592,29 @@ TEST(ManagementTableRows, RowsBuiltInSlicesEndWhereBuildingAtOnceLeavesThemThrou
     expectLaidOutAsAtOnce(*table, *whole, keys);
 }
 
+TEST(ManagementTableRows, GrowingRowsSharingAKeyEachTakeTheirOwnHeight)
+{
+    // Keys "k0 k1 k1 k3": the second k1 gets widgets of its own, and its own
+    // height, built at once or in slices alike.
+    const QStringList keys{QStringLiteral("k0"), QStringLiteral("k1"), QStringLiteral("k1"), QStringLiteral("k3")};
+    for (const bool sliced : {false, true}) {
+        ManagementTableParams p = keyedGrowingRows(keys, sliced);
+        p.cellBuilder = [](int row, int column, QWidget* previous) -> QWidget* {
+            if (column == 1) {
+                auto* tall = previous != nullptr ? previous : new QWidget;
+                tall->setFixedHeight(row == 2 ? 90 : 20);
+                return tall;
+            }
+            return TableValue::reuse(previous, QString::number(row));
+        };
+        ManagementTable table(p);
+        table.resize(600, 42 + 2 + 400);
+        table.show();
+        EXPECT_EQ(table.rowRect(2).height(), 91) << "sliced " << sliced;
+        EXPECT_EQ(table.rowRect(3).top(), 40 + 40 + 91) << "sliced " << sliced;
+    }
+}
+
 TEST(ManagementTableRows, SlicedRowsInViewAreShownInTheFirstFrameAfterTheTableIsSized)
 {
     // Synced while still at a child's default size, then sized and shown:
