@@ -2,7 +2,8 @@
 // reference measured in the same run: the build in slices against the build
 // in one go (goal: the slices add up to at most 1.2× and each stays within
 // 8 ms), a re-sync of 1,000 rows with new texts (goal 16 ms), and 10,000 rows
-// against 1,000 (goal at most 11×). Every build ends with the frame painted.
+// against 1,000, in one go and in slices (goal at most 11×). Every build ends
+// with the frame painted.
 // Not a test: run by hand.
 //   corvane_table_growth_benchmark [runs [1|resync]]   (default 3; 1: 1,000 rows only; resync: that alone)
 
@@ -149,6 +150,7 @@ int main(int argc, char** argv)
     // A second argument of 1 leaves out the 10,000 rows, for a quick look.
     const int count = argc > 2 && std::atoi(argv[2]) == 1 ? 1 : 2;
     double build[2] = {0, 0};
+    double slicedBuild[2] = {0, 0};
     const int sizes[2] = {1000, 10000};
     for (int i = 0; i < count; ++i) {
         std::vector<double> ones, firsts, totals, slowest;
@@ -162,12 +164,14 @@ int main(int argc, char** argv)
         }
         build[i] = bench::median(ones);
         const double total = bench::median(totals);
+        slicedBuild[i] = total;
         std::printf("%6d rows: in one go %.1f ms; in slices %.1f ms in all = %.2f× (goal ≤ 1.2), first frame %.1f ms, "
                     "slowest slice %.1f ms (goal ≤ 8)\n",
                     sizes[i], build[i], total, total / build[i], bench::median(firsts), bench::median(slowest));
     }
     if (count == 2) {
-        std::printf("10,000 rows against 1,000 in one go: %.1f× (goal ≤ 11)\n", build[1] / build[0]);
+        std::printf("10,000 rows against 1,000: in one go %.1f×, in slices %.1f× (goal ≤ 11)\n", build[1] / build[0],
+                    slicedBuild[1] / slicedBuild[0]);
     }
     std::printf("re-sync of 1,000 rows with new texts: %.1f ms (goal 16)\n", resync(std::max(runs, 5)));
     return 0;

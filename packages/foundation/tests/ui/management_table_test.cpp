@@ -11,12 +11,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numeric>
+#include <tuple>
+#include <utility>
 
 using namespace foundation;
 
@@ -364,6 +367,52 @@ TEST(ManagementTableRows, GrowingRowsFarBelowTheViewShowWhenScrolledTo)
     EXPECT_TRUE(far->isVisible());
 }
 
+TEST(ManagementTableRows, RowsOutOfSightShowTheTextsOfTheLastSyncOnceShown)
+{
+    // Rows re-synced while out of sight, far below the view or with the
+    // whole table hidden as on another page, show their new texts once
+    // shown: whole, or cut under a tooltip where the column is too narrow.
+    auto params = [](const QString& name, const QString& note) {
+        ManagementTableParams p = textTable(300);
+        p.autoRowHeight = true;
+        p.cellBuilder = [name, note](int row, int column, QWidget* previous) -> QWidget* {
+            return TableValue::reuse(previous, column == 0 ? name.arg(row) : note);
+        };
+        return p;
+    };
+    auto lines = [](const ManagementTable& table, int row) {
+        return std::pair{qobject_cast<TableValue*>(table.cellWidget(row, 0))->valueLine(),
+                         qobject_cast<TableValue*>(table.cellWidget(row, 1))->valueLine()};
+    };
+    const QString longNote = QStringLiteral("一段放不下一百像素宽的列的很长的说明文字");
+    QWidget window;
+    window.resize(600, 42 + 2 + 400);
+    auto* table = new ManagementTable(params(QStringLiteral("行 %1"), QStringLiteral("-")), &window);
+    table->setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_FALSE(table->rowWidget(250)->isVisible());
+
+    table->sync(params(QStringLiteral("新的行 %1"), longNote));
+    table->body()->verticalScrollBar()->setValue(table->rowRect(250).top());
+    ASSERT_TRUE(table->rowWidget(250)->isVisible());
+    auto [name, note] = lines(*table, 250);
+    EXPECT_EQ(name->text(), QStringLiteral("新的行 250"));
+    EXPECT_FALSE(name->isElided());
+    EXPECT_TRUE(note->isElided());
+    EXPECT_TRUE(note->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(note->toolTip(), longNote);
+
+    table->hide();
+    table->sync(params(QStringLiteral("第三次 %1"), QStringLiteral("短")));
+    table->show();
+    std::tie(name, note) = lines(*table, 250);
+    EXPECT_EQ(name->text(), QStringLiteral("第三次 250"));
+    EXPECT_EQ(note->text(), QStringLiteral("短"));
+    EXPECT_FALSE(note->isElided());
+    EXPECT_TRUE(note->toolTip().isEmpty());
+}
+
 TEST(ManagementTableRows, SlicedGrowingRowsBuildTheViewFirstAndEndAsIfBuiltAtOnce)
 {
     // Rows of three heights; with sliced building the first frame has only
@@ -423,6 +472,164 @@ TEST(ManagementTableRows, SlicedGrowingRowsBuildTheViewFirstAndEndAsIfBuiltAtOnc
     EXPECT_EQ(table.rowRect(299), whole.rowRect(299));
     ASSERT_TRUE(QTest::qWaitFor([&table] { return table.pendingRows() == 0; }, 5000));
     EXPECT_EQ(table.cellWidget(250, 1), kept) << "a re-sync keeps each row's widgets by key";
+}
+
+// Growing rows keyed "k<n>", of three heights that go with the key, whose
+// first cell shows the key; built in slices, slow enough that a page takes several.
+ManagementTableParams keyedGrowingRows(const QStringList& keys, bool sliced)
+{
+    ManagementTableParams p = textTable(static_cast<int>(keys.size()));
+    p.autoRowHeight = true;
+    p.buildInSlices = sliced;
+    p.rowKey = [keys](int row) { return keys.at(row); };
+    p.cellBuilder = [keys, sliced](int row, int column, QWidget* previous) -> QWidget* {
+        if (column == 1) {
+            auto* tall = previous != nullptr ? previous : new QWidget;
+            const int n = keys.at(row).mid(1).toInt();
+            tall->setFixedHeight(n % 3 == 0 ? 90 : n % 3 == 1 ? 20 : 55);
+            return tall;
+        }
+        if (sliced) {
+            QThread::usleep(30);
+        }
+        return TableValue::reuse(previous, keys.at(row));
+    };
+    return p;
+}
+
+QStringList keysOf(int from, int to)
+{
+    QStringList keys;
+    for (int n = from; n < to; ++n) {
+        keys << QStringLiteral("k%1").arg(n);
+    }
+    return keys;
+}
+
+// Row by row, the same place, content and (where shown) cells as a table
+// built in one go, every row in view shown, and no row widget left over.
+void expectLaidOutAsAtOnce(const ManagementTable& table, const ManagementTable& whole, const QStringList& keys)
+{
+    ASSERT_EQ(table.pendingRows(), 0);
+    const int top = table.body()->verticalScrollBar()->value();
+    ASSERT_EQ(top, whole.body()->verticalScrollBar()->value());
+    for (int row = 0; row < keys.size(); ++row) {
+        ASSERT_EQ(table.rowRect(row), whole.rowRect(row)) << "row " << row;
+        QWidget* built = table.rowWidget(row);
+        ASSERT_NE(built, nullptr) << "row " << row;
+        EXPECT_EQ(built->geometry(), whole.rowWidget(row)->geometry()) << "row " << row;
+        if (built->geometry().intersects(QRect(0, top, built->width(), 400))) {
+            EXPECT_TRUE(built->isVisible()) << "row " << row;
+        }
+        for (int column : {0, 1}) {
+            if (built->isVisible() && whole.rowWidget(row)->isVisible()) { // rows out of sight place cells when shown
+                EXPECT_EQ(table.cellWidget(row, column)->geometry(), whole.cellWidget(row, column)->geometry())
+                    << "row " << row << " column " << column;
+            }
+        }
+        EXPECT_EQ(qobject_cast<TableValue*>(table.cellWidget(row, 0))->valueLine()->fullText(), keys.at(row));
+    }
+    EXPECT_EQ(table.body()->widget()->height(), whole.body()->widget()->height());
+    EXPECT_EQ(table.body()->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+              keys.size());
+}
+
+TEST(ManagementTableRows, RowsBuiltInSlicesEndWhereBuildingAtOnceLeavesThemThroughScrollsAndResyncs)
+{
+    // Enough rows for several slices; between the turns the view is
+    // scrolled, and a re-sync drops and reorders rows while slices go on.
+    QWidget window;
+    window.resize(1300, 460);
+    auto* whole = new ManagementTable(&window);
+    auto* table = new ManagementTable(&window);
+    whole->setGeometry(0, 0, 600, 444);
+    table->setGeometry(650, 0, 600, 444);
+    QStringList keys = keysOf(0, 900);
+    whole->sync(keyedGrowingRows(keys, false));
+    table->sync(keyedGrowingRows(keys, true));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto turnUntil = [](auto done) {
+        for (int turn = 0; turn < 2000 && !done(); ++turn) {
+            QCoreApplication::processEvents();
+        }
+    };
+    turnUntil([table] { return table->pendingRows() == 0; });
+    expectLaidOutAsAtOnce(*table, *whole, keys);
+
+    // Scrolled half way; re-synced without the rows k300..k599 and with k600.. first.
+    for (ManagementTable* t : {whole, table}) {
+        t->body()->verticalScrollBar()->setValue(t->rowRect(450).top());
+    }
+    keys = keysOf(600, 900) + keysOf(0, 300);
+    whole->sync(keyedGrowingRows(keys, false));
+    table->sync(keyedGrowingRows(keys, true));
+    const int pending = table->pendingRows();
+    ASSERT_GT(pending, 0);
+    turnUntil([table, pending] { return table->pendingRows() < pending; });
+    ASSERT_GT(table->pendingRows(), 0) << "still building in slices";
+    // Scrolling while slices go on builds the rows scrolled to.
+    QScrollBar* bar = table->body()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int last = static_cast<int>(keys.size()) - 1;
+    ASSERT_NE(table->rowWidget(last), nullptr);
+    EXPECT_TRUE(table->rowWidget(last)->isVisible());
+    EXPECT_EQ(qobject_cast<TableValue*>(table->cellWidget(last, 0))->valueLine()->fullText(), keys.at(last));
+
+    // Back to one order in the middle of building, scrolled near the top.
+    keys = keysOf(0, 300) + keysOf(600, 900);
+    whole->sync(keyedGrowingRows(keys, false));
+    table->sync(keyedGrowingRows(keys, true));
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    for (ManagementTable* t : {whole, table}) {
+        t->body()->verticalScrollBar()->setValue(t->rowRect(100).top());
+    }
+    turnUntil([table] { return table->pendingRows() == 0; });
+    // What is in view stayed where it was while the rows above it took their heights.
+    EXPECT_EQ(table->body()->verticalScrollBar()->value(), whole->body()->verticalScrollBar()->value());
+    expectLaidOutAsAtOnce(*table, *whole, keys);
+}
+
+TEST(ManagementTableRows, GrowingRowsSharingAKeyEachTakeTheirOwnHeight)
+{
+    // Keys "k0 k1 k1 k3": the second k1 gets widgets of its own, and its own
+    // height, built at once or in slices alike.
+    const QStringList keys{QStringLiteral("k0"), QStringLiteral("k1"), QStringLiteral("k1"), QStringLiteral("k3")};
+    for (const bool sliced : {false, true}) {
+        ManagementTableParams p = keyedGrowingRows(keys, sliced);
+        p.cellBuilder = [](int row, int column, QWidget* previous) -> QWidget* {
+            if (column == 1) {
+                auto* tall = previous != nullptr ? previous : new QWidget;
+                tall->setFixedHeight(row == 2 ? 90 : 20);
+                return tall;
+            }
+            return TableValue::reuse(previous, QString::number(row));
+        };
+        ManagementTable table(p);
+        table.resize(600, 42 + 2 + 400);
+        table.show();
+        EXPECT_EQ(table.rowRect(2).height(), 91) << "sliced " << sliced;
+        EXPECT_EQ(table.rowRect(3).top(), 40 + 40 + 91) << "sliced " << sliced;
+    }
+}
+
+TEST(ManagementTableRows, SlicedRowsInViewAreShownInTheFirstFrameAfterTheTableIsSized)
+{
+    // Synced while still at a child's default size, then sized and shown:
+    // the first frame holds every row the view shows, the others follow.
+    QWidget window;
+    window.resize(700, 500);
+    auto* table = new ManagementTable(&window);
+    table->sync(keyedGrowingRows(keysOf(0, 400), true));
+    table->setGeometry(0, 0, 600, 444);
+    window.show(); // no turn of the event loop yet
+    ASSERT_GT(table->pendingRows(), 0);
+    for (int row = 0; table->rowRect(row).top() < 400; ++row) {
+        ASSERT_NE(table->rowWidget(row), nullptr) << "row " << row;
+        EXPECT_TRUE(table->rowWidget(row)->isVisible()) << "row " << row;
+    }
 }
 
 TEST(ManagementTableRows, DisabledRowIsDimmedAndStillTakesClicks)

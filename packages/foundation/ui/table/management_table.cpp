@@ -29,8 +29,9 @@ using table_detail::TableRow;
 namespace {
 
 constexpr int kOverscanRows = 4;
-// What one turn of sliced building may spend, leaving room for the frame's painting.
-constexpr int kSliceMs = 6;
+// What one turn of sliced building may spend, leaving room for the frame's
+// painting and for polishing the widgets the slice made, which Qt does after it.
+constexpr int kSliceMs = 5;
 
 QMargins bodyPadding(const ManagementTableParams& p, int business)
 {
@@ -99,9 +100,12 @@ ManagementTable::ManagementTable(QWidget* parent) : QWidget(parent)
             realizeRows(false);
             releaseDiscarded();
         } else if (slicing() && pendingRows_ > 0 && !laying_) {
-            keepHeights_ = true;
-            relayout();  // rows scrolled to may not be built yet
-            keepHeights_ = false;
+            // Rows scrolled to may not be built yet.
+            if (!buildInPlace(false, -1, 0)) {
+                keepHeights_ = true;
+                relayout();
+                keepHeights_ = false;
+            }
         } else if (lazilyShown()) {
             revealRows();
         }
@@ -473,8 +477,8 @@ void ManagementTable::updateRow(TableRow* row, int index)
     }
     if (reorderActive() && !params_.dragHandleColumn.has_value()) {
         row->setCursor(Qt::OpenHandCursor);
-    } else {
-        row->unsetCursor();
+    } else if (row->testAttribute(Qt::WA_SetCursor)) {
+        row->unsetCursor(); // sends an event, for every row of every sync
     }
     row->setBackground(params_.rowColor ? params_.rowColor(index) : std::nullopt);
     row->setDisabledLook(params_.rowDisabled && params_.rowDisabled(index));
@@ -564,8 +568,14 @@ void ManagementTable::placeRow(TableRow* row, int index, bool show)
         row->resize(area.size());
     }
     if (resized || row->placedStamp != heightStamp_) {
-        layoutRowCells(row, area.height());
-        row->placedStamp = heightStamp_;
+        if (show || row->isVisible()) {
+            layoutRowCells(row, area.height());
+            row->placedStamp = heightStamp_;
+        } else {
+            // Most growing rows are out of sight: their cells take their
+            // places when the row is shown.
+            row->placedStamp = ~quint64(0);
+        }
     }
     row->move(area.topLeft() + QPoint(0, drag_->offsetOf(index)));
     if (show) {
@@ -615,7 +625,7 @@ void ManagementTable::revealRows()
     for (int index = first; index <= last; ++index) {
         TableRow* row = rows_.value(keyOf(index));
         if (row != nullptr && row->index == index && row->isHidden()) {
-            row->show();
+            placeRow(row, index);
         }
     }
 }
@@ -653,6 +663,7 @@ void ManagementTable::dropRow(const QString& key)
 {
     TableRow* row = rows_.take(key);
     if (row != nullptr) {
+        slotsGeneration_ = 0; // the next change lays the rows out in full
         discard(row);
         releaseDiscarded();
     }
@@ -687,10 +698,15 @@ void ManagementTable::realizeRows(bool placeAll)
     int y = 0;
     QSet<QString> seen;
     pendingRows_ = 0;
+    const bool slotted = !fixedMode();
+    slots_.assign(slotted ? static_cast<size_t>(params_.rowCount) : 0, nullptr);
+    duplicateSlots_.clear();
+    cursor_ = params_.rowCount;
     for (int index = first; index <= last; ++index) {
         QString key = keyOf(index);
         if (sliced ? seen.contains(key) : kept.contains(key)) {
             key += QStringLiteral("#%1").arg(index);  // a duplicate key must not share widgets
+            duplicateSlots_.insert(index);
         }
         TableRow* row = rows_.take(key);
         if (sliced) {
@@ -702,9 +718,11 @@ void ManagementTable::realizeRows(bool placeAll)
             const bool inSlice = slicing_ && (builtInSlice_ == 0 || !sliceDeadline_.hasExpired());
             if (!current && !near && !inSlice) {
                 ++pendingRows_;
+                cursor_ = std::min(cursor_, index);
                 if (row != nullptr) {
                     row->index = index;  // placed where it now belongs, its content updated later
                     kept.insert(key, row);
+                    slots_[static_cast<size_t>(index)] = row;
                 }
                 y += height;
                 continue;
@@ -724,6 +742,9 @@ void ManagementTable::realizeRows(bool placeAll)
             fresh = true;
         }
         kept.insert(key, row);
+        if (slotted) {
+            slots_[static_cast<size_t>(index)] = row;
+        }
         if (fixedMode() && (placeAll || fresh)) {
             placeRow(row, index);
         }
@@ -761,6 +782,8 @@ void ManagementTable::relayout()
     const int bodyH = std::max(0, height() - 2 - headerH);
     const int barW = body_->verticalScrollBar()->sizeHint().width();
     const int barH = body_->horizontalScrollBar()->sizeHint().height();
+    // Growing rows are built for the view before the body takes its new size.
+    viewportSpan_ = bodyH;
 
     auto computeEdges = [&](int available) {
         std::vector<double> widths = resolveTableColumnWidths(columns, natural_, available);
@@ -780,19 +803,24 @@ void ManagementTable::relayout()
     auto computeAutoHeights = [&] {
         rowTops_.assign(1, 0);
         rowTops_.reserve(static_cast<size_t>(params_.rowCount) + 1);
+        slotHeights_.assign(slots_.size(), -1);
         long long builtTotal = 0;
         int built = 0;
-        for (int index = 0; index < params_.rowCount; ++index) {
-            TableRow* row = rows_.value(keyOf(index));
-            int h = estimatedHeight();
-            if (row != nullptr && row->index == index) {
+        const int estimate = estimatedHeight();
+        for (size_t index = 0; index < slots_.size(); ++index) {
+            TableRow* row = slots_[index];
+            int h = estimate;
+            if (row != nullptr) {
                 h = autoHeightOf(row);
+                slotHeights_[index] = h;
                 widthDependent = widthDependent || row->widthDependent;
                 builtTotal += h;
                 ++built;
             }
             rowTops_.push_back(rowTops_.back() + h);
         }
+        measuredTotal_ = builtTotal;
+        measuredRows_ = built;
         if (slicing() && built > 0) {
             // Rows still to be built are taken to be as high as the built ones are on average.
             estimatedRowHeight_ = static_cast<int>(std::lround(static_cast<double>(builtTotal) / built));
@@ -832,7 +860,6 @@ void ManagementTable::relayout()
     header_->setGeometry(-body_->horizontalScrollBar()->value(), 0, tableW, headerH);
     layoutRowCells(header_, headerH);
     body_->setGeometry(1, 1 + headerH, std::max(0, width() - 2), bodyH);
-    viewportSpan_ = bodyH;
     canvas_->resize(tableW, static_cast<int>(std::ceil(bodyContentHeight())));
     frame_->setGeometry(rect());
     frame_->raise();
@@ -851,6 +878,11 @@ void ManagementTable::relayout()
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), 5, 5);
         setMask(QRegion(clip.toFillPolygon().toPolygon()));
+    }
+    if (!fixedMode()) {
+        slotsGeneration_ = generation_;
+        slotsSize_ = size();
+        slotsBarWidth_ = barW;
     }
     laying_ = false;
     if (!slicing()) {
@@ -888,16 +920,168 @@ void ManagementTable::buildSlice()
     const int anchor = rowAt(bar->value());
     const QString anchorKey = anchor >= 0 ? keyOf(anchor) : QString();
     const int offset = anchor >= 0 ? bar->value() - rowRect(anchor).top() : 0;
-    slicing_ = true;
-    keepHeights_ = true;
     builtInSlice_ = 0;
     sliceDeadline_.setRemainingTime(kSliceMs);
+    if (buildInPlace(true, anchor, offset)) {
+        return;
+    }
+    slicing_ = true;
+    keepHeights_ = true;
     relayout();
     slicing_ = false;
     keepHeights_ = false;
     if (anchor >= 0 && anchor < params_.rowCount && keyOf(anchor) == anchorKey) {
         bar->setValue(rowRect(anchor).top() + offset);
     }
+}
+
+bool ManagementTable::slotCurrent(int index) const
+{
+    const TableRow* row = slots_[static_cast<size_t>(index)];
+    return row != nullptr && row->generation == generation_;
+}
+
+QString ManagementTable::slotKey(int index) const
+{
+    return duplicateSlots_.contains(index) ? keyOf(index) + QStringLiteral("#%1").arg(index) : keyOf(index);
+}
+
+void ManagementTable::setSlotHeight(int index, int height)
+{
+    int& known = slotHeights_[static_cast<size_t>(index)];
+    if (known < 0) {
+        ++measuredRows_;
+    } else {
+        measuredTotal_ -= known;
+    }
+    measuredTotal_ += height;
+    known = height;
+}
+
+int ManagementTable::retopRows()
+{
+    if (measuredRows_ > 0) {
+        estimatedRowHeight_ = static_cast<int>(std::lround(static_cast<double>(measuredTotal_) / measuredRows_));
+    }
+    const int estimate = estimatedHeight();
+    const int count = static_cast<int>(slotHeights_.size());
+    int moved = count;
+    int top = 0;
+    for (int index = 0; index < count; ++index) {
+        const int h = slotHeights_[static_cast<size_t>(index)];
+        top += h >= 0 ? h : estimate;
+        int& next = rowTops_[static_cast<size_t>(index) + 1];
+        if (next != top) {
+            moved = std::min(moved, index + 1);
+            next = top;
+        }
+    }
+    return moved; // the first row whose top moved
+}
+
+bool ManagementTable::buildInPlace(bool slice, int anchor, int offset)
+{
+    // Building more growing rows keeps the columns, the scroll bar already
+    // shown and every other row as they are, so only the rows built and those
+    // below them that move are touched: a slice costs the rows it builds.
+    // Anything that may change the columns is laid out in full.
+    const int count = params_.rowCount;
+    const int offered = std::max(0, width() - 2);
+    const int barW = body_->verticalScrollBar()->sizeHint().width();
+    if (laying_ || !slicing() || drag_->dragging() || slotsGeneration_ != generation_ ||
+        slots_.size() != static_cast<size_t>(count) || rowTops_.size() != slots_.size() + 1 ||
+        body_->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn || offered <= barW || slotsSize_ != size() ||
+        slotsBarWidth_ != barW) {
+        return false;
+    }
+    laying_ = true;
+    std::vector<int> built;
+    auto build = [&](int index) {
+        TableRow*& row = slots_[static_cast<size_t>(index)];
+        if (row == nullptr) {
+            row = new TableRow(this, false, canvas_);
+            row->key = slotKey(index);
+            rows_.insert(row->key, row);
+        }
+        updateRow(row, index);
+        setSlotHeight(index, autoHeightOf(row));
+        --pendingRows_;
+        ++builtInSlice_;
+        built.push_back(index);
+    };
+    if (slice) {
+        // A slice builds at least one row, however slow the machine.
+        while (cursor_ < count && (builtInSlice_ == 0 || !sliceDeadline_.hasExpired())) {
+            if (!slotCurrent(cursor_)) {
+                build(cursor_);
+            }
+            ++cursor_;
+        }
+    }
+    while (cursor_ < count && slotCurrent(cursor_)) {
+        ++cursor_;
+    }
+    int moved = retopRows();
+
+    // Then the rows in and near the view where it ends up; rows built above
+    // the view move it once more.
+    QScrollBar* bar = body_->verticalScrollBar();
+    const bool anchored = anchor >= 0 && anchor < count;
+    int top = anchored ? rowTops_[static_cast<size_t>(anchor)] + offset : bar->value();
+    const int span = std::max(body_->viewport()->height(), viewportSpan_);
+    const int ahead = aheadMargin();
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t before = built.size();
+        const int first = rowAt(std::max(0, top - ahead));
+        int last = rowAt(top + span + ahead);
+        if (last < 0) {
+            last = count - 1;
+        }
+        for (int index = std::max(0, first); first >= 0 && index <= last; ++index) {
+            if (!slotCurrent(index)) {
+                build(index);
+            }
+        }
+        if (built.size() == before) {
+            break;
+        }
+        moved = std::min(moved, retopRows());
+        if (anchored) {
+            top = rowTops_[static_cast<size_t>(anchor)] + offset;
+        }
+    }
+
+    const int contentH = static_cast<int>(std::ceil(bodyContentHeight()));
+    if (canvas_->height() != contentH) {
+        canvas_->resize(canvas_->width(), contentH);
+    }
+    if (anchored && bar->value() != top) {
+        bar->setValue(top);
+    }
+    for (int index : built) {
+        if (index < moved) {
+            TableRow* row = slots_[static_cast<size_t>(index)];
+            placeRow(row, index, row->isVisible() || nearView(index));
+        }
+    }
+    for (int index = moved; index < count; ++index) {
+        TableRow* row = slots_[static_cast<size_t>(index)];
+        // A row kept from before and not shown is placed once it is built.
+        if (row != nullptr && (!row->isHidden() || slotCurrent(index))) {
+            placeRow(row, index, row->isVisible() || nearView(index));
+        }
+    }
+    revealRows();
+    laying_ = false;
+    if (slice) {
+        // Nothing in view changed, so no frame is painted to start the next slice.
+        if (pendingRows_ > 0 || discarded_ != nullptr) {
+            sliceTimer_.start();
+        } else {
+            sliceTimer_.stop();
+        }
+    }
+    return true;
 }
 
 QSize ManagementTable::sizeHint() const

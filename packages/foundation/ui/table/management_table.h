@@ -172,6 +172,11 @@ private:
     bool slicing() const;
     int estimatedHeight() const;
     void buildSlice();
+    bool buildInPlace(bool slice, int anchor, int offset);
+    bool slotCurrent(int index) const;
+    QString slotKey(int index) const;
+    void setSlotHeight(int index, int height);
+    int retopRows();
     void releaseDiscarded();
 
     ManagementTableParams params_;
@@ -198,6 +203,19 @@ private:
     bool keepHeights_ = false;  // rows measured in this layout's width stay measured
     int pendingRows_ = 0;
     int estimatedRowHeight_ = 0;
+    // Growing rows as last laid out in full, so that slices and scrolling
+    // touch only the rows they build or move: the row at each index (current
+    // or kept from before), its height (-1: estimated), the first index that
+    // may still be pending, and what the layout depended on.
+    std::vector<table_detail::TableRow*> slots_;
+    std::vector<int> slotHeights_;
+    QSet<int> duplicateSlots_; // indices whose key an earlier row has already
+    long long measuredTotal_ = 0;
+    int measuredRows_ = 0;
+    int cursor_ = 0;
+    quint64 slotsGeneration_ = 0;
+    QSize slotsSize_;
+    int slotsBarWidth_ = -1;
     quint64 heightStamp_ = 0;  // a new one whenever row heights must be measured anew
     mutable std::vector<QString> keys_;  // the rows' keys of this sync, made when first asked
     std::optional<bool> colorsLight_;  // the look the table's palette was made for

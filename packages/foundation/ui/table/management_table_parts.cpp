@@ -203,6 +203,9 @@ TableCanvas::TableCanvas(ManagementTable* table, QWidget* parent) : QWidget(pare
 {
     setObjectName(QStringLiteral("management-table-body"));
     setAutoFillBackground(false);
+    // Growing as rows are built: only the area a resize adds needs painting,
+    // not the rows already in view.
+    setAttribute(Qt::WA_StaticContents);
 }
 
 void TableCanvas::paintEvent(QPaintEvent* event)

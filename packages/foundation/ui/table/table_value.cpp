@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHash>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -30,14 +31,14 @@ bool additiveChar(char16_t c)
 
 // Shaping a text with font fallback is what a table's many new texts cost;
 // where a font is found to add up, a text of such characters is summed from
-// advances measured once per character.
+// advances measured once per character, kept in pages of 256 characters so
+// that summing costs no more than looking the text up.
 struct FontAdvances {
-    QFont font;
     QFontMetricsF metrics;
     bool additive = false;
-    QHash<char16_t, double> advances;
+    std::array<std::unique_ptr<std::array<double, 256>>, 256> pages;
 
-    explicit FontAdvances(const QFont& f) : font(f), metrics(f)
+    explicit FontAdvances(const QFont& f) : metrics(f)
     {
         // Every pair of digits, and the junctions of digits, spaces, ideographs and punctuation.
         QString probe;
@@ -53,11 +54,16 @@ struct FontAdvances {
 
     double advance(char16_t c)
     {
-        const auto it = advances.constFind(c);
-        if (it != advances.constEnd()) {
-            return *it;
+        std::unique_ptr<std::array<double, 256>>& page = pages[c >> 8];
+        if (page == nullptr) {
+            page = std::make_unique<std::array<double, 256>>();
+            page->fill(-1); // not measured yet
         }
-        return *advances.insert(c, metrics.horizontalAdvance(QChar(c)));
+        double& width = (*page)[c & 0xFF];
+        if (width < 0) {
+            width = metrics.horizontalAdvance(QChar(c));
+        }
+        return width;
     }
 
     double sum(QStringView text)
@@ -70,33 +76,23 @@ struct FontAdvances {
     }
 };
 
-double measureText(const QFont& font, const QString& text)
-{
-    static std::vector<std::unique_ptr<FontAdvances>> fonts;
-    const bool simple = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return additiveChar(c.unicode()); });
-    if (!simple) {
-        return QFontMetricsF(font).horizontalAdvance(text);
-    }
-    auto found = std::find_if(fonts.begin(), fonts.end(), [&](const auto& f) { return f->font == font; });
-    if (found == fonts.end()) {
-        if (fonts.size() >= 16) {
-            fonts.clear();
-        }
-        fonts.push_back(std::make_unique<FontAdvances>(font));
-        found = fonts.end() - 1;
-    }
-    FontAdvances& advances = **found;
-    return advances.additive ? advances.sum(text) : advances.metrics.horizontalAdvance(text);
-}
-
 } // namespace
 
 double cachedTextAdvance(const QFont& font, const QString& text)
 {
     // By font first: hashing a font for every text cost as much as a lookup.
+    // Texts that add up are summed and not kept. The others are kept in two
+    // generations of half the limit each: a full one is retired, still read,
+    // and freed a few texts per new text, as freeing thousands at once held
+    // up the frame that happened to add one text too many; for the same
+    // reason a generation is made as large as it may grow.
+    using Widths = QHash<QString, double>;
     struct FontCache {
         QFont font;
-        QHash<QString, double> widths;
+        std::unique_ptr<FontAdvances> advances; // made with the first text that may add up
+        Widths widths;
+        Widths retired;
+        Widths::iterator draining;
     };
     static std::vector<FontCache> caches;
     auto found = std::find_if(caches.begin(), caches.end(), [&](const FontCache& c) { return c.font == font; });
@@ -104,19 +100,38 @@ double cachedTextAdvance(const QFont& font, const QString& text)
         if (caches.size() >= 16) {
             caches.clear();
         }
-        caches.push_back({font, {}});
+        caches.push_back({font, {}, {}, {}, {}});
         found = caches.end() - 1;
+        found->widths.reserve(kCacheLimit / 2);
     }
-    QHash<QString, double>& widths = found->widths;
-    const auto it = widths.constFind(text);
-    if (it != widths.constEnd()) {
+    FontCache& cache = *found;
+    const bool simple = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return additiveChar(c.unicode()); });
+    if (simple) {
+        if (cache.advances == nullptr) {
+            cache.advances = std::make_unique<FontAdvances>(font);
+        }
+        if (cache.advances->additive) {
+            return cache.advances->sum(text);
+        }
+    }
+    const auto it = cache.widths.constFind(text);
+    if (it != cache.widths.constEnd()) {
         return *it;
     }
-    if (widths.size() >= kCacheLimit) {
-        widths.clear();
+    const auto old = cache.retired.constFind(text);
+    const double width = old != cache.retired.constEnd() ? *old
+                         : simple                        ? cache.advances->metrics.horizontalAdvance(text)
+                                                         : QFontMetricsF(font).horizontalAdvance(text);
+    for (int i = 0; i < 4 && !cache.retired.isEmpty() && cache.draining != cache.retired.end(); ++i) {
+        cache.draining = cache.retired.erase(cache.draining);
     }
-    const double width = measureText(font, text);
-    widths.insert(text, width);
+    if (cache.widths.size() >= kCacheLimit / 2) {
+        cache.retired = std::move(cache.widths); // what is left of the one before is small by now
+        cache.widths = Widths();
+        cache.widths.reserve(kCacheLimit / 2);
+        cache.draining = cache.retired.begin();
+    }
+    cache.widths.insert(text, width);
     return width;
 }
 
@@ -139,7 +154,7 @@ TableLine::TableLine(const QString& text, QWidget* parent) : QLabel(parent)
 
 void TableLine::setFullText(const QString& text)
 {
-    if (text == full_ && fittedWidth_ >= 0) {
+    if (text == full_ && (fittedWidth_ >= 0 || refitOnShow_)) {
         return;
     }
     full_ = text;
@@ -151,6 +166,19 @@ void TableLine::setFullText(const QString& text)
     oneLine_ = text.left(lineBreak - text.cbegin());
     fullWidth_ = -1;
     updateGeometry();
+    refitWhenShown();
+}
+
+void TableLine::refitWhenShown()
+{
+    // A line of a cell out of sight, as in most rows of a long table, gives
+    // its label the text when it is shown: setting a label's text is what a
+    // new row cost most, and made an accessible interface for every label.
+    if (!isVisible() && parentWidget() != nullptr) {
+        refitOnShow_ = true;
+        fittedWidth_ = -1;
+        return;
+    }
     refit(true);
 }
 
@@ -175,7 +203,15 @@ QSize TableLine::minimumSizeHint() const
 void TableLine::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
-    refit(false);
+    refit(refitOnShow_);
+}
+
+void TableLine::showEvent(QShowEvent* event)
+{
+    if (refitOnShow_) {
+        refit(true);
+    }
+    QLabel::showEvent(event);
 }
 
 void TableLine::changeEvent(QEvent* event)
@@ -185,7 +221,7 @@ void TableLine::changeEvent(QEvent* event)
         fullWidth_ = -1;
         lineHeight_ = -1;
         updateGeometry();
-        refit(true);
+        refitWhenShown();
     }
 }
 
@@ -198,13 +234,24 @@ void TableLine::enterEvent(QEnterEvent* event)
     QLabel::enterEvent(event);
 }
 
+bool TableLine::fits() const
+{
+    return !multiLine_ && fullWidth() <= width();
+}
+
+bool TableLine::isElided() const
+{
+    return refitOnShow_ ? !fits() : elided_;
+}
+
 void TableLine::refit(bool force)
 {
     if (!force && width() == fittedWidth_) {
         return;
     }
+    refitOnShow_ = false;
     fittedWidth_ = width();
-    const bool fits = !multiLine_ && fullWidth() <= width();
+    const bool fits = this->fits();
     elided_ = !fits;
     if (fits) {
         QLabel::setText(oneLine_);
@@ -234,7 +281,7 @@ void TableLine::refit(bool force)
 
 bool TableLine::isSelectable() const
 {
-    return !elided_;
+    return !isElided();
 }
 
 TableValue::TableValue(const QString& value, std::optional<QString> secondary, QWidget* parent) : QWidget(parent)

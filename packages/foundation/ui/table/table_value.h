@@ -20,7 +20,7 @@ public:
 
     void setFullText(const QString& text);
     const QString& fullText() const noexcept { return full_; }
-    bool isElided() const noexcept { return elided_; }
+    bool isElided() const;
     bool isSelectable() const;  // selection switches on with the pointer's first visit
 
     QSize sizeHint() const override;
@@ -28,11 +28,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
 
 private:
     void refit(bool force);
+    void refitWhenShown();
+    bool fits() const;
     QString full_;
     QString oneLine_;
     mutable int fullWidth_ = -1;  // -1: not yet measured in the current font
@@ -42,6 +45,7 @@ private:
     int fittedWidth_ = -1;
     bool elided_ = false;
     bool multiLine_ = false;
+    bool refitOnShow_ = false; // the label gets its text when the line is shown
 };
 
 // The standard text cell: a value and an optional muted second line.
