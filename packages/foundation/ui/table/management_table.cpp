@@ -659,22 +659,11 @@ void ManagementTable::releaseDiscarded()
     }
 }
 
-void ManagementTable::dropRow(const QString& key)
-{
-    TableRow* row = rows_.take(key);
-    if (row != nullptr) {
-        slotsGeneration_ = 0; // the next change lays the rows out in full
-        discard(row);
-        releaseDiscarded();
-    }
-}
-
 void ManagementTable::realizeRows(bool placeAll)
 {
     if (laying_ && fixedMode()) {
         // relayout() calls back once the geometry is settled.
     }
-    QSet<QString> wanted;
     QHash<QString, TableRow*> kept;
     int first = 0;
     int last = params_.rowCount - 1;

@@ -167,7 +167,6 @@ private:
     int aheadMargin() const;
     bool nearView(int index) const;
     void revealRows();
-    void dropRow(const QString& key);
     void discard(QWidget* w);
     bool slicing() const;
     int estimatedHeight() const;
