@@ -2,28 +2,13 @@
 
 #include "foundation/core/loadable_library.h"
 
-#include <QLibrary>
-#include <QtGlobal>
-
 namespace app {
 
 namespace {
 
-// One of the feature library's entries; the library stays loaded for the
-// life of the process, as the registry and the workspace hold its code.
 QFunctionPointer libraryEntry(const char* name)
 {
-    static QLibrary* const library = [] {
-        auto* loaded = new QLibrary(foundation::loadableLibraryPath(QStringLiteral("corvane_features")));
-        loaded->setLoadHints(QLibrary::PreventUnloadHint);
-        return loaded;
-    }();
-    const QFunctionPointer entry = library->fileName().isEmpty() ? nullptr : library->resolve(name);
-    if (entry == nullptr) {
-        qWarning("The feature library %s gave no %s: %s", qUtf8Printable(library->fileName()), name,
-                 qUtf8Printable(library->errorString()));
-    }
-    return entry;
+    return foundation::loadableEntry(QStringLiteral("corvane_features"), name);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QLibrary>
+#include <QMutex>
 #include <QtGlobal>
 
 #include <iterator>
@@ -51,6 +54,24 @@ QString loadableLibraryPath(const QString& stem)
 #endif
     const QString folder = ownFolder();
     return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+QFunctionPointer loadableEntry(const QString& stem, const char* name)
+{
+    static QMutex guard;
+    static QHash<QString, QLibrary*> libraries;
+    const QMutexLocker locked(&guard);
+    QLibrary*& library = libraries[stem];
+    if (library == nullptr) {
+        library = new QLibrary(loadableLibraryPath(stem));
+        library->setLoadHints(QLibrary::PreventUnloadHint);
+    }
+    const QFunctionPointer entry = library->fileName().isEmpty() ? nullptr : library->resolve(name);
+    if (entry == nullptr) {
+        qWarning("The library %s gave no %s: %s", qUtf8Printable(library->fileName()), name,
+                 qUtf8Printable(library->errorString()));
+    }
+    return entry;
 }
 
 } // namespace foundation

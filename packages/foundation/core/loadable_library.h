@@ -5,6 +5,7 @@
 // that file is loaded, never one found on a search path.
 
 #include <QString>
+#include <QtGlobal>
 
 namespace foundation {
 
@@ -12,5 +13,10 @@ namespace foundation {
 // libcorvane_features.so, corvane_features.dll) beside the shared object that
 // holds this code; empty when that folder cannot be told.
 QString loadableLibraryPath(const QString& stem);
+
+// The entry `name` of the library `stem`, loaded from loadableLibraryPath once
+// and kept for the life of the process (what it gave out stays in use); none
+// when the library or the entry is missing, and the reason is logged.
+QFunctionPointer loadableEntry(const QString& stem, const char* name);
 
 } // namespace foundation

@@ -2,8 +2,6 @@
 
 #include "foundation/core/loadable_library.h"
 
-#include <QLibrary>
-
 namespace foundation {
 
 namespace {
@@ -12,19 +10,8 @@ MobileNumberRule installed = nullptr;
 
 MobileNumberRule loadRule()
 {
-    static const MobileNumberRule loaded = [] () -> MobileNumberRule {
-        const QString path = loadableLibraryPath(QString::fromLatin1(kMobileNumberRuleLibrary));
-        // Kept for the life of the process.
-        static QLibrary library;
-        library.setFileName(path);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        const auto rule = path.isEmpty() ? nullptr : reinterpret_cast<MobileNumberRule>(library.resolve(kMobileNumberRuleEntry));
-        if (rule == nullptr) {
-            qWarning("The phone number rule %s did not load: %s", qUtf8Printable(path),
-                     qUtf8Printable(library.errorString()));
-        }
-        return rule;
-    }();
+    static const auto loaded = reinterpret_cast<MobileNumberRule>(
+        loadableEntry(QString::fromLatin1(kMobileNumberRuleLibrary), kMobileNumberRuleEntry));
     return loaded;
 }
 
