@@ -2,12 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QLibrary>
 #include <QMutex>
 #include <QtGlobal>
 
 #include <iterator>
+#include <map>
+#include <memory>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -59,11 +60,12 @@ QString loadableLibraryPath(const QString& stem)
 QFunctionPointer loadableEntry(const QString& stem, const char* name)
 {
     static QMutex guard;
-    static QHash<QString, QLibrary*> libraries;
+    // The handles go at exit; the hint keeps the libraries themselves loaded.
+    static std::map<QString, std::unique_ptr<QLibrary>> libraries;
     const QMutexLocker locked(&guard);
-    QLibrary*& library = libraries[stem];
+    std::unique_ptr<QLibrary>& library = libraries[stem];
     if (library == nullptr) {
-        library = new QLibrary(loadableLibraryPath(stem));
+        library = std::make_unique<QLibrary>(loadableLibraryPath(stem));
         library->setLoadHints(QLibrary::PreventUnloadHint);
     }
     const QFunctionPointer entry = library->fileName().isEmpty() ? nullptr : library->resolve(name);
