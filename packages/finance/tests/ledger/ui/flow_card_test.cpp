@@ -341,7 +341,9 @@ TEST_F(FlowCardTest, AFirstPageThatFitsLoadsTheNextRightAway)
     open(true, 3000);
     ASSERT_GT(list->page()->total, 10);
     EXPECT_GT(list->pages(), 1);
-    EXPECT_EQ(card->rowCount(), list->items().size());
+    // The card takes each page a turn after the list has it; on a busy machine later than open() waits.
+    EXPECT_TRUE(waitUntil([&] { return card->rowCount() == list->items().size(); }))
+        << card->rowCount() << " rows for " << list->items().size() << " flows";
 }
 
 TEST_F(FlowCardTest, SearchAndFilterScrollToTheTopWhileAKeptRefreshDoesNot)
