@@ -1,7 +1,9 @@
 # A self-signed certificate for the development backend on 127.0.0.1, made
 # once per build tree. Only a client built for the "test" environment trusts
 # it; the private key never leaves the build tree.
-set(CORVANE_DEV_TLS_DIR "${CMAKE_BINARY_DIR}/dev-tls")
+# A tree built for another platform (the Windows program) names the folder of
+# the tree whose development backend it talks to.
+set(CORVANE_DEV_TLS_DIR "${CMAKE_BINARY_DIR}/dev-tls" CACHE PATH "Folder of the development backend's certificate")
 set(CORVANE_DEV_TLS_CERT "${CORVANE_DEV_TLS_DIR}/cert.pem")
 set(CORVANE_DEV_TLS_KEY "${CORVANE_DEV_TLS_DIR}/key.pem")
 if(NOT EXISTS "${CORVANE_DEV_TLS_CERT}" OR NOT EXISTS "${CORVANE_DEV_TLS_KEY}")

@@ -17,7 +17,7 @@ HostProgram::HostProgram() : messengers_(foundation::LocalMessenger::linkedPair(
 
 HostProgram::~HostProgram() = default;
 
-std::unique_ptr<HostProgram> startHost(int argc, char** argv)
+std::unique_ptr<HostProgram> startHost(int argc, char** argv, const HostWindowSteps& steps)
 {
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setOrganizationName(QStringLiteral("Tellwick"));
@@ -28,14 +28,20 @@ std::unique_ptr<HostProgram> startHost(int argc, char** argv)
     window.resize(1280, 720);
     window.move(10, 10);
 
+    WindowPosts posts = steps.prepare ? steps.prepare(window) : WindowPosts{};
     program->clientUpdates_ = std::make_unique<QtClientUpdateChannel>(
-        *program->messengers_.first, processUpdater(), CORVANE_UPDATE_FEED_URL, [&window] { window.close(); });
+        *program->messengers_.first, processUpdater(), CORVANE_UPDATE_FEED_URL, [&window] { window.close(); },
+        std::move(posts));
 
     if (corvaneAppStart(&window, program->messengers_.second.get(), argc > 0 ? argc - 1 : 0,
                         argc > 0 ? argv + 1 : argv) != 0) {
         return nullptr;
     }
-    window.show();
+    if (steps.show) {
+        steps.show(window);
+    } else {
+        window.show();
+    }
     return program;
 }
 

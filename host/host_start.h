@@ -6,9 +6,19 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 namespace host {
+
+// What a platform's host adds to the start-up; every step may be empty.
+struct HostWindowSteps {
+    // The window is made and placed, the app not started: where the update
+    // workers post (none: queued calls to the main thread).
+    std::function<WindowPosts(QMainWindow&)> prepare;
+    // In place of a plain show().
+    std::function<void(QMainWindow&)> show;
+};
 
 // What the program builds around the app: the main window, the messengers
 // between host and app, and the client-update host. Kept for the life of
@@ -21,9 +31,10 @@ public:
     HostProgram& operator=(const HostProgram&) = delete;
 
     QMainWindow& window() noexcept { return window_; }
+    QtClientUpdateChannel* clientUpdates() noexcept { return clientUpdates_.get(); }
 
 private:
-    friend std::unique_ptr<HostProgram> startHost(int argc, char** argv);
+    friend std::unique_ptr<HostProgram> startHost(int argc, char** argv, const HostWindowSteps& steps);
 
     // Host and app meet only over these, so only bytes cross between them.
     // Made before the window so that they outlive everything the app builds.
@@ -39,6 +50,6 @@ ClientUpdater& processUpdater();
 // The program's start-up, after the QApplication is made: names the
 // application, builds the window, starts the app in it with the arguments
 // after the program name, and shows it. Null when the app did not start.
-std::unique_ptr<HostProgram> startHost(int argc, char** argv);
+std::unique_ptr<HostProgram> startHost(int argc, char** argv, const HostWindowSteps& steps = {});
 
 } // namespace host

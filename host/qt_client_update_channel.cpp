@@ -51,7 +51,7 @@ CodecValue toCodec(const ChannelAnswer& answer)
 // gone, whatever they post is dropped.
 class QtClientUpdateChannel::Platform final : public ChannelPlatform {
 public:
-    explicit Platform(QtClientUpdateChannel* owner) : owner_(owner) {}
+    Platform(QtClientUpdateChannel* owner, WindowPosts posts) : owner_(owner), posts_(std::move(posts)) {}
 
     void detach()
     {
@@ -81,15 +81,19 @@ public:
 
     void postProgress(std::uintptr_t wParam) override
     {
-        post([wParam](QtClientUpdateChannel& channel) {
-            if (channel.updates_) {
-                channel.updates_->sendProgress(progressFromWParam(wParam));
-            }
-        });
+        if (posts_.progress) {
+            posts_.progress(wParam);
+            return;
+        }
+        post([wParam](QtClientUpdateChannel& channel) { channel.deliverProgress(wParam); });
     }
 
     void postClose() override
     {
+        if (posts_.close) {
+            posts_.close();
+            return;
+        }
         post([](QtClientUpdateChannel& channel) {
             if (channel.closeWindow_) {
                 channel.closeWindow_();
@@ -100,13 +104,15 @@ public:
 private:
     std::mutex mutex_;
     QtClientUpdateChannel* owner_;
+    const WindowPosts posts_;
 };
 
 QtClientUpdateChannel::QtClientUpdateChannel(foundation::BinaryMessenger& messenger, ClientUpdater& updater,
-                                             std::string feedUrl, std::function<void()> closeWindow)
+                                             std::string feedUrl, std::function<void()> closeWindow,
+                                             WindowPosts posts)
     : channel_(messenger, channelName),
       closeWindow_(std::move(closeWindow)),
-      platform_(std::make_shared<Platform>(this)),
+      platform_(std::make_shared<Platform>(this, std::move(posts))),
       updates_(std::make_unique<ClientUpdateChannel>(
           updater, platform_, std::move(feedUrl),
           [this](std::optional<std::uint32_t> percent) { sendToApp(percent); }))
@@ -145,6 +151,13 @@ void QtClientUpdateChannel::handle(const MethodCall& call, MethodResult result)
                              platform->post([deliver, result](QtClientUpdateChannel&) mutable { deliver(result); });
                          }
                      });
+}
+
+void QtClientUpdateChannel::deliverProgress(std::uintptr_t wParam)
+{
+    if (updates_) {
+        updates_->sendProgress(progressFromWParam(wParam));
+    }
 }
 
 void QtClientUpdateChannel::sendToApp(std::optional<std::uint32_t> percent)

@@ -14,15 +14,26 @@
 
 namespace host {
 
+// Where the workers' progress and close go instead of queued calls: on
+// Windows, window messages posted to the main window, which hands the
+// progress back through deliverProgress. Both are called on worker threads.
+struct WindowPosts {
+    std::function<void(std::uintptr_t wParam)> progress;
+    std::function<void()> close;
+};
+
 class QtClientUpdateChannel final : public QObject {
 public:
     static const QString channelName;
 
     // `closeWindow` runs on the main thread after an installation was registered.
     QtClientUpdateChannel(foundation::BinaryMessenger& messenger, ClientUpdater& updater, std::string feedUrl,
-                          std::function<void()> closeWindow);
+                          std::function<void()> closeWindow, WindowPosts posts = {});
     // Stops serving calls, marks the updater as shutting down, then releases the channel.
     ~QtClientUpdateChannel() override;
+
+    // The progress message's wParam, on the main thread.
+    void deliverProgress(std::uintptr_t wParam);
 
 private:
     class Platform;

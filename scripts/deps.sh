@@ -6,15 +6,16 @@ CORVANE_PACKAGES=(
   # The sanitizers' symbolizer: without it the leak suppressions, which name
   # functions, match nothing and accepted leaks fail the sanitizer run.
   llvm-16
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6opengl6-dev libgl-dev
   qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev nlohmann-json3-dev libicu-dev libzip-dev libphonenumber-dev
   # Phrase readings for pinyin order (its dictionary is compiled in).
   rime-data-pinyin-simp
   qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # The Windows build: the runner, and protoc for libphonenumber's metadata.
-  wine64 protobuf-compiler
+  # The Windows build: the runner, protoc for libphonenumber's metadata, and
+  # the input events and window pictures of the test that drives the program.
+  wine64 protobuf-compiler xdotool x11-apps
   dbus dbus-x11 gnome-keyring xvfb xauth fonts-noto-cjk
 )
 

@@ -5,26 +5,82 @@
 #
 # Every package is fetched with `apt-get source --download-only` through a
 # deb-src entry for the release's main component, the one archive the
-# machines reach. Each package that installed leaves a stamp in the prefix, so
-# a run that stopped half-way goes on where it stopped.
+# machines reach, except the three whose tarballs that archive does not serve
+# here: those come from a folder of release tarballs kept beside the clone
+# (windows-sources/, checked against its SHA256SUMS). Each package that
+# installed leaves a stamp in the prefix, so a run that stopped half-way goes
+# on where it stopped.
 
 # In build order: libphonenumber's build wants GoogleTest, ICU, protobuf and abseil.
 corvane_windows_packages=(
-  zlib qt6-base qt6-svg qt6-charts qcoro qtkeychain libzip icu protobuf googletest abseil
+  zlib qt6-base qt6-svg qcoro qtkeychain libzip icu protobuf googletest abseil
   libphonenumber nlohmann-json3
 )
 
-# What the client needs beyond the packages the Windows tests build on: the
-# archive as reached here does not serve their sources, so their absence is
-# reported, not failed. Any other missing source fails the build.
-corvane_windows_client_only=(qt6-svg qt6-charts qcoro qtkeychain)
+# The packages taken from the release tarballs folder, and each one's file.
+declare -A corvane_windows_tarballs=(
+  [qt6-svg]=qtsvg-6.4.2.tar.xz
+  [qcoro]=qcoro-0.8.0.tar.xz
+  [qtkeychain]=qtkeychain-0.13.2.tar.xz
+)
 
 corvane_windows_cache="${XDG_CACHE_HOME:-$HOME/.cache}"
 corvane_windows_sources="$corvane_windows_cache/corvane-windows-sources"
 
-corvane_windows_recipe_hash() {
+# The release tarballs folder: CORVANE_WINDOWS_SOURCES, else windows-sources/
+# in a shared/ folder beside the clone (or beside the main clone of a worktree).
+corvane_windows_tarball_dir() {
   local root="$1"
-  cat "$root/scripts/windows-prefix.sh" "$root/cmake/mingw-w64-x86_64.cmake" | sha256sum | cut -c1-12
+  if [ -n "${CORVANE_WINDOWS_SOURCES:-}" ]; then
+    echo "$CORVANE_WINDOWS_SOURCES"
+    return 0
+  fi
+  local common dir
+  common="$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)"
+  for dir in "$root/../shared/windows-sources" ${common:+"$common/../../shared/windows-sources"}; do
+    if [ -f "$dir/SHA256SUMS" ]; then
+      (cd "$dir" && pwd)
+      return 0
+    fi
+  done
+  echo "$root/../shared/windows-sources"
+}
+
+# Refuses the folder unless every file the recipe takes from it is listed in
+# its SHA256SUMS and matches.
+corvane_windows_check_tarballs() {
+  local dir="$1" f line sums=""
+  if [ ! -f "$dir/SHA256SUMS" ]; then
+    echo "No $dir/SHA256SUMS: the release tarballs of ${!corvane_windows_tarballs[*]} are not there (set CORVANE_WINDOWS_SOURCES)" >&2
+    return 1
+  fi
+  for f in "${corvane_windows_tarballs[@]}"; do
+    line="$(awk -v f="$f" '$2 == f || $2 == "*" f' "$dir/SHA256SUMS")"
+    if [ -z "$line" ]; then
+      echo "$dir/SHA256SUMS has no checksum for $f: refused" >&2
+      return 1
+    fi
+    sums+="$line"$'\n'
+  done
+  local out
+  if ! out="$(cd "$dir" && sha256sum -c --strict - <<<"$sums" 2>&1)"; then
+    echo "$out" >&2
+    echo "A release tarball in $dir does not match its SHA256SUMS: refused, nothing of it is unpacked" >&2
+    return 1
+  fi
+}
+
+corvane_windows_recipe_hash() {
+  local root="$1" dir
+  dir="$(corvane_windows_tarball_dir "$root")"
+  {
+    cat "$root/scripts/windows-prefix.sh" "$root/cmake/mingw-w64-x86_64.cmake" \
+      "$root/cmake/mingw-w64-x86_64-clang.cmake"
+    local f
+    for f in "${corvane_windows_tarballs[@]}"; do
+      awk -v f="$f" '$2 == f || $2 == "*" f' "$dir/SHA256SUMS" 2>/dev/null
+    done
+  } | sha256sum | cut -c1-12
 }
 
 corvane_windows_sudo() {
@@ -35,7 +91,9 @@ corvane_windows_sudo() {
 # same archive and suites; apt-get update only when the entry is new.
 corvane_windows_deb_src() {
   local list=/etc/apt/sources.list.d/corvane-deb-src.sources
-  if [ -f "$list" ] && apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Package: qt6-base'; then
+  # grep reads to the end: with -q it would leave apt-cache writing into a
+  # closed pipe, and pipefail would turn that into a failure every time.
+  if [ -f "$list" ] && apt-cache showsrc qt6-base 2>/dev/null | grep '^Package: qt6-base' >/dev/null; then
     return 0
   fi
   local entries=""
@@ -85,8 +143,15 @@ corvane_windows_deb_src() {
 
 # Fetches each source package once; prints the ones that could not be had.
 corvane_windows_fetch() {
+  local root="$1"
   mkdir -p "$corvane_windows_sources"
-  local missing=() p
+  local missing=() p dir
+  dir="$(corvane_windows_tarball_dir "$root")"
+  corvane_windows_check_tarballs "$dir" || return 1
+  for p in "${!corvane_windows_tarballs[@]}"; do
+    mkdir -p "$corvane_windows_sources/$p"
+    cp -f "$dir/${corvane_windows_tarballs[$p]}" "$corvane_windows_sources/$p/"
+  done
   for p in "${corvane_windows_packages[@]}"; do
     if [ -n "$(corvane_windows_tarball "$p" 2>/dev/null)" ]; then
       continue
@@ -110,8 +175,12 @@ corvane_windows_fetch() {
   echo "${missing[*]}"
 }
 
-# A package's orig tarball, not its signature.
+# A package's orig tarball (not its signature), or its release tarball.
 corvane_windows_tarball() {
+  if [ -n "${corvane_windows_tarballs[$1]:-}" ]; then
+    find "$corvane_windows_sources/$1" -maxdepth 1 -name "${corvane_windows_tarballs[$1]}"
+    return 0
+  fi
   find "$corvane_windows_sources/$1" -maxdepth 1 -name '*.orig.tar.*' ! -name '*.asc' | head -n1
 }
 
@@ -163,18 +232,24 @@ corvane_windows_build_package() {
       -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF \
       -DFEATURE_system_jpeg=OFF -DFEATURE_system_doubleconversion=OFF
     ;;
-  qt6-svg | qt6-charts)
-    corvane_windows_cmake "$src" "$build" "$prefix" "$root" -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+  qt6-svg)
+    # Qt's bundled zlib, whose functions Qt6Core.dll exports under z_ names:
+    # the prefix's own zlib.h would shadow its header.
+    corvane_windows_cmake "$src" "$build" "$prefix" "$root" -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+      -DCMAKE_CXX_FLAGS="-I$prefix/include/QtZlib" -DCMAKE_C_FLAGS="-I$prefix/include/QtZlib"
     ;;
   qcoro)
-    corvane_windows_cmake "$src" "$build" "$prefix" "$root" -DUSE_QT_VERSION=6 -DBUILD_TESTING=OFF \
-      -DQCORO_BUILD_EXAMPLES=OFF -DQCORO_WITH_QML=OFF -DQCORO_WITH_QUICK=OFF -DQCORO_WITH_QTDBUS=OFF \
-      -DQCORO_WITH_QTWEBSOCKETS=OFF -DQCORO_WITH_QTQUICK=OFF
+    # The client's compiler: GCC 12 miscompiles coroutines. A static library,
+    # linked into the program like the client's own code.
+    corvane_windows_cmake "$src" "$build" "$prefix" "$root" \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64-clang.cmake" -DBUILD_SHARED_LIBS=OFF \
+      -DUSE_QT_VERSION=6 -DBUILD_TESTING=OFF -DQCORO_BUILD_EXAMPLES=OFF -DQCORO_WITH_QML=OFF \
+      -DQCORO_WITH_QTDBUS=OFF -DQCORO_WITH_QTWEBSOCKETS=OFF -DQCORO_WITH_QTQUICK=OFF -DQCORO_WITH_QTNETWORK=ON
     ;;
   qtkeychain)
     # Its Windows backend is the credential store.
     corvane_windows_cmake "$src" "$build" "$prefix" "$root" -DBUILD_WITH_QT6=ON -DBUILD_TRANSLATIONS=OFF \
-      -DBUILD_TEST_APPLICATION=OFF
+      -DBUILD_TEST_APPLICATION=OFF -DUSE_CREDENTIAL_STORE=ON
     ;;
   libzip)
     corvane_windows_cmake "$src" "$build" "$prefix" "$root" -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF \

@@ -1,41 +1,54 @@
-#include "host/portable/client_updater.h"
-#include "host/win/host_window.h"
+#include "host/host_start.h"
 #include "host/win/win_process.h"
+#include "host/win/windows_host_window.h"
+
+#include <QApplication>
+#include <QString>
 
 #include <objbase.h>
 
-#ifndef CORVANE_UPDATE_FEED_URL
-#error "CORVANE_UPDATE_FEED_URL must be set by the build"
-#endif
+#include <string>
+#include <vector>
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
 {
-    // The update library is not part of this build: the stand-in makes no
-    // source, so updates are not configured.
-    static host::UnconfiguredUpdateLibrary updateLibrary;
-    static host::ClientUpdater updater(updateLibrary);
-    updater.start();
-
-    static host::win::AbsentEngine engine;
+    // The update library's start-up runs before anything else in the process.
+    host::processUpdater().start();
     if (AttachConsole(ATTACH_PARENT_PROCESS) == 0 && IsDebuggerPresent() != 0) {
-        host::win::openDebugConsole(engine);
+        host::win::openDebugConsole();
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     host::win::setApplicationIdentity();
 
-    auto project = host::win::engineProject(host::win::executableFolder(), host::win::argumentsFromCommandLine());
-    auto* window = new host::win::HostWindow(engine, std::move(project), updater, CORVANE_UPDATE_FEED_URL);
-    if (!window->create(L"Corvane", POINT{10, 10}, SIZE{1280, 720})) {
-        delete window;
+    // Without its plugins beside the program the client has no window.
+    const std::wstring plugins = host::win::pluginFolder(host::win::executableFolder());
+    if (plugins.empty()) {
         return 1;
     }
-    window->setQuitOnClose(true);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+    QCoreApplication::setLibraryPaths({QString::fromStdWString(plugins)});
+
+    // The arguments as UTF-8, the program name first as Qt expects it.
+    std::vector<std::string> arguments = host::win::argumentsFromCommandLine();
+    arguments.insert(arguments.begin(), "corvane");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(arguments.size());
+
+    int code = 1;
+    {
+        QApplication application(argc, argv.data());
+        host::win::WindowsHostWindow hostWindow;
+        host::HostWindowSteps steps;
+        steps.prepare = [&hostWindow](QMainWindow& window) { return hostWindow.prepare(window); };
+        steps.show = [&hostWindow](QMainWindow& window) { hostWindow.show(window); };
+        if (std::unique_ptr<host::HostProgram> program = host::startHost(argc, argv.data(), steps)) {
+            hostWindow.setChannel(program->clientUpdates());
+            code = QApplication::exec();
+        }
     }
     CoUninitialize();
-    delete window;
-    return 0;
+    return code;
 }

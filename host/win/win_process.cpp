@@ -1,9 +1,12 @@
 #include "host/win/win_process.h"
 
+#include <windows.h>
+
 #include <shellapi.h>
 
 #include <cstdio>
 #include <io.h>
+#include <iostream>
 
 namespace host::win {
 
@@ -62,15 +65,22 @@ std::wstring executableFolder()
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
-EngineProject engineProject(const std::wstring& folder, std::vector<std::string> arguments)
+std::wstring pluginFolder(const std::wstring& executableFolder)
 {
     // Resolved against the executable, so a start from another folder cannot
-    // load a stray app library from there.
-    const std::wstring data = folder + L"\\data";
-    return {data + L"\\assets", data + L"\\icudtl.dat", data + L"\\app.so", "main", std::move(arguments)};
+    // load a stray plugin from there.
+    if (executableFolder.empty()) {
+        return {};
+    }
+    const std::wstring plugins = executableFolder + L"\\data\\plugins";
+    const DWORD attributes = GetFileAttributesW((plugins + L"\\platforms\\qwindows.dll").c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {};
+    }
+    return plugins;
 }
 
-void openDebugConsole(EngineEmbedding& engine)
+void openDebugConsole()
 {
     if (AllocConsole() == 0) {
         return;
@@ -82,8 +92,8 @@ void openDebugConsole(EngineEmbedding& engine)
     if (freopen_s(&unused, "CONOUT$", "w", stderr) != 0) {
         _dup2(_fileno(stdout), 2);
     }
+    // C++ streams and Qt's messages go through the C streams just reopened.
     std::ios::sync_with_stdio();
-    engine.resynchronizeOutputStreams();
 }
 
 void setApplicationIdentity()

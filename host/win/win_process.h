@@ -2,8 +2,6 @@
 
 // The program's start-up steps that are plain Windows calls.
 
-#include "host/win/engine_embedding.h"
-
 #include <string>
 #include <vector>
 
@@ -16,9 +14,12 @@ std::vector<std::string> argumentsFrom(const wchar_t* commandLine);
 std::vector<std::string> argumentsFromCommandLine();
 // The folder of the running executable, never the working directory.
 std::wstring executableFolder();
-// The engine's files under the executable's "data" folder.
-EngineProject engineProject(const std::wstring& folder, std::vector<std::string> arguments);
-void openDebugConsole(EngineEmbedding& engine);
+// The client's own files beside the executable: Qt's plugins under
+// "data\plugins". Empty when the platform plugin is not there, since the
+// client cannot open a window without it.
+std::wstring pluginFolder(const std::wstring& executableFolder);
+// A console of the program's own, for a start under a debugger.
+void openDebugConsole();
 void setApplicationIdentity();
 
 } // namespace host::win

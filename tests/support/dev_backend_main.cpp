@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     std::string cert;
     std::string key;
     std::string password = testsupport::DevBackend::kDefaultDemoPassword;
+    bool logRequests = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -31,8 +32,11 @@ int main(int argc, char** argv)
             key = next();
         } else if (arg == "--demo-password") {
             password = next();
+        } else if (arg == "--log-requests") {
+            logRequests = true;
         } else {
-            std::cerr << "usage: corvane-dev-backend --cert CERT.pem --key KEY.pem [--port N] [--demo-password P]\n";
+            std::cerr << "usage: corvane-dev-backend --cert CERT.pem --key KEY.pem [--port N] [--demo-password P]"
+                         " [--log-requests]\n";
             return 2;
         }
     }
@@ -48,8 +52,17 @@ int main(int argc, char** argv)
         backend.mount(server);
         std::cout << "Development backend at " << server.origin() << " (account \""
                   << testsupport::DevBackend::kDemoAccount << "\")" << std::endl;
+        // With --log-requests, one line per request ("GET /path"), for a test
+        // that drives a client from outside and follows what it asked.
+        std::size_t logged = 0;
         while (stopRequested == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (logRequests && server.requestCount() > logged) {
+                const auto requests = server.requests();
+                for (; logged < requests.size(); ++logged) {
+                    std::cout << "request " << requests[logged].method << ' ' << requests[logged].path << std::endl;
+                }
+            }
         }
     } catch (const std::exception& error) {
         std::cerr << "corvane-dev-backend: " << error.what() << "\n";

@@ -19,7 +19,15 @@ using testsupport::runTask;
 
 namespace {
 
-bool hasSessionBus() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
+// Windows always has its credential store; elsewhere the secret service needs a session bus.
+bool hasSessionBus()
+{
+#if defined(_WIN32)
+    return true;
+#else
+    return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+#endif
+}
 
 SecureSessionStore makeStore(std::shared_ptr<foundation::MemoryPreferences> preferences)
 {

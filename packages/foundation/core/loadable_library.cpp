@@ -59,6 +59,15 @@ QString loadableLibraryPath(const QString& stem)
 
 QFunctionPointer loadableEntry(const QString& stem, const char* name)
 {
+#if defined(CORVANE_ENTRIES_IN_PROGRAM)
+    // The Windows program carries these libraries' code itself (one binary,
+    // so each class has one copy): the entries are the program's own exports.
+    if (const FARPROC own = GetProcAddress(GetModuleHandleW(nullptr), name)) {
+        return reinterpret_cast<QFunctionPointer>(reinterpret_cast<void*>(own));
+    }
+    qWarning("The program gave no %s for %s", name, qUtf8Printable(stem));
+    return nullptr;
+#else
     static QMutex guard;
     // The handles go at exit; the hint keeps the libraries themselves loaded.
     static std::map<QString, std::unique_ptr<QLibrary>> libraries;
@@ -74,6 +83,7 @@ QFunctionPointer loadableEntry(const QString& stem, const char* name)
                  qUtf8Printable(library->errorString()));
     }
     return entry;
+#endif
 }
 
 } // namespace foundation

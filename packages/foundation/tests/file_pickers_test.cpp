@@ -182,9 +182,12 @@ TEST_F(Pickers, SavingOffersTheTypeOfTheNameAndWritesWhereTheUserChose)
 
 TEST(DiskFiles, PicksRealFilesAndReplacesAFileWhenSaving)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString logo = dir.filePath(QStringLiteral("logo.png"));
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    // Folders and files with Chinese names, as users' are.
+    ASSERT_TRUE(QDir(temporary.path()).mkdir(QStringLiteral("公司 资料")));
+    const QDir dir(temporary.filePath(QStringLiteral("公司 资料")));
+    const QString logo = dir.filePath(QStringLiteral("标志.png"));
     {
         QFile file(logo);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -195,7 +198,7 @@ TEST(DiskFiles, PicksRealFilesAndReplacesAFileWhenSaving)
     dialogs->answer = {logo};
     const auto picked = runTask(pickers.pickTenantLogo());
     ASSERT_TRUE(picked.has_value());
-    EXPECT_EQ(picked->name, QStringLiteral("logo.png"));
+    EXPECT_EQ(picked->name, QStringLiteral("标志.png"));
     EXPECT_EQ(picked->bytes.size(), 10'485'760);
 
     {

@@ -1,0 +1,227 @@
+#include "host/host_start.h"
+#include "host/portable/host_rules.h"
+#include "host/win/win_process.h"
+#include "host/win/windows_host_window.h"
+
+#include "fake_update_library.h"
+
+#include "app/updates/native_client_update_service.h"
+#include "foundation/core/preferences.h"
+#include "foundation/ui/theme/app_theme.h"
+#include "support/event_loop.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+using namespace host;
+using namespace host::win;
+using host::testing::FakeUpdateLibrary;
+
+namespace {
+
+constexpr const char* feed = "https://updates.example.com/clients/corvane/windows";
+
+// What the window asked of DWM, and whether a paint of the window had
+// happened by then.
+struct AttributeCall {
+    DWORD attribute;
+    BOOL value;
+    bool afterPaint;
+    bool operator==(const AttributeCall&) const = default;
+};
+std::vector<AttributeCall> attributes;
+bool painted = false;
+
+HRESULT WINAPI recordAttribute(HWND, DWORD attribute, LPCVOID value, DWORD size)
+{
+    if (size == sizeof(BOOL)) {
+        attributes.push_back({attribute, *static_cast<const BOOL*>(value), painted});
+    }
+    return S_OK;
+}
+
+std::vector<AttributeCall> callsOf(DWORD attribute)
+{
+    std::vector<AttributeCall> out;
+    for (const AttributeCall& call : attributes) {
+        if (call.attribute == attribute) {
+            out.push_back(call);
+        }
+    }
+    return out;
+}
+
+// Sees every paint of the window's widgets; installed before the host's own
+// watch, so it hears of a paint after the host does, within the same event.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr && widget->window() == &window_) {
+                painted = true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
+class WindowsHostWindowTest : public ::testing::Test {
+protected:
+    WindowsHostWindowTest()
+    {
+        attributes.clear();
+        painted = false;
+        setWindowAttributeFunction(&recordAttribute);
+    }
+    ~WindowsHostWindowTest() override { setWindowAttributeFunction(&DwmSetWindowAttribute); }
+};
+
+std::wstring freshFolder(const std::wstring& name)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + name;
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+} // namespace
+
+TEST(WindowsHostStart, ArgumentsAfterTheProgramNameArriveAsUtf8)
+{
+    EXPECT_EQ(argumentsFrom(L"corvane.exe a b"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(argumentsFrom(L"corvane.exe \"D:\\\u62a5\u8868 2026\\\u6d41\u6c34.xlsx\" x"),
+              (std::vector<std::string>{"D:\\报表 2026\\流水.xlsx", "x"}));
+    EXPECT_TRUE(argumentsFrom(L"corvane.exe").empty());
+
+    const std::u16string cases[] = {u"", u"plain", u"收支流水", u"\U0001F600", std::u16string(1, char16_t(0xD800)),
+                                    std::u16string(u"a") + char16_t(0xDC01)};
+    for (const auto& c : cases) {
+        const std::wstring wide(c.begin(), c.end());
+        EXPECT_EQ(toUtf8(wide.c_str()), utf16ToUtf8(c));
+    }
+    EXPECT_EQ(toUtf8(nullptr), "");
+}
+
+TEST(WindowsHostStart, ThePluginsComeFromTheDataFolderBesideTheProgramOnly)
+{
+    // A folder with a Chinese name, as a user's may be.
+    const std::wstring folder = freshFolder(L"\u5ba2\u6237\u7aef-host-test");
+    EXPECT_EQ(pluginFolder(folder), L"") << "no data folder";
+    CreateDirectoryW((folder + L"\\data").c_str(), nullptr);
+    CreateDirectoryW((folder + L"\\data\\plugins").c_str(), nullptr);
+    CreateDirectoryW((folder + L"\\data\\plugins\\platforms").c_str(), nullptr);
+    const std::wstring plugin = folder + L"\\data\\plugins\\platforms\\qwindows.dll";
+    CreateDirectoryW(plugin.c_str(), nullptr);
+    EXPECT_EQ(pluginFolder(folder), L"") << "a folder is no plugin";
+    RemoveDirectoryW(plugin.c_str());
+    std::ofstream(plugin.c_str()).put('x');
+    EXPECT_EQ(pluginFolder(folder), folder + L"\\data\\plugins");
+    EXPECT_EQ(pluginFolder(L""), L"");
+
+    // The program's own folder, whatever the working directory holds.
+    const std::wstring decoy = freshFolder(L"corvane-decoy");
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(decoy.c_str()));
+    EXPECT_NE(executableFolder(), decoy);
+    EXPECT_FALSE(executableFolder().empty());
+    SetCurrentDirectoryW(previous);
+    DeleteFileW(plugin.c_str());
+}
+
+// The client itself, started as the program starts it.
+TEST_F(WindowsHostWindowTest, TheClientsWindowIsScaledShownWithItsFirstFrameAndFramedAfterItsLook)
+{
+    WindowsHostWindow hostWindow;
+    std::unique_ptr<PaintWatch> watch;
+    HostWindowSteps steps;
+    steps.prepare = [&](QMainWindow& window) {
+        watch = std::make_unique<PaintWatch>(window);
+        return hostWindow.prepare(window);
+    };
+    steps.show = [&](QMainWindow& window) { hostWindow.show(window); };
+    char name[] = "corvane";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<HostProgram> program = startHost(1, argv, steps);
+    ASSERT_NE(program, nullptr);
+    QMainWindow& window = program->window();
+    const HWND handle = hostWindow.handle();
+    ASSERT_EQ(reinterpret_cast<HWND>(window.winId()), handle);
+
+    // Cloaked before it shows, uncloaked only once it has drawn.
+    ASSERT_TRUE(testsupport::waitUntil([] { return callsOf(cloakAttribute).size() == 2; }));
+    EXPECT_EQ(callsOf(cloakAttribute), (std::vector<AttributeCall>{{cloakAttribute, TRUE, false},
+                                                                    {cloakAttribute, FALSE, true}}));
+    EXPECT_TRUE(IsWindowVisible(handle));
+
+    // The window's pixels are its logical size scaled by the monitor's DPI.
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(handle, &client));
+    const unsigned dpi = GetDpiForWindow(handle);
+    const WindowRect scaled = scaleForDpi({0, 0, window.width(), window.height()}, dpi);
+    EXPECT_EQ(client.right - client.left, scaled.width) << "at " << dpi << " DPI";
+    EXPECT_EQ(client.bottom - client.top, scaled.height) << "at " << dpi << " DPI";
+
+    // The sign-in view is light; the frame follows each look the app installs.
+    EXPECT_EQ(callsOf(immersiveDarkModeAttribute).back().value, FALSE);
+    foundation::AppTheme::install(foundation::AppTheme::of(false));
+    testsupport::drainEvents();
+    EXPECT_EQ(callsOf(immersiveDarkModeAttribute).back().value, TRUE);
+    foundation::AppTheme::install(foundation::AppTheme::of(true));
+    testsupport::drainEvents();
+    EXPECT_EQ(callsOf(immersiveDarkModeAttribute).back().value, FALSE);
+    EXPECT_EQ(callsOf(immersiveDarkModeAttribute).size(), 3u) << "only changes reach the frame";
+
+    PostMessageW(handle, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isVisible(); }));
+    program.reset();
+    watch.reset();
+}
+
+TEST_F(WindowsHostWindowTest, AWorkersProgressMessagesReachTheAppInOrderThenItsCloseEndsTheWindow)
+{
+    FakeUpdateLibrary library;
+    ClientUpdater updater{library};
+    foundation::LocalMessenger::Pair link = foundation::LocalMessenger::linkedPair();
+    QMainWindow window;
+    window.resize(400, 300);
+    WindowsHostWindow hostWindow;
+    int closes = 0;
+    const WindowPosts posts = hostWindow.prepare(window);
+    QtClientUpdateChannel channel(*link.first, updater, feed, [&] { ++closes; }, posts);
+    hostWindow.setChannel(&channel);
+    foundation::MemoryPreferences preferences;
+    app::NativeClientUpdateService service{preferences, link.second.get(), true};
+    QObject context;
+    std::vector<std::optional<int>> progress;
+    QObject::connect(&app::NativeClientUpdateService::progress(), &app::ClientUpdateProgress::changed, &context,
+                     [&] { progress.push_back(app::NativeClientUpdateService::progress().value()); });
+    hostWindow.show(window);
+
+    std::thread worker([&] {
+        for (const std::int64_t percent : {0, 40, 100, -1}) {
+            posts.progress(progressToWParam(percent));
+        }
+    });
+    worker.join();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return progress.size() == 4; }));
+    EXPECT_EQ(progress, (std::vector<std::optional<int>>{0, 40, 100, std::nullopt}));
+
+    std::thread([&] { posts.close(); }).join();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isVisible(); })) << "WM_CLOSE closes the window";
+    EXPECT_EQ(closes, 0) << "the window message, not the queued call";
+    testsupport::drainEvents();
+}
