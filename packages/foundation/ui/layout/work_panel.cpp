@@ -1,4 +1,5 @@
 #include "foundation/ui/layout/work_panel.h"
+#include "foundation/ui/dialog/keyboard_focus.h"
 
 #include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/theme/app_theme.h"
@@ -38,6 +39,7 @@ WorkPanel::WorkPanel(QWidget* content, QWidget* title, QList<QWidget*> actions, 
     : QWidget(parent), content_(content)
 {
     setObjectName(QStringLiteral("work-panel"));
+    setFocusHome(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding);
     column->setSpacing(0);
