@@ -11,6 +11,7 @@
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/dialog/popconfirm.h"
+#include "foundation/ui/layout/work_panel.h"
 #include "foundation/ui/table/management_table.h"
 #include "foundation/ui/theme/app_theme.h"
 
@@ -58,8 +59,8 @@ public:
         opener->setObjectName(QStringLiteral("opener"));
         opener->setOnPressed([] {});
         layout->addWidget(opener);
-        table = new ManagementTable(window.get());
-        layout->addWidget(table, 1);
+        table = new ManagementTable;
+        layout->addWidget(new WorkPanel(table), 1);
         window->resize(900, 640);
         window->show();
         window->activateWindow();

@@ -51,11 +51,6 @@ public:
     }
 };
 
-bool focusable(const QWidget* w)
-{
-    return (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() && w->isVisible() && w->focusProxy() == nullptr;
-}
-
 // The toolkit's usual modal barrier: black at 54 %.
 constexpr QRgb defaultBarrier = 0x8A000000;
 
@@ -328,20 +323,9 @@ void OverlayLayer::keyPressEvent(QKeyEvent* event)
 
 bool OverlayLayer::focusNextPrevChild(bool next)
 {
-    QList<QWidget*> chain;
-    for (QWidget* w : readingOrder(card_)) {
-        if (focusable(w)) {
-            chain.append(w);
-        }
-    }
-    if (chain.isEmpty()) {
+    if (!moveFocusInReadingOrder(card_, next)) {
         setFocus(Qt::TabFocusReason);
-        return true;
     }
-    const qsizetype at = chain.indexOf(QApplication::focusWidget());
-    const qsizetype n = chain.size();
-    const qsizetype target = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

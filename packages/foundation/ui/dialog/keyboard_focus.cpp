@@ -40,17 +40,6 @@ bool reachable(const QWidget* w)
     return (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() && w->isVisible() && w->focusProxy() == nullptr;
 }
 
-bool takesTab(const QWidget* w)
-{
-    if (const auto* edit = qobject_cast<const QTextEdit*>(w)) {
-        return !edit->tabChangesFocus() && !edit->isReadOnly();
-    }
-    if (const auto* edit = qobject_cast<const QPlainTextEdit*>(w)) {
-        return !edit->tabChangesFocus() && !edit->isReadOnly();
-    }
-    return false;
-}
-
 // Children of `parent` as they are read: top to bottom by lines (a child
 // whose top lies above the middle of the line's first child joins that
 // line), each line left to right.
@@ -341,6 +330,8 @@ private:
         return false;
     }
 
+    // Tab is left to the widgets (a field may take it first) and reaches
+    // moveFocusInReadingOrder through the dialogs and page frames.
     bool keyPress(QObject* watched, QKeyEvent* event)
     {
         QWidget* focus = QApplication::focusWidget();
@@ -357,37 +348,7 @@ private:
             }
             return false;
         }
-        const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
-        if (!tab || focus == nullptr || watched != focus || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
-            QApplication::activePopupWidget() != nullptr || takesTab(focus)) {
-            return false;
-        }
-        const bool next = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
-        QWidget* scope = OverlayLayer::containing(focus);
-        if (scope == nullptr) {
-            scope = focus->window();
-        }
-        const QList<QWidget*> order = readingOrder(scope, focus);
-        QList<QWidget*> stops;
-        for (QWidget* w : order) {
-            if (w == focus || reachable(w)) {
-                stops.append(w);
-            }
-        }
-        const qsizetype at = stops.indexOf(focus);
-        const qsizetype n = stops.size();
-        if (n == 0 || (n == 1 && at == 0)) {
-            return true;
-        }
-        const qsizetype target = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-        QWidget* to = stops[target];
-        to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        for (QWidget* w = to->parentWidget(); w != nullptr && w != scope; w = w->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(w)) {
-                area->ensureWidgetVisible(to, 8, 8);
-            }
-        }
-        return true;
+        return false;
     }
 };
 
@@ -520,6 +481,34 @@ void holdActivationKeys()
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+bool moveFocusInReadingOrder(QWidget* scope, bool next)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (scope == nullptr) {
+        return false;
+    }
+    QList<QWidget*> stops;
+    for (QWidget* w : readingOrder(scope, focus)) {
+        if (w == focus || reachable(w)) {
+            stops.append(w);
+        }
+    }
+    const qsizetype at = stops.indexOf(focus);
+    const qsizetype n = stops.size();
+    if (n == 0 || (n == 1 && at == 0)) {
+        return n > 0;  // nothing else to go to
+    }
+    const qsizetype target = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    QWidget* to = stops[target];
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    for (QWidget* w = to->parentWidget(); w != nullptr && w != scope; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->ensureWidgetVisible(to, 8, 8);
+        }
+    }
+    return true;
 }
 
 bool hasKeyboardFocus(const QWidget* widget)

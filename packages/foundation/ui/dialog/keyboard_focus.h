@@ -37,6 +37,11 @@ void markConfirmButton(QWidget* button);
 // is kept in the list even when it would not be reached.
 QList<QWidget*> readingOrder(QWidget* scope, const QWidget* current = nullptr);
 
+// Moves the focus to the next (or previous) control of `scope` in reading
+// order, wrapping at the ends (from outside it: to its first or last);
+// false when nothing in `scope` takes the focus.
+bool moveFocusInReadingOrder(QWidget* scope, bool next);
+
 // Where a dialog opens its focus: its first input field, else its confirm
 // button, else its first control other than the header's close; none when
 // nothing in `card` takes the focus.

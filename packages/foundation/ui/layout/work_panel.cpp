@@ -111,6 +111,11 @@ void WorkPanel::paintEvent(QPaintEvent*)
     p.drawPath(path);
 }
 
+bool WorkPanel::focusNextPrevChild(bool next)
+{
+    return moveFocusInReadingOrder(window(), next) || QWidget::focusNextPrevChild(next);
+}
+
 } // namespace foundation
 
 #include "moc_work_panel.cpp"
