@@ -1,5 +1,6 @@
 #include "foundation/ui/button/app_button.h"
 
+#include "foundation/ui/dialog/keyboard_focus.h"
 #include "foundation/ui/theme/app_theme.h"
 
 #include <QFocusEvent>
@@ -36,6 +37,7 @@ AppButton::AppButton(Presentation presentation, QWidget* parent) : QAbstractButt
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
+    installKeyboardFocusRules();  // it tells keyboard focus from a click
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (onPressed_ && !loading_) {
@@ -268,7 +270,7 @@ InteractionStates AppButton::states() const
     if (testAttribute(Qt::WA_UnderMouse)) {
         s |= InteractionState::Hovered;
     }
-    if (hasFocus() && property("corvaneKeyboardFocus").toBool()) {
+    if (hasKeyboardFocus(this)) {
         s |= InteractionState::Focused;
     }
     if (isDown()) {
@@ -386,7 +388,8 @@ void AppButton::syncSpinner()
 void AppButton::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        if (isEnabled()) {
+        // A held Enter presses once.
+        if (isEnabled() && !event->isAutoRepeat()) {
             click();
         }
         event->accept();
@@ -416,13 +419,7 @@ void AppButton::changeEvent(QEvent* event)
 bool AppButton::event(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::FocusIn: {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        // The focus look is for keyboard users; a click does not light it up.
-        setProperty("corvaneKeyboardFocus", reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                                                 reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason);
-        break;
-    }
+    case QEvent::FocusIn:  // the focus look is for keyboard users; a click does not light it up
     case QEvent::HoverEnter:
     case QEvent::HoverLeave:
     case QEvent::FocusOut:

@@ -88,6 +88,8 @@ AdminPasswordDialog::AdminPasswordDialog(QWidget* parent) : QWidget(parent)
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("admin-password-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
+    // A click anywhere in the dialog must leave the focus in the input.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));

@@ -3,6 +3,7 @@
 #include "foundation/ui/dialog/kit_accessibility.h"
 
 #include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/dialog/keyboard_focus.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/feedback/app_toast.h"
 
@@ -49,11 +50,6 @@ public:
         return false;
     }
 };
-
-bool focusable(const QWidget* w)
-{
-    return (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() && w->isVisible() && w->focusProxy() == nullptr;
-}
 
 // The toolkit's usual modal barrier: black at 54 %.
 constexpr QRgb defaultBarrier = 0x8A000000;
@@ -125,6 +121,7 @@ void routeEscapeToPopups()
         filter = new PopupEscape(qApp);
         qApp->installEventFilter(filter);
     }
+    installKeyboardFocusRules();
 }
 
 // ----- host -----------------------------------------------------------------
@@ -169,16 +166,11 @@ OverlayLayer* AppOverlayHost::push(QWidget* content, OverlayOptions options)
     layer->setGeometry(rect());
     layer->show();
     layer->raise();
-    // The first control of the dialog takes the focus, else the layer itself.
-    // A dialog that names its opening focus (its focus proxy) gets it there.
-    QWidget* first = content->focusProxy() != nullptr ? content : nullptr;
-    for (QWidget* w : first != nullptr ? QList<QWidget*>() : layer->card()->findChildren<QWidget*>()) {
-        if (focusable(w)) {
-            first = w;
-            break;
-        }
-    }
-    (first != nullptr ? first : static_cast<QWidget*>(layer))->setFocus(Qt::PopupFocusReason);
+    // A dialog that names its opening focus (its focus proxy) gets it there;
+    // else its first field, its confirm button, its first control but the
+    // close button; else the layer itself, which still hears Esc.
+    QWidget* first = content->focusProxy() != nullptr ? content : openingFocus(layer->card());
+    (first != nullptr ? first : static_cast<QWidget*>(layer))->setFocus(Qt::OtherFocusReason);
     return layer;
 }
 
@@ -237,7 +229,17 @@ OverlayLayer::OverlayLayer(AppOverlayHost* host, QWidget* content, OverlayOption
 {
     installKitAccessibility();  // the layer reports itself as a dialog
     setObjectName(QStringLiteral("app-overlay-layer"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Takes the focus only when given it: a click on the card's empty space
+    // or on the barrier leaves the focus where it is.
+    setFocusPolicy(Qt::NoFocus);
+    // Opened with the focus cleared (a form drops it before saving) or parked
+    // on a list or dialog after its control went: the control last used opened it.
+    QWidget* last = lastFocusIn(host->window());
+    if (last != nullptr && (focusBefore_ == nullptr || (focusBefore_ == focusHomeOf(focusBefore_) &&
+                                                        focusBefore_->isAncestorOf(last)))) {
+        focusBefore_ = last;
+    }
+    homeBefore_ = focusHomeOf(focusBefore_);
     auto* layout = new QVBoxLayout(card_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
@@ -275,16 +277,23 @@ void OverlayLayer::close(std::any result)
 
 void OverlayLayer::settle(std::any result)
 {
+    const bool* answer = std::any_cast<bool>(&result);
+    const bool confirmed = result.has_value() && (answer == nullptr || *answer);
     outcome_.open(std::move(result));
     host_->removeLayer(this);
     hide();
-    if (OverlayLayer* below = host_->top()) {
-        below->setFocus(Qt::OtherFocusReason);
-        if (focusBefore_ != nullptr && below->isAncestorOf(focusBefore_)) {
-            focusBefore_->setFocus(Qt::OtherFocusReason);
-        }
-    } else if (focusBefore_ != nullptr) {
-        focusBefore_->setFocus(Qt::OtherFocusReason);
+    // Decided now, before the next key: the control that opened the layer,
+    // else its list or dialog, never whatever the toolkit finds next.
+    OverlayLayer* below = host_->top();
+    auto usable = [below](const QWidget* w) {
+        return w != nullptr && w->isVisible() && w->isEnabled() && (below == nullptr || below->isAncestorOf(w));
+    };
+    QWidget* target = usable(focusBefore_) ? focusBefore_.data() : usable(homeBefore_) ? homeBefore_.data() : below;
+    if (target != nullptr) {
+        target->setFocus(Qt::OtherFocusReason);
+    }
+    if (confirmed) {
+        holdActivationKeys();
     }
     emit closed();
     deleteLater();
@@ -314,20 +323,9 @@ void OverlayLayer::keyPressEvent(QKeyEvent* event)
 
 bool OverlayLayer::focusNextPrevChild(bool next)
 {
-    QList<QWidget*> chain;
-    for (QWidget* w = card_->nextInFocusChain(); w != nullptr && w != card_; w = w->nextInFocusChain()) {
-        if (card_->isAncestorOf(w) && focusable(w)) {
-            chain.append(w);
-        }
-    }
-    if (chain.isEmpty()) {
+    if (!moveFocusInReadingOrder(card_, next)) {
         setFocus(Qt::TabFocusReason);
-        return true;
     }
-    const qsizetype at = chain.indexOf(QApplication::focusWidget());
-    const qsizetype n = chain.size();
-    const qsizetype target = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

@@ -117,6 +117,7 @@ private:
     bool placed_ = false;
     QPropertyAnimation* insetAnimation_ = nullptr;
     QPointer<QWidget> focusBefore_;
+    QPointer<QWidget> homeBefore_;  // where the focus goes back when that control is gone
     OverlayOutcome outcome_{QCoreApplication::instance()};
 };
 

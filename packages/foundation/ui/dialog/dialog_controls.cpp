@@ -1,5 +1,6 @@
 #include "foundation/ui/dialog/dialog_controls.h"
 
+#include "foundation/ui/dialog/keyboard_focus.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/kit_glyphs.h"
 
@@ -93,6 +94,7 @@ QList<QWidget*> dialogActions(std::function<void()> onConfirm, bool busy, const 
 {
     auto* confirm = new DialogActionButton(QStringLiteral("确认"), std::move(onConfirm), type, true, busy);
     confirm->setObjectName(QStringLiteral("dialog-confirm"));
+    markConfirmButton(confirm);
     return {confirm};
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/ui/menu/app_menu_style.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/dialog/keyboard_focus.h"
 #include "foundation/ui/layout/flow_layout.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -124,6 +125,7 @@ QCoro::Task<bool> showPopconfirm(QWidget* context, QString message, QString conf
             ActionButton::Options{.type = options.danger ? QStringLiteral("danger") : QStringLiteral("primary"),
                                   .solid = true, .danger = false, .icon = {}});
         confirm->setObjectName(QStringLiteral("popconfirm-confirm"));
+        markConfirmButton(confirm);
         auto* surface = new PopconfirmSurface(message, {cancel, confirm});
         cancel->setOnPressed([cancel] { closeAppDialog(cancel, false); });
         confirm->setOnPressed([confirm] { closeAppDialog(confirm, true); });

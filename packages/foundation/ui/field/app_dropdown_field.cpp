@@ -1,6 +1,7 @@
 #include "foundation/ui/field/app_dropdown_field.h"
 
 #include "foundation/ui/button/app_button.h"
+#include "foundation/ui/dialog/keyboard_focus.h"
 #include "foundation/ui/theme/app_theme.h"
 
 #include <QKeyEvent>
@@ -22,6 +23,7 @@ DropdownBox::DropdownBox(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("app-dropdown-box"));
     setFocusPolicy(Qt::StrongFocus);
+    markInputField(this);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

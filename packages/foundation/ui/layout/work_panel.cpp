@@ -1,4 +1,5 @@
 #include "foundation/ui/layout/work_panel.h"
+#include "foundation/ui/dialog/keyboard_focus.h"
 
 #include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/theme/app_theme.h"
@@ -38,6 +39,7 @@ WorkPanel::WorkPanel(QWidget* content, QWidget* title, QList<QWidget*> actions, 
     : QWidget(parent), content_(content)
 {
     setObjectName(QStringLiteral("work-panel"));
+    setFocusHome(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding);
     column->setSpacing(0);
@@ -107,6 +109,11 @@ void WorkPanel::paintEvent(QPaintEvent*)
     p.fillPath(path, QColor::fromRgba(look.background));
     p.setPen(QPen(QColor::fromRgba(look.border), 1));
     p.drawPath(path);
+}
+
+bool WorkPanel::focusNextPrevChild(bool next)
+{
+    return moveFocusInReadingOrder(window(), next) || QWidget::focusNextPrevChild(next);
 }
 
 } // namespace foundation

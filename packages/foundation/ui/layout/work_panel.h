@@ -20,6 +20,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    // Tab on a page follows the reading order of its window.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void applyLook();

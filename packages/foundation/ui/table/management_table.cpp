@@ -1,4 +1,5 @@
 #include "foundation/ui/table/management_table.h"
+#include "foundation/ui/dialog/keyboard_focus.h"
 
 #include "foundation/ui/theme/kit_colors.h"
 #include "foundation/ui/table/management_table_parts.h"
@@ -81,11 +82,13 @@ protected:
 ManagementTable::ManagementTable(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("management-table"));
+    setFocusHome(this);  // a row's action that goes with its row leaves the focus here
     drag_ = std::make_unique<table_detail::TableDrag>(this);
     headerClip_ = new HeaderClip(this);
     header_ = new TableRow(this, true, headerClip_);
     body_ = new QScrollArea(this);
     body_->setFrameShape(QFrame::NoFrame);
+    body_->setFocusPolicy(Qt::NoFocus);  // Tab goes from row action to row action, not to an unseen stop
     body_->setWidgetResizable(false);
     body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     body_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
