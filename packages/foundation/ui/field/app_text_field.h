@@ -54,6 +54,7 @@ struct AppTextFieldParams {
     // None: plain text for one line, multi-line text otherwise.
     std::optional<KeyboardType> keyboardType;
     std::optional<TextInputAction> textInputAction;
+    // In UTF-16 units, as the validators count; a character is never split.
     std::optional<int> maxLength;
     std::optional<int> minLines;
     int maxLines = 1;
