@@ -3,6 +3,7 @@
 #include "foundation/ui/dialog/kit_accessibility.h"
 
 #include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/field/input_feedback.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/feedback/app_toast.h"
 
@@ -299,7 +300,9 @@ void OverlayLayer::paintEvent(QPaintEvent*)
 void OverlayLayer::mousePressEvent(QMouseEvent* event)
 {
     event->accept();  // the barrier takes every click
-    if (dismissible_ && isTop() && !card_->geometry().contains(event->position().toPoint())) {
+    // A form the user changed stays: a stray click must not throw the input away.
+    if (dismissible_ && isTop() && !card_->geometry().contains(event->position().toPoint()) &&
+        !holdsUserChanges(card_)) {
         close({});
     }
 }

@@ -227,7 +227,9 @@ void AppTextField::build()
     }
     delete old;
     lastText_.clear();
+    const QString given = given_;
     setText(text);
+    given_ = given;  // a new editor holds the same input, changed or not
     if (hadFocus) {
         input()->setFocus();
     }
@@ -339,6 +341,7 @@ void AppTextField::setText(const QString& text)
     }
     syncing_ = false;
     lastText_ = text;
+    given_ = text;
 }
 
 void AppTextField::edited(const QString& after)

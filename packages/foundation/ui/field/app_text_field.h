@@ -88,6 +88,7 @@ public:
     QPlainTextEdit* textEdit() const { return multi_; }
 
     bool validate() override;
+    bool changedByUser() const override { return text() != given_; }
 
 signals:
     void textEdited(const QString& text);
@@ -108,6 +109,8 @@ private:
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* multi_ = nullptr;
     QString lastText_;
+    // The text the program last set; what differs from it the user typed.
+    QString given_;
     bool interacted_ = false;
     bool syncing_ = false;
 };
