@@ -1,7 +1,7 @@
 # The build-time client configuration is checked when configuring, by the rule
 # the program applies at start (a build it would refuse to run is no build):
 # the environment is "test" or "prod"; the server is an https root, host and
-# optional port, with nothing after it but one "/". The "test" environment
+# optional port (1 to 65535), with nothing after it but one "/". The "test" environment
 # talks to the development backend over https too (https://127.0.0.1:PORT).
 # Sets `out` to the failure's text, or to "" when the configuration is sound.
 function(corvane_client_configuration_error out environment url)
@@ -16,7 +16,10 @@ function(corvane_client_configuration_error out environment url)
     set(${out} "${refused}" PARENT_SCOPE)
     return()
   endif()
-  if(CMAKE_MATCH_3 AND CMAKE_MATCH_3 GREATER 65535)
+  # A port is 1 to 65535, written without leading zeros. Compared as text
+  # first: CMake takes "0" for false in a plain if().
+  set(port "${CMAKE_MATCH_3}")
+  if(NOT port STREQUAL "" AND (port MATCHES "^0" OR port GREATER 65535))
     set(${out} "${refused}" PARENT_SCOPE)
   endif()
 endfunction()

@@ -17,14 +17,16 @@ endfunction()
 
 foreach(environment prod test)
   foreach(url "https://api.example.com" "https://api.example.com/" "https://api.example.com:8443"
-              "https://API.Example.com" "https://10.0.0.5:9000/" "https://127.0.0.1:18443" "https://[::1]:8443")
+              "https://API.Example.com" "https://10.0.0.5:9000/" "https://127.0.0.1:18443" "https://[::1]:8443"
+              "https://api.example.com:1" "https://api.example.com:65535/")
     expect(${environment} "${url}" sound)
   endforeach()
   foreach(url "http://api.example.com" "http://127.0.0.1:18443" "https://api.example.com/api" "https://api.example.com//"
               "https://api.example.com?" "https://api.example.com/?a=1" "https://api.example.com#"
               "https://user@api.example.com" "https://user:pw@api.example.com" "https://" "https:///"
               "https:api.example.com" "HTTPS://api.example.com" "api.example.com" "" "https://exa mple.com"
-              "https://api.example.com:70000")
+              "https://api.example.com:70000" "https://127.0.0.1:0" "https://127.0.0.1:00" "https://[::1]:0"
+              "https://api.example.com:00443" "https://api.example.com:0443/" "https://api.example.com:")
     expect(${environment} "${url}" refused)
   endforeach()
 endforeach()

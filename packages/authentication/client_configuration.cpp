@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace authentication {
 
 QString ClientConfiguration::resolveBaseUrl() const
@@ -44,6 +46,21 @@ QString ClientConfiguration::resolveBaseUrl() const
     if (scheme != QLatin1String("https") || !hasAuthority || authority.contains(u'@') || hasQuery || hasFragment ||
         !(path.isEmpty() || path == QLatin1String("/"))) {
         throw refused;
+    }
+    // The port as written: 1 to 65535 without leading zeros, so the origin
+    // talked to is the one configured (QUrl reads ":0" as a port and
+    // ":00443" as 443).
+    const qsizetype hostEnd = authority.startsWith(u'[') ? authority.indexOf(u']') + 1 : 0;
+    const qsizetype portColon = authority.indexOf(u':', std::max<qsizetype>(hostEnd, 0));
+    if (portColon >= 0) {
+        const QStringView port = QStringView(authority).mid(portColon + 1);
+        bool digits = !port.isEmpty() && port.front() != u'0';
+        for (const QChar c : port) {
+            digits = digits && c >= u'0' && c <= u'9';
+        }
+        if (!digits || port.size() > 5 || port.toInt() > 65535) {
+            throw refused;
+        }
     }
     const QUrl url(apiBaseUrl, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {

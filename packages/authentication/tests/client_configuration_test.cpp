@@ -37,6 +37,9 @@ TEST(ClientConfiguration, ResolvesHttpsOrigins)
         {"https://api.example.com:443/", "https://api.example.com:443"},
         {"https://API.Example.com", "https://api.example.com"},
         {"https://10.0.0.5:9000/", "https://10.0.0.5:9000"},
+        {"https://[::1]:8443", "https://[::1]:8443"},
+        {"https://api.example.com:1", "https://api.example.com:1"},
+        {"https://api.example.com:65535", "https://api.example.com:65535"},
     };
     for (const auto& [url, origin] : accepted) {
         EXPECT_EQ(withUrl(url).resolveBaseUrl(), QString::fromUtf8(origin)) << url;
@@ -52,7 +55,10 @@ TEST(ClientConfiguration, RefusesAnythingButAnHttpsRoot)
                             "https://user:pw@api.example.com", "https://", "https:///", "https:api.example.com",
                             "HTTPS://api.example.com", "api.example.com", "", "https://exa mple.com",
                             "://api.example.com", "/https://api.example.com", "ht?tps://api.example.com",
-                            "https://api.example.com#?", "https://api.example.com/\n"}) {
+                            "https://api.example.com#?", "https://api.example.com/\n", "https://127.0.0.1:0",
+                            "https://127.0.0.1:00/", "https://[::1]:0", "https://api.example.com:00443",
+                            "https://api.example.com:0443", "https://api.example.com:", "https://api.example.com:65536",
+                            "https://api.example.com:4x3"}) {
         EXPECT_EQ(failureOf(withUrl(url)), QStringLiteral("API_BASE_URL 必须是 HTTPS 服务根地址")) << url;
     }
 }

@@ -555,13 +555,17 @@ QCoro::Task<void> PlimoConfigurationEditor::save()
         if (!self) {
             co_return;
         }
-        if (stored) {
-            foundation::AppToast::success(this, QStringLiteral("配置已保存"));
-        }
         state_.saving = false;
         state_.submitting = false;
-        // Closed after a refusal too: the list has reloaded and toasts the failure.
-        foundation::closeAppDialog(this, stored);
+        if (stored) {
+            foundation::AppToast::success(this, QStringLiteral("配置已保存"));
+            foundation::closeAppDialog(this, true);
+            co_return;
+        }
+        // A refusal keeps the dialog with the user's input and says why; the
+        // list behind it has reloaded and toasts the failure too.
+        state_.message = list && list->error() ? *list->error() : QStringLiteral("保存失败");
+        sync();
     } catch (...) {
         if (self) {
             state_.saving = false;

@@ -557,9 +557,15 @@ QCoro::Task<void> PlimoConfigurationView::openEditor(std::optional<PlimoConfigur
         foundation::AppToast::error(this, foundation::failureMessage(failure));
         co_return;
     }
+    QPointer<PlimoConfigurationView> self(this);
     auto showing = foundation::showAppDialogAny(
         this, [editor]() -> QWidget* { return editor.data(); }, std::nullopt, false);
     co_await std::move(showing);
+    // A failed save left the list as its reload found it, perhaps nothing:
+    // load it again once the editor is out of the way.
+    if (self && guard_ && !viewModel_.loading() && (!viewModel_.hasData() || viewModel_.error())) {
+        co_await viewModel_.refresh();
+    }
 }
 
 } // namespace projects

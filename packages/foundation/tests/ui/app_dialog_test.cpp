@@ -1,8 +1,11 @@
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/field/app_dropdown_field.h"
+#include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/menu/app_menu.h"
 
 #include "support/event_loop.h"
+#include "support/typing.h"
 #include "support/run_task.h"
 
 #include <QLabel>
@@ -99,6 +102,81 @@ TEST_F(AppDialogTest, BarrierClickDismissesOnlyWhenAllowed)
     EXPECT_EQ(runTask(std::move(loose)), std::nullopt);
     QTest::mouseClick(find<QPushButton>(QStringLiteral("fixed-1")), Qt::LeftButton);
     EXPECT_EQ(runTask(std::move(fixed)), 1);
+}
+
+// A form with a text field (given "旧") and a drop-down (given "A").
+QWidget* formDialog()
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("form"));
+    auto* layout = new QVBoxLayout(box);
+    AppTextFieldParams text;
+    text.initialValue = QStringLiteral("旧");
+    auto* field = new AppTextField(text);
+    field->setObjectName(QStringLiteral("form-text"));
+    layout->addWidget(field);
+    auto* choice = new AppDropdownField<QString>;
+    choice->setObjectName(QStringLiteral("form-choice"));
+    AppDropdownField<QString>::Params params;
+    params.entries = {{QStringLiteral("A"), QStringLiteral("甲")}, {QStringLiteral("B"), QStringLiteral("乙")}};
+    params.value = QStringLiteral("A");
+    // The screen echoes the choice back, as screens over a view model do.
+    params.onSelected = [choice, params](std::optional<QString> v) mutable {
+        params.value = v;
+        choice->setParams(params);
+    };
+    choice->setParams(params);
+    layout->addWidget(choice);
+    return box;
+}
+
+TEST_F(AppDialogTest, ABarrierClickKeepsAFormTheUserChanged)
+{
+    struct Row {
+        const char* name;
+        std::function<void(AppDialogTest&)> act;
+        bool stays;
+    };
+    const std::vector<Row> rows{
+        {"untouched", [](AppDialogTest&) {}, false},
+        {"typed into", [](AppDialogTest& t) {
+             QLineEdit* edit = t.find<AppTextField>(QStringLiteral("form-text"))->lineEdit();
+             edit->setFocus();
+             edit->end(false);
+             testsupport::typeText(edit, QStringLiteral("新"));
+         }, true},
+        {"typed and put back", [](AppDialogTest& t) {
+             QLineEdit* edit = t.find<AppTextField>(QStringLiteral("form-text"))->lineEdit();
+             edit->setFocus();
+             edit->end(false);
+             testsupport::typeText(edit, QStringLiteral("新"));
+             QTest::keyClick(edit, Qt::Key_Backspace);
+         }, false},
+        {"set by the program", [](AppDialogTest& t) {
+             t.find<AppTextField>(QStringLiteral("form-text"))->setText(QStringLiteral("载入"));
+         }, false},
+        {"another entry chosen", [](AppDialogTest& t) {
+             auto* choice = t.find<AppDropdownField<QString>>(QStringLiteral("form-choice"));
+             QTest::mouseClick(choice->box(), Qt::LeftButton);
+             ASSERT_TRUE(choice->isMenuOpen());
+             QTest::mouseClick(choice->menu()->item(1), Qt::LeftButton);
+             ASSERT_EQ(choice->value(), QStringLiteral("B"));
+         }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto shown = showAppDialogAny(window_.get(), formDialog);
+        row.act(*this);
+        clickBarrier();
+        testsupport::drainEvents();
+        QWidget* form = find<QWidget>(QStringLiteral("form"));
+        ASSERT_EQ(form != nullptr, row.stays);
+        if (row.stays) {
+            closeAppDialog(form);  // it still closes from its own controls
+        }
+        EXPECT_FALSE(runTask(std::move(shown)).has_value());
+        testsupport::drainEvents();
+    }
 }
 
 TEST_F(AppDialogTest, EscapeAndStrayClosesTouchOnlyTheTopLayer)

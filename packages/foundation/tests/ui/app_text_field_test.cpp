@@ -3,8 +3,10 @@
 #include "support/typing.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -212,6 +214,65 @@ TEST_F(TextFieldFixture, TheCaretTakesTheGivenColour)
     EXPECT_GE(caretPixels(*params.cursorColor), 20); // a 2-pixel bar the height of a line
     field->lineEdit()->clearFocus();
     EXPECT_EQ(caretPixels(*params.cursorColor), 0);
+}
+
+// A pasted or typed text is cut to the limit in UTF-16 units, never between
+// the two halves of a character, in one line and in several.
+TEST_F(TextFieldFixture, TheLengthLimitNeverSplitsACharacter)
+{
+    const QString emoji = QStringLiteral("😀");
+    struct Row {
+        const char* name;
+        int maxLines;
+        QString before;
+        int caret;
+        QString paste;
+        QString kept;
+    };
+    const std::vector<Row> rows{
+        {"a pasted run cut after a whole pair", 1, {}, 0, QStringLiteral("原因😀").repeated(400),
+         QStringLiteral("原因😀").repeated(63) + QStringLiteral("原因")},
+        {"the same in several lines", 3, {}, 0, QStringLiteral("原因😀").repeated(400),
+         QStringLiteral("原因😀").repeated(63) + QStringLiteral("原因")},
+        {"a paste in the middle keeps what follows", 1, QStringLiteral("a").repeated(250) + QStringLiteral("末"), 250,
+         QStringLiteral("原😀😀"), QStringLiteral("a").repeated(250) + QStringLiteral("原😀末")},
+        {"one unit of room takes no pair", 1, QStringLiteral("a").repeated(254), 254, emoji,
+         QStringLiteral("a").repeated(254)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QStringList changes;
+        AppTextFieldParams params;
+        params.maxLength = 255;
+        params.maxLines = row.maxLines;
+        params.initialValue = row.before;
+        params.onChanged = [&](const QString& text) { changes.append(text); };
+        AppTextField* field = add(params, QStringLiteral("reason"));
+        show();
+        QWidget* input = field->input();
+        input->setFocus();
+        if (field->lineEdit() != nullptr) {
+            field->lineEdit()->setCursorPosition(row.caret);
+        } else {
+            QTextCursor cursor = field->textEdit()->textCursor();
+            cursor.setPosition(row.caret);
+            field->textEdit()->setTextCursor(cursor);
+        }
+        QApplication::clipboard()->setText(row.paste);
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+
+        EXPECT_EQ(field->text(), row.kept);
+        EXPECT_LE(field->text().size(), 255);
+        EXPECT_TRUE(field->text().isValidUtf16());
+        EXPECT_EQ(changes.isEmpty() ? row.before : changes.last(), row.kept);
+        // Typing a pair once the field is full changes nothing.
+        QTest::sendKeyEvent(QTest::Press, input, Qt::Key_unknown, emoji, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, input, Qt::Key_unknown, emoji, Qt::NoModifier);
+        if (row.kept.size() >= 254) {
+            EXPECT_EQ(field->text(), row.kept);
+        }
+        delete field;
+    }
 }
 
 } // namespace

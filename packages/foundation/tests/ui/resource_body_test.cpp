@@ -9,6 +9,7 @@
 #include "support/event_loop.h"
 
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,7 @@ protected:
                 return label;
             },
             false, page);
+        body->resize(400, 300);
         host.setChild(page);
         host.resize(400, 300);
         host.show();
@@ -78,12 +80,17 @@ protected:
         testsupport::drainEvents(std::chrono::milliseconds(1));
     }
 
-    enum class Shown { Nothing, Spinning, StillSpinner, Content };
+    enum class Shown { Nothing, Spinning, StillSpinner, Failure, Content };
     Shown shown() const
     {
         if (body->content() != nullptr && body->content()->isVisible()) {
             EXPECT_FALSE(body->spinner()->isVisible());
+            EXPECT_FALSE(body->failure()->isVisible());
             return Shown::Content;
+        }
+        if (body->failure()->isVisible()) {
+            EXPECT_FALSE(body->spinner()->isVisible());
+            return Shown::Failure;
         }
         if (body->spinner()->isVisible()) {
             return body->spinner()->isAnimated() ? Shown::Spinning : Shown::StillSpinner;
@@ -110,13 +117,19 @@ TEST_F(ResourceBodyTest, SwitchesBetweenNothingSpinnerErrorAndData)
 
     first.fail(ApiFailure(QStringLiteral("网络连接失败")));
     sync();
-    EXPECT_EQ(shown(), Shown::StillSpinner) << "a failed first load leaves the spinner standing still";
+    EXPECT_EQ(shown(), Shown::Failure) << "a failed first load shows its failure, not a still spinner";
+    EXPECT_EQ(body->findChild<QLabel*>(QStringLiteral("resource-failure-text"))->text(), QStringLiteral("网络连接失败"));
     EXPECT_EQ(takeToast(), QStringLiteral("网络连接失败"));
 
+    // The retry loads again, as the user would ask by clicking it.
     auto& second = model.next();
-    auto again = model.refresh();
+    auto* retry = body->findChild<AppButton*>(QStringLiteral("resource-retry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), QStringLiteral("重试"));
+    QTest::mouseClick(retry, Qt::LeftButton);
     sync();
     EXPECT_EQ(shown(), Shown::Spinning);
+    EXPECT_TRUE(model.loads.empty()) << "the click started the load";
     second.resolve(QStringLiteral("第一条"));
     sync();
     EXPECT_EQ(shown(), Shown::Content);

@@ -4,6 +4,7 @@
 
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/dialog/keyboard_focus.h"
+#include "foundation/ui/field/input_feedback.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/feedback/app_toast.h"
 
@@ -308,7 +309,9 @@ void OverlayLayer::paintEvent(QPaintEvent*)
 void OverlayLayer::mousePressEvent(QMouseEvent* event)
 {
     event->accept();  // the barrier takes every click
-    if (dismissible_ && isTop() && !card_->geometry().contains(event->position().toPoint())) {
+    // A form the user changed stays: a stray click must not throw the input away.
+    if (dismissible_ && isTop() && !card_->geometry().contains(event->position().toPoint()) &&
+        !holdsUserChanges(card_)) {
         close({});
     }
 }

@@ -26,6 +26,7 @@ class OverlayLayer;
 struct OverlayOptions {
     // None: the toolkit's usual dimming barrier.
     std::optional<QColor> barrierColor;
+    // A barrier click closes the layer, unless its form holds changes the user made.
     bool barrierDismissible = true;
     // The content paints its own surface: no dialog card behind it.
     bool bareCard = false;

@@ -1,6 +1,9 @@
 #include "foundation/ui/feedback/resource_body.h"
 
+#include "foundation/core/detached_task.h"
 #include "foundation/ui/button/app_button.h"
+#include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/field/input_feedback.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/feedback/app_toast.h"
 
@@ -49,9 +52,30 @@ ResourceBody::ResourceBody(ResourceViewModelBase* model, Builder builder, bool k
     spinner_->setFixedSize(32, 32);
     spinner_->setStrokeWidth(3);
     spinnerBox_ = new SpinnerBox(spinner_);
+    failureBox_ = new QWidget;
+    failureBox_->setObjectName(QStringLiteral("resource-failure"));
+    auto* failureLayout = new QVBoxLayout(failureBox_);
+    failureLayout->setContentsMargins(20, 20, 20, 20);
+    failureLayout->setSpacing(12);
+    failureLayout->addStretch(1);
+    failureText_ = new InputErrorText;
+    failureText_->setObjectName(QStringLiteral("resource-failure-text"));
+    failureText_->setWordWrap(true);
+    failureText_->setAlignment(Qt::AlignCenter);
+    failureLayout->addWidget(failureText_);
+    retry_ = new ActionButton(QStringLiteral("重试"), [this] {
+        if (model_ != nullptr && !model_->loading()) {
+            startDetached(model_->refresh(), this);
+        }
+    });
+    retry_->setObjectName(QStringLiteral("resource-retry"));
+    failureLayout->addWidget(retry_, 0, Qt::AlignCenter);
+    failureLayout->addStretch(1);
+    failureBox_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(spinnerBox_);
+    layout->addWidget(failureBox_);
     errors_ = new ErrorToastListener(this, model, [guarded = QPointer<ResourceViewModelBase>(model)] {
         return guarded != nullptr ? guarded->error() : std::nullopt;
     });
@@ -85,8 +109,12 @@ void ResourceBody::sync()
     if (content_ != nullptr) {
         content_->setVisible(showContent);
     }
-    const bool showSpinner = !showContent && (loading || model_->error().has_value());
-    spinnerBox_->setVisible(showSpinner);
+    const bool failed = !showContent && !loading && !hasData && model_->error().has_value();
+    if (failed) {
+        failureText_->setErrorText(*model_->error());
+    }
+    failureBox_->setVisible(failed);
+    spinnerBox_->setVisible(!showContent && !failed && (loading || model_->error().has_value()));
     spinner_->setAnimated(loading);
 }
 

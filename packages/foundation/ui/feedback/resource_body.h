@@ -10,12 +10,15 @@
 
 namespace foundation {
 
+class ActionButton;
 class AppSpinner;
 class ErrorToastListener;
+class InputErrorText;
 
 // Shows a resource view model's content, its spinner, or nothing, and turns
 // each new error text of the model into one error toast (through the toast
-// host above it). The content widget is handed back to the builder on every
+// host above it). A load that failed with nothing to show leaves its text and
+// a "重试" in place of the spinner, so the page never reads as loading forever. The content widget is handed back to the builder on every
 // change, so a builder that re-syncs it in place keeps focus and scrolling.
 class ResourceBody : public QWidget {
     Q_OBJECT
@@ -43,6 +46,8 @@ public:
     void setKeepContent(std::function<bool()> keep) { keepWhile_ = std::move(keep); }
     QWidget* content() const noexcept { return content_; }
     AppSpinner* spinner() const noexcept { return spinner_; }
+    // The failure and its retry, shown after a load failed with no data.
+    QWidget* failure() const noexcept { return failureBox_; }
 
 private:
     QPointer<ResourceViewModelBase> model_;
@@ -51,6 +56,9 @@ private:
     std::function<bool()> keepWhile_;
     QWidget* spinnerBox_;
     AppSpinner* spinner_;
+    QWidget* failureBox_;
+    InputErrorText* failureText_;
+    ActionButton* retry_;
     QPointer<QWidget> content_;
     ErrorToastListener* errors_;
 };

@@ -89,6 +89,7 @@ public:
     ButtonStyle itemStyle(const AppMenuStyle& menuStyle, int index) const;
 
     bool validate() override;
+    bool changedByUser() const override { return userPicked_; }
 
 protected:
     void setBaseEntries(const QList<DropdownEntry>& entries);
@@ -97,6 +98,7 @@ protected:
     void setTints(const QList<std::optional<QColor>>& tints) { tints_ = tints; }
     void setLook(const InputDecoration& decoration, qreal iconSize, const FieldTextStyle& textStyle);
     virtual void picked(int index) = 0;
+    void setUserPicked(bool picked) { userPicked_ = picked; }
     virtual std::optional<QString> validateCurrent() const = 0;
     virtual std::optional<QString> givenError() const = 0;
     bool pressClears() const override { return enabled_; }
@@ -110,6 +112,8 @@ private:
     QList<DropdownEntry> entries_;
     QList<std::optional<QColor>> tints_;
     int current_ = -1;
+    // The user chose another entry, and the program has not moved the choice since.
+    bool userPicked_ = false;
     bool enabled_ = false;
     InputDecoration decoration_;
     qreal iconSize_ = 24;
@@ -182,6 +186,9 @@ protected:
             return;
         }
         const T chosen = params_.entries[index].value;
+        if (index != currentIndex()) {
+            setUserPicked(true);
+        }
         setCurrentIndex(index);
         if (params_.onSelected) {
             const auto onSelected = params_.onSelected;
@@ -218,7 +225,12 @@ private:
         setBaseEntries(entries);
         setTints(tints);
         setLook(params.decoration, params.iconSize, params.textStyle);
+        const int shown = currentIndex();
         setCurrentIndex(indexOf(valueChanged ? params.value : keep));
+        // A screen that echoes the user's choice back keeps it the user's.
+        if (first || (valueChanged && currentIndex() != shown)) {
+            setUserPicked(false);
+        }
         setFieldEnabled(params.onSelected && !params.entries.isEmpty());
         setOnClearError(params.onClearError);
         setErrorText(params.errorText);

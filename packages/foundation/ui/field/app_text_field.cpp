@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <cmath>
 
 namespace foundation {
@@ -30,11 +31,48 @@ InputFormatter InputFormatters::digitsOnly()
     };
 }
 
+namespace {
+
+// Cuts what an edit inserted so the text keeps to `maxLength` UTF-16 units,
+// at a character boundary: a pair that does not fit whole is left out whole.
+// An edit that does not grow the text is always kept.
+QString limitLength(const QString& before, const QString& after, qsizetype maxLength)
+{
+    if (after.size() <= maxLength || after.size() <= before.size()) {
+        return after;
+    }
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && before.at(prefix) == after.at(prefix)) {
+        ++prefix;
+    }
+    if (prefix > 0 && after.at(prefix - 1).isHighSurrogate()) {
+        --prefix;
+    }
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix)) {
+        ++suffix;
+    }
+    if (suffix > 0 && after.at(after.size() - suffix).isLowSurrogate()) {
+        --suffix;
+    }
+    const qsizetype room = maxLength - prefix - suffix;
+    if (room <= 0) {
+        return before;
+    }
+    const QStringView inserted = QStringView(after).mid(prefix, after.size() - prefix - suffix);
+    qsizetype take = std::min(room, inserted.size());
+    if (take < inserted.size() && inserted.at(take - 1).isHighSurrogate()) {
+        --take;
+    }
+    return after.left(prefix) + inserted.left(take).toString() + after.right(suffix);
+}
+
+} // namespace
+
 InputFormatter InputFormatters::lengthLimit(int maxLength)
 {
-    return [maxLength](const QString& before, const QString& after) {
-        return after.size() > maxLength && after.size() > before.size() ? before : after;
-    };
+    return [maxLength](const QString& before, const QString& after) { return limitLength(before, after, maxLength); };
 }
 
 InputFormatter InputFormatters::singleLine()
@@ -189,7 +227,9 @@ void AppTextField::build()
     }
     delete old;
     lastText_.clear();
+    const QString given = given_;
     setText(text);
+    given_ = given;  // a new editor holds the same input, changed or not
     if (hadFocus) {
         input()->setFocus();
     }
@@ -228,9 +268,8 @@ void AppTextField::setParams(const AppTextFieldParams& params)
         if (line_->echoMode() != echo) {
             line_->setEchoMode(echo);
         }
-        if (line_->maxLength() != params.maxLength.value_or(32767)) {
-            line_->setMaxLength(params.maxLength.value_or(32767));
-        }
+        // No limit of the line edit's own: it cuts pasted text between the
+        // two halves of a character; edited() applies the limit instead.
         const Qt::Alignment align = (params.textAlign & Qt::AlignHorizontal_Mask) | (vertical & Qt::AlignVertical_Mask);
         if (line_->alignment() != align) {
             line_->setAlignment(align);
@@ -302,6 +341,7 @@ void AppTextField::setText(const QString& text)
     }
     syncing_ = false;
     lastText_ = text;
+    given_ = text;
 }
 
 void AppTextField::edited(const QString& after)
@@ -310,8 +350,8 @@ void AppTextField::edited(const QString& after)
     for (const InputFormatter& formatter : params_.inputFormatters) {
         kept = formatter(lastText_, kept);
     }
-    if (multi_ && params_.maxLength && kept.size() > *params_.maxLength && kept.size() > lastText_.size()) {
-        kept = lastText_;
+    if (params_.maxLength) {
+        kept = limitLength(lastText_, kept, *params_.maxLength);
     }
     if (kept != after) {
         // A refused edit puts the caret back where the user left it.

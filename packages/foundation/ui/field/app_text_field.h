@@ -54,6 +54,7 @@ struct AppTextFieldParams {
     // None: plain text for one line, multi-line text otherwise.
     std::optional<KeyboardType> keyboardType;
     std::optional<TextInputAction> textInputAction;
+    // In UTF-16 units, as the validators count; a character is never split.
     std::optional<int> maxLength;
     std::optional<int> minLines;
     int maxLines = 1;
@@ -87,6 +88,7 @@ public:
     QPlainTextEdit* textEdit() const { return multi_; }
 
     bool validate() override;
+    bool changedByUser() const override { return text() != given_; }
 
 signals:
     void textEdited(const QString& text);
@@ -107,6 +109,8 @@ private:
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* multi_ = nullptr;
     QString lastText_;
+    // The text the program last set; what differs from it the user typed.
+    QString given_;
     bool interacted_ = false;
     bool syncing_ = false;
 };

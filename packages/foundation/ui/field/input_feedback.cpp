@@ -1,5 +1,7 @@
 #include "foundation/ui/field/input_feedback.h"
 
+#include <algorithm>
+
 #include "foundation/ui/layout/live_children.h"
 #include "foundation/ui/theme/app_theme.h"
 
@@ -153,6 +155,15 @@ bool InputFeedback::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool holdsUserChanges(const QWidget* form)
+{
+    if (form == nullptr) {
+        return false;
+    }
+    const QList<InputFeedback*> fields = form->findChildren<InputFeedback*>();
+    return std::any_of(fields.cbegin(), fields.cend(), [](const InputFeedback* f) { return f->changedByUser(); });
 }
 
 bool validateForm(QWidget* form)

@@ -85,6 +85,9 @@ public:
 
     // Runs the field's validator and shows its answer; true when valid.
     virtual bool validate() = 0;
+    // Whether the field holds a value the user entered, not the one the
+    // program last gave it.
+    virtual bool changedByUser() const { return false; }
     // Hides the error until the next validation, then tells the screen.
     void clearError();
 
@@ -114,5 +117,8 @@ private:
 
 // Validates every shown field under `form`; true when all are valid.
 bool validateForm(QWidget* form);
+
+// Whether any field under `form`, shown or not, holds a change the user made.
+bool holdsUserChanges(const QWidget* form);
 
 } // namespace foundation

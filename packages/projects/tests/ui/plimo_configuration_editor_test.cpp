@@ -103,7 +103,7 @@ TEST_F(EditorTest, DismissedPromptKeepsTheDialogAndItsInputAndSavingCreatesTheCh
     ASSERT_TRUE(waitUntil([this] { return rowOf(QStringLiteral("weekend")) >= 0; }));
 }
 
-TEST_F(EditorTest, WriteRefusedForItsPasswordClosesWithoutSuccessAndTheListToastsIt)
+TEST_F(EditorTest, WriteRefusedForItsPasswordKeepsTheEditorAndSaysWhy)
 {
     open();
     showTab(PlimoConfigurationKind::chains);
@@ -111,8 +111,43 @@ TEST_F(EditorTest, WriteRefusedForItsPasswordClosesWithoutSuccessAndTheListToast
     EXPECT_EQ(inEditor<QLabel>(QStringLiteral("editor-title"))->text(), QStringLiteral("编辑降级链"));
     pressSave();
     enterPassword(QStringLiteral("111111"));
-    ASSERT_TRUE(waitUntil([this] { return editor() == nullptr; }));
     EXPECT_TRUE(toastIs(QStringLiteral("管理员密码错误"), QStringLiteral("error")));
+    ASSERT_TRUE(waitUntil([this] { return editor() != nullptr && !editor()->state().saving; }));
+    EXPECT_TRUE(waitUntil(
+        [this] { return inEditor<QLabel>(QStringLiteral("editor-message"))->text() == QStringLiteral("管理员密码错误"); }));
+}
+
+// The server goes away while a model's edits are saved: the editor keeps them
+// and says why, and the list, reloaded to nothing behind it, loads again once
+// the editor is closed.
+TEST_F(EditorTest, AFailedSaveKeepsTheInputAndClosingReloadsTheList)
+{
+    open();
+    openEditorOf(QStringLiteral("GPT-4o 通用对话"));
+    typeInto(QStringLiteral("configuration-name"), QStringLiteral(" v2"));
+    const QString typed = editor()->editor()->name;
+    ASSERT_TRUE(typed.endsWith(QStringLiteral(" v2")));
+    const auto models = server.route("GET", "/api/projects/plimo/models");
+    ASSERT_TRUE(models);
+    server.onPrefix("POST", "/api/projects/plimo/models/",
+                    [](const testsupport::RecordedRequest&) { return testsupport::Answer::dropped(); });
+    server.on("GET", "/api/projects/plimo/models", testsupport::Answer::dropped());
+
+    pressSave();
+    enterPassword();
+    ASSERT_TRUE(waitUntil([this] { return editor() != nullptr && !editor()->state().saving; }));
+    auto* message = inEditor<QLabel>(QStringLiteral("editor-message"));
+    EXPECT_TRUE(waitUntil([&] { return message->isVisible(); }));
+    EXPECT_EQ(message->text(), QStringLiteral("无法连接服务，请检查网络和后端地址"));
+    EXPECT_EQ(inEditor<foundation::AppTextField>(QStringLiteral("configuration-name"))->text(), typed);
+    EXPECT_TRUE(waitUntil([this] { return saveButton()->isEnabled(); }));
+    EXPECT_FALSE(page->viewModel(PlimoConfigurationKind::models)->hasData());
+
+    server.on("GET", "/api/projects/plimo/models", models);
+    click(inEditor(QStringLiteral("app-dialog-close")));
+    ASSERT_TRUE(waitUntil([this] { return editor() == nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return loaded(PlimoConfigurationKind::models); }));
+    EXPECT_TRUE(waitUntil([this] { return table() != nullptr && table()->params().rowCount > 0; }));
 }
 
 // At the default window size a copied chain's name shows whole, its start included.

@@ -134,11 +134,21 @@ TEST_F(OrganizationScreen, BothStatusDirectionsAskFirstAndAReaderGetsNoControls)
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("organization-status-40007")) != nullptr; }));
     click(QStringLiteral("organization-status-40007"));
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("confirm-action-dialog")) != nullptr; }));
+    // Each direction says what it does; only disabling is a danger.
     EXPECT_EQ(qobject_cast<QLabel*>(find(QStringLiteral("confirm-action-message")))->text(),
-              QStringLiteral("启用部门“市场部”？停用后不可被新选择，已有任职信息保留。"));
+              QStringLiteral("启用部门“市场部”？启用后可被新选择，已有任职信息不变。"));
+    EXPECT_EQ(qobject_cast<AppButton*>(find(QStringLiteral("dialog-confirm")))->type(), QStringLiteral("primary"));
     click(QStringLiteral("dialog-confirm"));
     ASSERT_TRUE(waitUntil([&] { return toast() == QStringLiteral("启用成功"); }));
     ASSERT_TRUE(waitUntil([&] { return idle() && model->data()->entries.at(6).status == QStringLiteral("ENABLED"); }));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("confirm-action-dialog")) == nullptr; }));
+    click(QStringLiteral("organization-status-40007"));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("confirm-action-dialog")) != nullptr; }));
+    EXPECT_EQ(qobject_cast<QLabel*>(find(QStringLiteral("confirm-action-message")))->text(),
+              QStringLiteral("禁用部门“市场部”？停用后不可被新选择，已有任职信息保留。"));
+    EXPECT_EQ(qobject_cast<AppButton*>(find(QStringLiteral("dialog-confirm")))->type(), QStringLiteral("danger"));
+    QTest::keyClick(find(QStringLiteral("confirm-action-dialog")), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("confirm-action-dialog")) == nullptr; }));
 
     click(QStringLiteral("organization-delete-40008"));
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("confirm-action-dialog")) != nullptr; }));

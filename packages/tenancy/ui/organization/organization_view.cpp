@@ -453,9 +453,13 @@ QCoro::Task<void> OrganizationView::changeStatus(DirectoryEntry entry)
     const bool enabling = entry.status != QLatin1String("ENABLED");
     const QString label = directoryLabel(model_->kind());
     const QPointer<OrganizationView> self(this);
-    const bool confirmed = co_await confirmAction(
-        this, (enabling ? QStringLiteral("启用") : QStringLiteral("禁用")) + label + QStringLiteral("“") + entry.name +
-                  QStringLiteral("”？停用后不可被新选择，已有任职信息保留。"));
+    // Enabling undoes nothing the user could lose: it says what it brings back, in the primary colour.
+    const QString question = (enabling ? QStringLiteral("启用") : QStringLiteral("禁用")) + label +
+                             QStringLiteral("“") + entry.name +
+                             (enabling ? QStringLiteral("”？启用后可被新选择，已有任职信息不变。")
+                                       : QStringLiteral("”？停用后不可被新选择，已有任职信息保留。"));
+    const bool confirmed = co_await confirmAction(this, question,
+                                                  enabling ? QStringLiteral("primary") : QStringLiteral("danger"));
     if (!confirmed || !self || !self->model_) {
         co_return;
     }
