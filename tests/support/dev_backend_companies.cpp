@@ -429,7 +429,7 @@ private:
 
 } // namespace
 
-void mountDevCompanies(LoopbackServer& server, DevBackend& backend)
+void mountDevCompanies(DevRoutes& server, DevBackend& backend)
 {
     auto data = std::make_shared<CompanyData>();
     const auto guarded = [data, &backend](auto handler) {

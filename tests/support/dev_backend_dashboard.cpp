@@ -235,7 +235,7 @@ Json dashboard(int year, std::optional<int> month, std::optional<int> day)
 
 } // namespace
 
-void mountDevDashboard(LoopbackServer& server, DevBackend& backend)
+void mountDevDashboard(DevRoutes& server, DevBackend& backend)
 {
     server.on("GET", "/api/data-analysis/plimo/dashboard", [&backend](const RecordedRequest& request) -> Answer {
         if (!backend.accountOf(request)) {

@@ -192,7 +192,7 @@ std::optional<Json> flowCategory(const Finance& data, const std::string& idOrCod
                 {"icon_url", icon.empty() ? std::string() : data.origin + "/files/finance/icons/" + icon + ".png"}};
 }
 
-void mountDevFinance(LoopbackServer& server, DevBackend& backend)
+void mountDevFinance(DevRoutes& server, DevBackend& backend)
 {
     auto data = seed();
     data->origin = server.origin();

@@ -322,7 +322,7 @@ Answer saveSync(Store& store, const RecordedRequest& request, const std::string&
 
 } // namespace
 
-void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend)
+void mountDevFinanceAccounts(DevRoutes& server, DevBackend& backend)
 {
     auto store = seed();
     const auto guard = [&backend](const RecordedRequest& request) { return backend.accountOf(request).has_value(); };

@@ -220,7 +220,7 @@ std::string lower(std::string text)
 
 } // namespace
 
-void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend)
+void mountDevFinanceEntry(DevRoutes& server, DevBackend& backend)
 {
     DevLedger& ledger = devLedger(backend);
     auto uploads = std::make_shared<Uploads>();

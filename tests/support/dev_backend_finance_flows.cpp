@@ -688,7 +688,7 @@ DevLedger& devLedger(DevBackend& backend)
     return *ledger;
 }
 
-void mountDevFinanceFlows(LoopbackServer& server, DevBackend& backend)
+void mountDevFinanceFlows(DevRoutes& server, DevBackend& backend)
 {
     DevLedger& ledger = devLedger(backend);
     // A backend made where an earlier one lived starts from fresh data too.

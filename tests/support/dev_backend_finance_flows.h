@@ -82,6 +82,6 @@ DevLedger& devLedger(DevBackend& backend);
 
 // Seeds the ledger afresh; the other finance mounts that use the ledger come
 // after it in mountDevFeatures.
-void mountDevFinanceFlows(LoopbackServer& server, DevBackend& backend);
+void mountDevFinanceFlows(DevRoutes& server, DevBackend& backend);
 
 } // namespace testsupport

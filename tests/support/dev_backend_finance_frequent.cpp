@@ -64,7 +64,7 @@ Json accountJson(const FrequentAccount& account)
 
 } // namespace
 
-void mountDevFinanceFrequent(LoopbackServer& server, DevBackend& backend)
+void mountDevFinanceFrequent(DevRoutes& server, DevBackend& backend)
 {
     DevLedger& ledger = devLedger(backend);
     FrequentStore& store = storeOf(backend);

@@ -90,7 +90,7 @@ bool readCents(const Json& value, std::optional<long long>& out)
 
 } // namespace
 
-void mountDevFinanceTargets(LoopbackServer& server, DevBackend& backend)
+void mountDevFinanceTargets(DevRoutes& server, DevBackend& backend)
 {
     auto data = seed();
     const auto guard = [&backend](const RecordedRequest& request) { return backend.accountOf(request).has_value(); };

@@ -312,7 +312,7 @@ std::string screenshotPng(int n)
 
 } // namespace
 
-void mountDevMarketing(LoopbackServer& server, DevBackend& backend)
+void mountDevMarketing(DevRoutes& server, DevBackend& backend)
 {
     auto data = seed();
     data->origin = server.origin();

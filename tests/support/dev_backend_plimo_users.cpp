@@ -744,7 +744,7 @@ private:
 
 } // namespace
 
-void mountDevPlimoUsers(LoopbackServer& server, DevBackend& backend)
+void mountDevPlimoUsers(DevRoutes& server, DevBackend& backend)
 {
     auto data = std::make_shared<PlimoUsersData>();
     auto guarded = [&backend, data](auto handler) {

@@ -60,7 +60,7 @@ std::optional<std::string> extensionOf(const RecordedPart& part)
 
 } // namespace
 
-void mountDevProfile(LoopbackServer& server, DevBackend& backend)
+void mountDevProfile(DevRoutes& server, DevBackend& backend)
 {
     auto pictures = std::make_shared<Pictures>();
     const std::string origin = server.origin();

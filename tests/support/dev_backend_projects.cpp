@@ -437,7 +437,7 @@ void setDevPlimoPublishing(bool available)
     publishing().store(available);
 }
 
-void mountDevProjects(LoopbackServer& server, DevBackend& backend)
+void mountDevProjects(DevRoutes& server, DevBackend& backend)
 {
     auto guarded = [&backend](auto handler) {
         return [&backend, handler](const RecordedRequest& request) {

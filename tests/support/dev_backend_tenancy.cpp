@@ -550,7 +550,7 @@ private:
 
 // Adding, changing, deleting and ordering departments and positions.
 template <typename Guarded>
-void mountDevDirectoryChanges(LoopbackServer& server, const Guarded& guarded)
+void mountDevDirectoryChanges(DevRoutes& server, const Guarded& guarded)
 {
     for (const bool positions : {false, true}) {
         const std::string base = positions ? "/api/positions" : "/api/departments";
@@ -570,7 +570,7 @@ void mountDevDirectoryChanges(LoopbackServer& server, const Guarded& guarded)
 
 } // namespace
 
-void mountDevTenancy(LoopbackServer& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles)
+void mountDevTenancy(DevRoutes& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles)
 {
     auto data = std::make_shared<TenancyData>(std::move(roles));
     // Every handler answers 401 without a session and runs under the data's lock.

@@ -390,7 +390,7 @@ private:
 
 } // namespace
 
-void mountDevTenancyRoles(LoopbackServer& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles)
+void mountDevTenancyRoles(DevRoutes& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles)
 {
     auto data = std::make_shared<RolesData>(std::move(roles));
     const auto guarded = [data, &backend](auto handler) {
