@@ -70,6 +70,20 @@ public:
         statuses_.erase(role);
         users_.erase(role);
     }
+    // Statuses and bindings as a document of the backend's state file, and back.
+    nlohmann::ordered_json state() const
+    {
+        std::lock_guard lock(mutex_);
+        return {{"statuses", statuses_}, {"users", users_}};
+    }
+    void restoreState(const nlohmann::ordered_json& in)
+    {
+        auto statuses = in.at("statuses").get<std::map<std::string, std::string>>();
+        auto users = in.at("users").get<std::map<std::string, std::set<std::string>>>();
+        std::lock_guard lock(mutex_);
+        statuses_ = std::move(statuses);
+        users_ = std::move(users);
+    }
 
 private:
     mutable std::mutex mutex_;

@@ -56,6 +56,9 @@ public:
 
     // The demo data, replacing whatever is stored, and no routes.
     void seed(const std::string& origin);
+    // The stored flows as one document of the backend's state file, and back.
+    Json state() const;
+    void restoreState(const Json& state);
     std::string origin() const;
 
     // What a flow starts with, however it came in: no children, no refund, no

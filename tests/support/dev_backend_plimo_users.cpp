@@ -5,6 +5,7 @@
 // the password kDevPlimoAdminPassword.
 
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_keep.h"
 
 #include <algorithm>
 #include <chrono>
@@ -96,6 +97,15 @@ struct DevUser {
     std::vector<DevInvitee> invitees;
     std::vector<DevAvatar> avatars;  // oldest first
 };
+
+DEV_KEEP_FIELDS(DevOrder, id, amount, status, channel, sku, skuCode, refunded, refundStatus, refundNo, failureCode,
+                failureMessage, canResume, revision, readsUntilDone, paidAt)
+DEV_KEEP_FIELDS(DevRun, id, status, readsUntilDone, createdAt, finishedAt)
+DEV_KEEP_FIELDS(DevTask, id, code, name, status, outputMissing, output, createdAt, finishedAt, reruns)
+DEV_KEEP_FIELDS(DevAvatar, id, name, status, createdAt, tasks)
+DEV_KEEP_FIELDS(DevInvitee, id, nickname, source, boundAt)
+DEV_KEEP_FIELDS(DevUser, id, nickname, gender, marriage, kol, missingAi, age, visits, progress, registeredAt,
+                lastVisitAt, inviterId, inviterName, orders, invitees, avatars)
 
 struct DevPreview {
     std::string batchId;
@@ -734,6 +744,25 @@ private:
                 {"commission_amount_cent", u.kol ? 12800 : 0}};
     }
 
+public:
+    // The users and their counters as a document of the state file, and back;
+    // previews are short-lived and not kept.
+    Json state()
+    {
+        std::lock_guard lock(mutex_);
+        return {{"users", users_}, {"batches", batches_}, {"runs", runs_}, {"open_ai_cent", openAiCent_}};
+    }
+    void restoreState(const Json& in)
+    {
+        auto users = in.at("users").get<std::vector<DevUser>>();
+        std::lock_guard lock(mutex_);
+        users_ = std::move(users);
+        batches_ = in.at("batches").get<int>();
+        runs_ = in.at("runs").get<int>();
+        openAiCent_ = in.at("open_ai_cent").get<long long>();
+    }
+
+private:
     std::mutex mutex_;
     std::vector<DevUser> users_;
     std::vector<DevPreview> previews_;
@@ -747,6 +776,8 @@ private:
 void mountDevPlimoUsers(DevRoutes& server, DevBackend& backend)
 {
     auto data = std::make_shared<PlimoUsersData>();
+    backend.keep("plimo.users", [data] { return data->state(); },
+                 [data](const Json& in) { data->restoreState(in); });
     auto guarded = [&backend, data](auto handler) {
         return [&backend, data, handler](const RecordedRequest& request) {
             if (!backend.accountOf(request)) {
