@@ -35,6 +35,8 @@ else()
   pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
   if(CORVANE_TESTS OR CORVANE_BENCHMARKS)
     pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+    # The development backend keeps its state in an embedded database.
+    pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
   endif()
   find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
   add_library(phonenumber INTERFACE IMPORTED)

@@ -11,7 +11,7 @@ CORVANE_PACKAGES=(
   qcoro-qt6-dev nlohmann-json3-dev libicu-dev libzip-dev libphonenumber-dev
   # Phrase readings for pinyin order (its dictionary is compiled in).
   rime-data-pinyin-simp
-  qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev openssl
+  qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev openssl libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # The Windows build: the runner, protoc for libphonenumber's metadata, and
   # the input events and window pictures of the test that drives the program.

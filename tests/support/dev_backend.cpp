@@ -63,18 +63,22 @@ DevBackend::DevBackend(std::string demoPassword)
 
 void DevBackend::mount(LoopbackServer& server)
 {
+    origin_ = server.origin();
+    DevRoutes routes(server, *this);
     const auto bind = [this](Answer (DevBackend::*handler)(const RecordedRequest&)) {
         return [this, handler](const RecordedRequest& request) { return (this->*handler)(request); };
     };
-    server.on("POST", "/api/auth/lookup", bind(&DevBackend::lookup));
-    server.on("POST", "/api/auth/login", bind(&DevBackend::login));
-    server.on("POST", "/api/auth/activate", bind(&DevBackend::activate));
-    server.on("POST", "/api/auth/logout", bind(&DevBackend::logout));
-    server.on("PUT", "/api/me/password", bind(&DevBackend::changePassword));
-    server.on("GET", "/api/me/context", bind(&DevBackend::context));
-    server.on("GET", "/api/me/modules", bind(&DevBackend::modules));
+    routes.on("POST", "/api/auth/lookup", bind(&DevBackend::lookup));
+    routes.on("POST", "/api/auth/login", bind(&DevBackend::login));
+    routes.on("POST", "/api/auth/activate", bind(&DevBackend::activate));
+    routes.on("POST", "/api/auth/logout", bind(&DevBackend::logout));
+    routes.on("PUT", "/api/me/password", bind(&DevBackend::changePassword));
+    routes.on("GET", "/api/me/context", bind(&DevBackend::context));
+    routes.on("GET", "/api/me/modules", bind(&DevBackend::modules));
     server.on("GET", "/api/events", bind(&DevBackend::events));
-    mountDevFeatures(server, *this);
+    mountDevFeatures(routes, *this);
+    keepOwnState();
+    restore();
 }
 
 std::optional<DevAccount> DevBackend::accountOf(const RecordedRequest& request) const

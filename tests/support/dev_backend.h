@@ -1,9 +1,11 @@
 #pragma once
 
-// An in-memory server for development and end-to-end tests: it speaks the
-// endpoints the client uses so far, with one demo account and one account
-// that still needs activation. Mount it on a LoopbackServer (HTTP or HTTPS).
+// A server for development and end-to-end tests: it speaks the endpoints the
+// client uses so far, with one demo account and one account that still needs
+// activation. Mount it on a LoopbackServer (HTTP or HTTPS). Its state lives in
+// memory, or in a state file when one is given, so that a restart keeps it.
 
+#include "support/dev_backend_store.h"
 #include "support/loopback_server.h"
 
 #include <nlohmann/json.hpp>
@@ -21,6 +23,29 @@
 #include <vector>
 
 namespace testsupport {
+
+class DevBackend;
+
+// The routes a feature registers. A route that may change state writes the
+// backend's state file after its handler and before its answer goes out, so
+// what the client was told is saved is saved.
+class DevRoutes {
+public:
+    DevRoutes(LoopbackServer& server, DevBackend& backend) : server_(server), backend_(backend) {}
+    void on(const std::string& method, const std::string& path, Responder responder);
+    void on(const std::string& method, const std::string& path, Answer answer)
+    {
+        on(method, path, [answer = std::move(answer)](const RecordedRequest&) { return answer; });
+    }
+    void onPrefix(const std::string& method, const std::string& prefix, Responder responder);
+    std::string origin() const { return server_.origin(); }
+
+private:
+    Responder kept(const std::string& method, Responder responder) const;
+
+    LoopbackServer& server_;
+    DevBackend& backend_;
+};
 
 struct DevAccount {
     std::string account;
@@ -42,9 +67,22 @@ public:
     static constexpr const char* kColleagueAccount = "colleague";
 
     explicit DevBackend(std::string demoPassword = kDefaultDemoPassword);
+    // Keeps the state in the SQLite file at statePath (created when missing);
+    // reset forgets what it holds and starts from the demo data.
+    DevBackend(std::string demoPassword, const std::string& statePath, bool reset = false);
+    ~DevBackend();
 
-    // Registers every endpoint on the server.
+    // Registers every endpoint on the server; with a state file, then loads
+    // what the file holds over the demo data.
     void mount(LoopbackServer& server);
+
+    // A piece of state kept in the state file under name: save gives its
+    // document, load replaces the piece by one (and throws when it cannot).
+    using Document = nlohmann::ordered_json;
+    void keep(const std::string& name, std::function<Document()> save, std::function<void(const Document&)> load);
+    // Writes every kept piece that changed since the last write, in one
+    // transaction; nothing without a state file. Throws when the write fails.
+    void persist();
 
     // Sends an event to every open event stream.
     void publish(const std::string& event, const nlohmann::ordered_json& data);
@@ -92,6 +130,8 @@ private:
     Answer issueToken(const DevAccount& account);
     nlohmann::ordered_json permissions() const;
     void broadcast(const std::string& frame);
+    void keepOwnState();
+    void restore();
 
     mutable std::mutex mutex_;
     std::condition_variable streamsChanged_;
@@ -104,6 +144,17 @@ private:
     unsigned nextToken_ = 1;
     unsigned nextModuleId_ = 50001;
     std::vector<std::pair<std::string, std::string>> sidebarRoles_{{"30001", "管理员"}};
+
+    struct Kept {
+        std::string name;
+        std::function<Document()> save;
+        std::function<void(const Document&)> load;
+    };
+    std::unique_ptr<DevStateFile> stateFile_;
+    std::mutex persistMutex_;  // taken before any piece's own lock, never after
+    std::vector<Kept> kept_;
+    std::map<std::string, std::string> written_;  // what the file holds, by name
+    std::string origin_;
 };
 
 } // namespace testsupport

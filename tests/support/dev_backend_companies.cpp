@@ -1,5 +1,6 @@
 // The platform's companies, the module catalogue and each company's module grants.
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_keep.h"
 
 #include <algorithm>
 #include <map>
@@ -36,6 +37,10 @@ struct Company {
     bool deleted = false;
     std::map<std::string, Grant> grants;  // by module id
 };
+
+DEV_KEEP_FIELDS(CatalogueModule, id, code, name, builtin, platform)
+DEV_KEEP_FIELDS(Grant, status, startsAt, expiresAt)
+DEV_KEEP_FIELDS(Company, id, name, code, type, status, deleted, grants)
 
 bool isText(const Json& body, const char* key) { return body.contains(key) && body.at(key).is_string(); }
 
@@ -366,6 +371,21 @@ public:
         return devFailure(404, 404, "接口不存在");
     }
 
+    // The catalogue and the companies as a document of the state file, and back (lock held).
+    Json state() const
+    {
+        return {{"modules", modules_}, {"companies", companies_}, {"next_company", nextCompany_}, {"next_user", nextUser_}};
+    }
+    void restoreState(const Json& in)
+    {
+        auto modules = in.at("modules").get<std::vector<CatalogueModule>>();
+        auto companies = in.at("companies").get<std::vector<Company>>();
+        modules_ = std::move(modules);
+        companies_ = std::move(companies);
+        nextCompany_ = in.at("next_company").get<int>();
+        nextUser_ = in.at("next_user").get<int>();
+    }
+
 private:
     std::vector<Company*> visible(const std::optional<std::string>& name)
     {
@@ -429,9 +449,19 @@ private:
 
 } // namespace
 
-void mountDevCompanies(LoopbackServer& server, DevBackend& backend)
+void mountDevCompanies(DevRoutes& server, DevBackend& backend)
 {
     auto data = std::make_shared<CompanyData>();
+    backend.keep(
+        "platform.companies",
+        [data] {
+            std::lock_guard lock(data->mutex);
+            return data->state();
+        },
+        [data](const Json& in) {
+            std::lock_guard lock(data->mutex);
+            data->restoreState(in);
+        });
     const auto guarded = [data, &backend](auto handler) {
         return [data, &backend, handler](const RecordedRequest& request) -> Answer {
             if (!backend.accountOf(request)) {

@@ -40,7 +40,7 @@ std::string devText(const nlohmann::ordered_json& object, const char* key)
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-void mountDevFeatures(LoopbackServer& server, DevBackend& backend)
+void mountDevFeatures(DevRoutes& server, DevBackend& backend)
 {
     // One line per feature; the staff and role screens share their roles.
     const auto roles = std::make_shared<DevRoleBook>();

@@ -19,7 +19,7 @@
 
 namespace testsupport {
 
-void mountDevFeatures(LoopbackServer& server, DevBackend& backend);
+void mountDevFeatures(DevRoutes& server, DevBackend& backend);
 
 // The demo company's roles as the staff screens and the role screens both see
 // them: each role's status and the accounts bound to it. The role screens own
@@ -70,6 +70,20 @@ public:
         statuses_.erase(role);
         users_.erase(role);
     }
+    // Statuses and bindings as a document of the backend's state file, and back.
+    nlohmann::ordered_json state() const
+    {
+        std::lock_guard lock(mutex_);
+        return {{"statuses", statuses_}, {"users", users_}};
+    }
+    void restoreState(const nlohmann::ordered_json& in)
+    {
+        auto statuses = in.at("statuses").get<std::map<std::string, std::string>>();
+        auto users = in.at("users").get<std::map<std::string, std::set<std::string>>>();
+        std::lock_guard lock(mutex_);
+        statuses_ = std::move(statuses);
+        users_ = std::move(users);
+    }
 
 private:
     mutable std::mutex mutex_;
@@ -78,30 +92,30 @@ private:
 };
 
 // The features' own endpoints, one function per dev_backend_<feature>.cpp.
-void mountDevDashboard(LoopbackServer& server, DevBackend& backend);
-void mountDevMarketing(LoopbackServer& server, DevBackend& backend);
+void mountDevDashboard(DevRoutes& server, DevBackend& backend);
+void mountDevMarketing(DevRoutes& server, DevBackend& backend);
 // The administrator password of the development data's privileged actions.
 inline constexpr const char* kDevPlimoAdminPassword = "246810";
-void mountDevPlimoUsers(LoopbackServer& server, DevBackend& backend);
+void mountDevPlimoUsers(DevRoutes& server, DevBackend& backend);
 // Staff accounts with their roles, departments and positions.
-void mountDevTenancy(LoopbackServer& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles);
+void mountDevTenancy(DevRoutes& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles);
 // The platform's companies, the module catalogue and the module grants.
-void mountDevCompanies(LoopbackServer& server, DevBackend& backend);
-void mountDevTenancyRoles(LoopbackServer& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles);
+void mountDevCompanies(DevRoutes& server, DevBackend& backend);
+void mountDevTenancyRoles(DevRoutes& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles);
 // The own profile, the avatar and the company logo, with the pictures served back.
-void mountDevProfile(LoopbackServer& server, DevBackend& backend);
-void mountDevFinance(LoopbackServer& server, DevBackend& backend);
+void mountDevProfile(DevRoutes& server, DevBackend& backend);
+void mountDevFinance(DevRoutes& server, DevBackend& backend);
 // Payment-channel accounts with their bill-sync settings.
 // Stored proofs of the demo ledger, and a flow with three raw records and related flows.
-void mountDevFinanceDetail(LoopbackServer& server, DevBackend& backend);
-void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend);
+void mountDevFinanceDetail(DevRoutes& server, DevBackend& backend);
+void mountDevFinanceAccounts(DevRoutes& server, DevBackend& backend);
 // Frequent counterparty accounts and the flow filters' channel-account choices.
-void mountDevFinanceFrequent(LoopbackServer& server, DevBackend& backend);
-void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend);
+void mountDevFinanceFrequent(DevRoutes& server, DevBackend& backend);
+void mountDevFinanceEntry(DevRoutes& server, DevBackend& backend);
 // A year of daily income and expense targets, read by range and saved by day.
-void mountDevFinanceTargets(LoopbackServer& server, DevBackend& backend);
+void mountDevFinanceTargets(DevRoutes& server, DevBackend& backend);
 // Statement import: duplicate check, Alipay logins and the import jobs.
-void mountDevFinanceImports(LoopbackServer& server, DevBackend& backend);
+void mountDevFinanceImports(DevRoutes& server, DevBackend& backend);
 
 // The server's envelope around data, and its failure form.
 Answer devOk(const nlohmann::ordered_json& data);

@@ -5,6 +5,7 @@
 
 #include "support/dev_backend_features.h"
 #include "support/dev_backend_finance_flows.h"
+#include "support/dev_backend_keep.h"
 #include "support/dev_backend_png.h"
 
 #include <algorithm>
@@ -39,6 +40,19 @@ struct Finance {
     long long nextCategory = 6201;
     std::string origin;
 };
+
+DEV_KEEP_FIELDS(Category, id, parentId, iconId, code, name, sort)
+
+void to_json(Json& out, const Icon& icon)
+{
+    out = {{"id", icon.id}, {"png", devBase64(icon.bytes)}};
+}
+
+void from_json(const Json& in, Icon& icon)
+{
+    icon.id = in.at("id").get<std::string>();
+    icon.bytes = devFromBase64(in.at("png").get<std::string>());
+}
 
 // A 64 × 64 icon: a coloured square with a lighter disc.
 std::string iconPng(int n)
@@ -192,10 +206,28 @@ std::optional<Json> flowCategory(const Finance& data, const std::string& idOrCod
                 {"icon_url", icon.empty() ? std::string() : data.origin + "/files/finance/icons/" + icon + ".png"}};
 }
 
-void mountDevFinance(LoopbackServer& server, DevBackend& backend)
+void mountDevFinance(DevRoutes& server, DevBackend& backend)
 {
     auto data = seed();
     data->origin = server.origin();
+    backend.keep(
+        "finance.categories",
+        [data] {
+            std::lock_guard lock(data->mutex);
+            return Json{{"icons", data->icons},
+                        {"categories", data->categories},
+                        {"next_icon", data->nextIcon},
+                        {"next_category", data->nextCategory}};
+        },
+        [data](const Json& in) {
+            auto icons = in.at("icons").get<std::vector<Icon>>();
+            auto categories = in.at("categories").get<std::vector<Category>>();
+            std::lock_guard lock(data->mutex);
+            data->icons = std::move(icons);
+            data->categories = std::move(categories);
+            data->nextIcon = in.at("next_icon").get<long long>();
+            data->nextCategory = in.at("next_category").get<long long>();
+        });
     const auto guard = [&backend](const RecordedRequest& request) { return backend.accountOf(request).has_value(); };
     devLedger(backend).setCategoryLookup([data](const std::string& idOrCode) {
         std::lock_guard lock(data->mutex);

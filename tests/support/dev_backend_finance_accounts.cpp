@@ -9,6 +9,7 @@
 // channel and number.
 
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_keep.h"
 #include "support/dev_backend_finance_flows.h"
 
 #include <algorithm>
@@ -70,6 +71,10 @@ struct Store {
         return it == accounts.end() ? nullptr : &*it;
     }
 };
+
+DEV_KEEP_FIELDS(SyncSettings, id, appId, serialNo, publicKeyId, credentials, autoSync, autoReceipt)
+DEV_KEEP_FIELDS(Account, id, channel, shortName, accountName, accountNo, loginAccount, bankName, mobile, holderName,
+                enabled, payment, updatedAt, sync)
 
 const std::vector<std::string>& credentialKeys(const std::string& channel)
 {
@@ -322,9 +327,26 @@ Answer saveSync(Store& store, const RecordedRequest& request, const std::string&
 
 } // namespace
 
-void mountDevFinanceAccounts(LoopbackServer& server, DevBackend& backend)
+void mountDevFinanceAccounts(DevRoutes& server, DevBackend& backend)
 {
     auto store = seed();
+    backend.keep(
+        "finance.channel_accounts",
+        [store] {
+            std::lock_guard lock(store->mutex);
+            return Json{{"accounts", store->accounts},
+                        {"next_account", store->nextAccount},
+                        {"next_settings", store->nextSettings},
+                        {"clock", store->clock}};
+        },
+        [store](const Json& in) {
+            auto accounts = in.at("accounts").get<std::vector<Account>>();
+            std::lock_guard lock(store->mutex);
+            store->accounts = std::move(accounts);
+            store->nextAccount = in.at("next_account").get<long long>();
+            store->nextSettings = in.at("next_settings").get<long long>();
+            store->clock = in.at("clock").get<int>();
+        });
     const auto guard = [&backend](const RecordedRequest& request) { return backend.accountOf(request).has_value(); };
     const std::string base = "/api/finance/channel-accounts";
     devLedger(backend).setAccountLookup([store](const std::string& id) -> std::optional<Json> {

@@ -105,7 +105,7 @@ void enrich(DevLedger& ledger)
 
 } // namespace
 
-void mountDevFinanceDetail(LoopbackServer& server, DevBackend& backend)
+void mountDevFinanceDetail(DevRoutes& server, DevBackend& backend)
 {
     DevLedger& ledger = devLedger(backend);
     enrich(ledger);

@@ -4,6 +4,7 @@
 
 #include "support/dev_backend_features.h"
 #include "support/dev_backend_finance_flows.h"
+#include "support/dev_backend_keep.h"
 #include "support/dev_backend_png.h"
 
 #include <QByteArray>
@@ -45,6 +46,17 @@ struct Uploads {
         return it == files.end() ? std::nullopt : std::optional<Upload>(it->second);
     }
 };
+
+void to_json(Json& out, const Upload& upload)
+{
+    out = {{"name", upload.name}, {"bytes", devBase64(upload.bytes)}};
+}
+
+void from_json(const Json& in, Upload& upload)
+{
+    upload.name = in.at("name").get<std::string>();
+    upload.bytes = devFromBase64(in.at("bytes").get<std::string>());
+}
 
 const std::vector<std::pair<std::string, std::string>>& proofKinds()
 {
@@ -220,10 +232,22 @@ std::string lower(std::string text)
 
 } // namespace
 
-void mountDevFinanceEntry(LoopbackServer& server, DevBackend& backend)
+void mountDevFinanceEntry(DevRoutes& server, DevBackend& backend)
 {
     DevLedger& ledger = devLedger(backend);
     auto uploads = std::make_shared<Uploads>();
+    backend.keep(
+        "finance.proofs",
+        [uploads] {
+            std::lock_guard lock(uploads->mutex);
+            return Json{{"files", uploads->files}, {"next", uploads->next}};
+        },
+        [uploads](const Json& in) {
+            auto files = in.at("files").get<std::map<std::string, Upload>>();
+            std::lock_guard lock(uploads->mutex);
+            uploads->files = std::move(files);
+            uploads->next = in.at("next").get<long long>();
+        });
     const auto signedIn = [&backend](const RecordedRequest& request) { return backend.accountOf(request).has_value(); };
 
     server.on("PUT", "/api/finance/flows/submissions", [&ledger, uploads, signedIn](const RecordedRequest& request) {

@@ -566,6 +566,21 @@ bool DevLedger::linkAccount(Json& flow, const std::string& id) const
     return true;
 }
 
+DevLedger::Json DevLedger::state() const
+{
+    std::lock_guard lock(mutex_);
+    return {{"flows", flows_}, {"next_id", nextId_}};
+}
+
+void DevLedger::restoreState(const Json& state)
+{
+    std::vector<Json> flows = state.at("flows").get<std::vector<Json>>();
+    const long long next = state.at("next_id").get<long long>();
+    std::lock_guard lock(mutex_);
+    flows_ = std::move(flows);
+    nextId_ = next;
+}
+
 std::string DevLedger::origin() const
 {
     std::lock_guard lock(mutex_);
@@ -604,14 +619,11 @@ std::string DevLedger::businessDate(const Json& flow)
 
 void DevLedger::seed(const std::string& origin)
 {
-    // Spread over the current business year up to a little before now.
+    // Spread over the twelve weeks up to a little before now, whatever the
+    // date: the trends have points to draw on New Year's Day as in June.
     const long long now = nowSeconds();
-    const Civil today = civilFrom((now + kBusinessOffset) / 86400);
-    const long long yearStart = daysFrom({today.year, 1, 1}) * 86400 - kBusinessOffset;
-    // Just after New Year the whole ledger fits into the few minutes since.
-    const long long elapsed = std::max<long long>(now - yearStart, 1);
-    const long long margin = std::min<long long>(3600, elapsed / 10);
-    const long long span = elapsed - margin;
+    const long long margin = 3600;
+    const long long span = 12 * 7 * 86400;
     const auto& list = seeds();
     const int count = 40;
     // A related flow some time after its parent, never in the future.
@@ -688,11 +700,13 @@ DevLedger& devLedger(DevBackend& backend)
     return *ledger;
 }
 
-void mountDevFinanceFlows(LoopbackServer& server, DevBackend& backend)
+void mountDevFinanceFlows(DevRoutes& server, DevBackend& backend)
 {
     DevLedger& ledger = devLedger(backend);
     // A backend made where an earlier one lived starts from fresh data too.
     ledger.seed(server.origin());
+    backend.keep("finance.flows", [&ledger] { return ledger.state(); },
+                 [&ledger](const DevBackend::Document& state) { ledger.restoreState(state); });
     const auto signedIn = [&backend](const RecordedRequest& request) { return backend.accountOf(request).has_value(); };
 
     server.on("GET", "/api/finance/flows", [&ledger, signedIn](const RecordedRequest& request) {

@@ -56,6 +56,9 @@ public:
 
     // The demo data, replacing whatever is stored, and no routes.
     void seed(const std::string& origin);
+    // The stored flows as one document of the backend's state file, and back.
+    Json state() const;
+    void restoreState(const Json& state);
     std::string origin() const;
 
     // What a flow starts with, however it came in: no children, no refund, no
@@ -82,6 +85,6 @@ DevLedger& devLedger(DevBackend& backend);
 
 // Seeds the ledger afresh; the other finance mounts that use the ledger come
 // after it in mountDevFeatures.
-void mountDevFinanceFlows(LoopbackServer& server, DevBackend& backend);
+void mountDevFinanceFlows(DevRoutes& server, DevBackend& backend);
 
 } // namespace testsupport

@@ -5,6 +5,7 @@
 // has no short name.
 
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_keep.h"
 #include "support/dev_backend_finance_flows.h"
 
 #include <algorithm>
@@ -39,6 +40,8 @@ std::vector<FrequentAccount> demoAccounts()
     };
 }
 
+DEV_KEEP_FIELDS(FrequentAccount, id, name, account)
+
 struct FrequentStore {
     std::mutex mutex;
     std::vector<FrequentAccount> accounts = demoAccounts();
@@ -64,10 +67,22 @@ Json accountJson(const FrequentAccount& account)
 
 } // namespace
 
-void mountDevFinanceFrequent(LoopbackServer& server, DevBackend& backend)
+void mountDevFinanceFrequent(DevRoutes& server, DevBackend& backend)
 {
     DevLedger& ledger = devLedger(backend);
     FrequentStore& store = storeOf(backend);
+    backend.keep(
+        "finance.frequent_accounts",
+        [&store] {
+            std::lock_guard lock(store.mutex);
+            return Json{{"accounts", store.accounts}, {"next_id", store.nextId}};
+        },
+        [&store](const Json& in) {
+            auto accounts = in.at("accounts").get<std::vector<FrequentAccount>>();
+            std::lock_guard lock(store.mutex);
+            store.accounts = std::move(accounts);
+            store.nextId = in.at("next_id").get<long long>();
+        });
     {
         // A backend made where an earlier one lived starts from the demo set again.
         std::lock_guard lock(store.mutex);

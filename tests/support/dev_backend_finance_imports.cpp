@@ -352,7 +352,7 @@ std::string devRecordedImportFlowId(DevBackend& backend)
     return recordedUnder(*store, kDevRecordedImportKey);
 }
 
-void mountDevFinanceImports(LoopbackServer& server, DevBackend& backend)
+void mountDevFinanceImports(DevRoutes& server, DevBackend& backend)
 {
     auto store = std::make_shared<ImportStore>(devLedger(backend));
     // Two flows of the demo ledger came from earlier statements: their keys are recorded.

@@ -4,6 +4,7 @@
 // PUT of the target dialog.
 
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_keep.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -25,6 +26,8 @@ struct DayTarget {
     std::optional<long long> income;
     std::optional<long long> expense;
 };
+
+DEV_KEEP_FIELDS(DayTarget, income, expense)
 
 struct Targets {
     std::mutex mutex;
@@ -90,9 +93,20 @@ bool readCents(const Json& value, std::optional<long long>& out)
 
 } // namespace
 
-void mountDevFinanceTargets(LoopbackServer& server, DevBackend& backend)
+void mountDevFinanceTargets(DevRoutes& server, DevBackend& backend)
 {
     auto data = seed();
+    backend.keep(
+        "finance.targets",
+        [data] {
+            std::lock_guard lock(data->mutex);
+            return Json(data->days);
+        },
+        [data](const Json& in) {
+            auto days = in.get<std::map<std::string, DayTarget>>();
+            std::lock_guard lock(data->mutex);
+            data->days = std::move(days);
+        });
     const auto guard = [&backend](const RecordedRequest& request) { return backend.accountOf(request).has_value(); };
 
     server.on("GET", "/api/finance/targets", [data, guard](const RecordedRequest& request) {

@@ -1,11 +1,13 @@
 // The development backend: serves the demo account over HTTPS on loopback
-// until it is stopped (Ctrl+C, or its standard input closes with --stdin).
+// until it is stopped (Ctrl+C or SIGTERM). With --state FILE it keeps what is
+// entered in that file across restarts; --reset starts it from the demo data.
 
 #include "support/dev_backend.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -21,6 +23,8 @@ int main(int argc, char** argv)
     std::string key;
     std::string password = testsupport::DevBackend::kDefaultDemoPassword;
     bool logRequests = false;
+    std::string statePath;
+    bool reset = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -34,9 +38,13 @@ int main(int argc, char** argv)
             password = next();
         } else if (arg == "--log-requests") {
             logRequests = true;
+        } else if (arg == "--state") {
+            statePath = next();
+        } else if (arg == "--reset") {
+            reset = true;
         } else {
             std::cerr << "usage: corvane-dev-backend --cert CERT.pem --key KEY.pem [--port N] [--demo-password P]"
-                         " [--log-requests]\n";
+                         " [--state FILE [--reset]] [--log-requests]\n";
             return 2;
         }
     }
@@ -47,9 +55,13 @@ int main(int argc, char** argv)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     try {
+        // The state outlives the server: requests still being answered while
+        // it stops find their sessions, so a client sees a lost connection
+        // and not a sign-out.
+        auto backend = statePath.empty() ? std::make_unique<testsupport::DevBackend>(password)
+                                         : std::make_unique<testsupport::DevBackend>(password, statePath, reset);
         testsupport::LoopbackServer server(testsupport::TlsFiles{cert, key}, port);
-        testsupport::DevBackend backend(password);
-        backend.mount(server);
+        backend->mount(server);
         std::cout << "Development backend at " << server.origin() << " (account \""
                   << testsupport::DevBackend::kDemoAccount << "\")" << std::endl;
         // With --log-requests, one line per request ("GET /path"), for a test
@@ -64,6 +76,8 @@ int main(int argc, char** argv)
                 }
             }
         }
+        server.stop();
+        backend->persist();
     } catch (const std::exception& error) {
         std::cerr << "corvane-dev-backend: " << error.what() << "\n";
         return 1;

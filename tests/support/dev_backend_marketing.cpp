@@ -7,6 +7,7 @@
 // of what the orders kept, and a payout never exceeds what is left.
 
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_keep.h"
 #include "support/dev_backend_png.h"
 
 #include <chrono>
@@ -80,6 +81,32 @@ struct Marketing {
     std::vector<Request> requests;
     std::string origin;
 };
+
+DEV_KEEP_FIELDS(Order, description, price, status, paid, refund, commission, createdAt, paidAt, refundedAt)
+DEV_KEEP_FIELDS(Invitee, id, nickname, materialCode, materialName, createdAt, orders, orderAmount, commission)
+DEV_KEEP_FIELDS(Kol, id, nickname, rate, status, accountPresent, invitees, commission, withdrawn)
+
+// A payout under way is kept as PAYING; after a restart it settles from then.
+void to_json(Json& out, const Request& r)
+{
+    out = {{"id", r.id},           {"kol_id", r.kolId},       {"amount", r.amount},
+           {"channel", r.channel}, {"payee_name", r.payeeName}, {"payee_account", r.payeeAccount},
+           {"status", r.status},   {"requested_at", r.requestedAt}, {"paid_at", r.paidAt}};
+}
+
+void from_json(const Json& in, Request& r)
+{
+    r.id = in.at("id").get<std::string>();
+    r.kolId = in.at("kol_id").get<std::string>();
+    r.amount = in.at("amount").get<double>();
+    r.channel = in.at("channel").get<std::string>();
+    r.payeeName = in.at("payee_name").get<std::string>();
+    r.payeeAccount = in.at("payee_account").get<std::string>();
+    r.status = in.at("status").get<std::string>();
+    r.requestedAt = in.at("requested_at").get<std::string>();
+    r.paidAt = in.at("paid_at").get<std::optional<std::string>>();
+    r.payingSince = r.status == "PAYING" ? std::optional<Clock::time_point>(Clock::now()) : std::nullopt;
+}
 
 const char* nicknames[] = {"小鹿酱", "阿狸", "晴天", "木子李", "柚子", "南风", "橙橙", "大白", "七七", "星河",
                            "阿杰", "小满", "一一", "糖果", "老王", "青柠", "暖阳", "米粒", "北北", "可乐",
@@ -312,11 +339,26 @@ std::string screenshotPng(int n)
 
 } // namespace
 
-void mountDevMarketing(LoopbackServer& server, DevBackend& backend)
+void mountDevMarketing(DevRoutes& server, DevBackend& backend)
 {
     auto data = seed();
     data->origin = server.origin();
     DevBackend* events = &backend;
+    backend.keep(
+        "marketing",
+        [data] {
+            std::lock_guard lock(data->mutex);
+            return Json{{"kols", data->kols}, {"candidates", data->candidates}, {"requests", data->requests}};
+        },
+        [data](const Json& in) {
+            auto kols = in.at("kols").get<std::vector<Kol>>();
+            auto candidates = in.at("candidates").get<std::vector<std::pair<std::string, std::string>>>();
+            auto requests = in.at("requests").get<std::vector<Request>>();
+            std::lock_guard lock(data->mutex);
+            data->kols = std::move(kols);
+            data->candidates = std::move(candidates);
+            data->requests = std::move(requests);
+        });
     const auto guard = [&backend](const RecordedRequest& request) { return backend.accountOf(request).has_value(); };
 
     // A payout becomes WITHDRAWN two seconds after it started, seen at the next read.

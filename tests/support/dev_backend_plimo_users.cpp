@@ -5,6 +5,10 @@
 // the password kDevPlimoAdminPassword.
 
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_keep.h"
+
+#include <QDateTime>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <chrono>
@@ -95,7 +99,19 @@ struct DevUser {
     std::vector<DevOrder> orders;
     std::vector<DevInvitee> invitees;
     std::vector<DevAvatar> avatars;  // oldest first
+    long long commission = 0;        // cents a KOL's invitees earned it
+    // A deleted account no longer shows or signs in; its orders still count.
+    bool deleted = false;
 };
+
+DEV_KEEP_FIELDS(DevOrder, id, amount, status, channel, sku, skuCode, refunded, refundStatus, refundNo, failureCode,
+                failureMessage, canResume, revision, readsUntilDone, paidAt)
+DEV_KEEP_FIELDS(DevRun, id, status, readsUntilDone, createdAt, finishedAt)
+DEV_KEEP_FIELDS(DevTask, id, code, name, status, outputMissing, output, createdAt, finishedAt, reruns)
+DEV_KEEP_FIELDS(DevAvatar, id, name, status, createdAt, tasks)
+DEV_KEEP_FIELDS(DevInvitee, id, nickname, source, boundAt)
+DEV_KEEP_FIELDS(DevUser, id, nickname, gender, marriage, kol, missingAi, age, visits, progress, registeredAt,
+                lastVisitAt, inviterId, inviterName, orders, invitees, avatars, commission, deleted)
 
 struct DevPreview {
     std::string batchId;
@@ -120,6 +136,16 @@ std::string day(int month, int dayOfMonth, int hour)
     return buffer;
 }
 
+// The instant `part` of `parts` of the way from one time to another (both
+// "…+08:00"), in the same form.
+std::string partWay(const std::string& from, const std::string& to, long long part, long long parts)
+{
+    const QDateTime start = QDateTime::fromString(QString::fromStdString(from), Qt::ISODate);
+    const QDateTime end = QDateTime::fromString(QString::fromStdString(to), Qt::ISODate);
+    const QDateTime at = start.addSecs(start.secsTo(end) * part / parts).toTimeZone(QTimeZone(8 * 3600));
+    return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() + "+08:00";
+}
+
 class PlimoUsersData {
 public:
     PlimoUsersData()
@@ -134,18 +160,23 @@ public:
             u.nickname = family[static_cast<std::size_t>(i) % family.size()] + given[static_cast<std::size_t>(i / 10) % given.size()];
             u.gender = i % 3 == 0 ? "MALE" : "FEMALE";
             u.marriage = marriages[static_cast<std::size_t>(i) % marriages.size()];
-            u.kol = i % 9 == 0;
+            u.kol = i % 12 < 5;
+            u.commission = u.kol && i % 3 != 2 ? 1200 + (i * 53) % 9 * 200 : 0;
             u.missingAi = i % 11 == 4;
             u.age = 20 + (i * 7) % 25;
             u.visits = 3 + (i * 13) % 40;
             u.progress = (i * 17) % 101;
             u.registeredAt = day(1 + i % 3, 1 + i % 27, 8 + i % 12);
             u.lastVisitAt = day(4 + (i * 5) % 9, 1 + (i * 11) % 27, 8 + (i * 3) % 12);
-            if (i > 0 && i % 4 == 0) {
+            // The first user invited the next twenty-six.
+            if (i >= 2 && i <= 27) {
                 u.inviterId = "30001";
-                u.inviterName = "林小满";
+                u.inviterName = users_.front().nickname;
             }
+            // Orders fall between the registration and the last visit, oldest first.
             const int orderCount = i == 0 ? 150 : i % 5;
+            const bool yearCard = i % 7 == 3;
+            const int placed = orderCount + (yearCard ? 1 : 0);
             for (int k = 0; k < orderCount; ++k) {
                 DevOrder o;
                 o.id = std::to_string(nextOrder++);
@@ -153,18 +184,18 @@ public:
                 o.channel = k % 2 == 0 ? "WXPAY" : "ALIPAY";
                 o.sku = o.amount == 2990 ? "会员季卡" : "会员月卡";
                 o.skuCode = o.amount == 2990 ? "SEASON" : "MONTH";
-                o.paidAt = day(1 + k % 3, 1 + k % 27, 9 + k % 10);
+                o.paidAt = partWay(u.registeredAt, u.lastVisitAt, k + 1, placed + 1);
                 u.orders.push_back(o);
             }
             // A few bought the year card before it was withdrawn from sale.
-            if (i % 7 == 3) {
+            if (yearCard) {
                 DevOrder o;
                 o.id = std::to_string(59001 + i);
                 o.amount = 9900;
                 o.channel = "ALIPAY";
                 o.sku = "会员年卡";
                 o.skuCode = "YEAR";
-                o.paidAt = day(3, 1 + i % 27, 20);
+                o.paidAt = partWay(u.registeredAt, u.lastVisitAt, placed, placed + 1);
                 u.orders.push_back(o);
             }
             users_.push_back(std::move(u));
@@ -177,9 +208,10 @@ public:
         manual.failureMessage = "商户账户余额不足，请充值后重试";
         manual.canResume = true;
         manual.revision = 1;
-        for (int k = 0; k < 26; ++k) {
-            users_[0].invitees.push_back({std::to_string(40001 + k), users_[static_cast<std::size_t>(k + 2)].nickname,
-                                          k % 2 == 0 ? "SHARE" : "POSTER", day(2, 1 + k, 10)});
+        for (const DevUser& u : users_) {
+            if (u.inviterId == users_[0].id) {
+                users_[0].invitees.push_back({u.id, u.nickname, "USER_INVITE", u.registeredAt});
+            }
         }
         users_[0].kol = true;
         seedAvatars(users_[0]);
@@ -195,7 +227,7 @@ public:
         const auto sku = request.queryValue("payment_sku_code");
         std::vector<const DevUser*> hits;
         for (const auto& u : users_) {
-            if (nickname && u.nickname.find(*nickname) == std::string::npos) {
+            if (u.deleted || (nickname && u.nickname.find(*nickname) == std::string::npos)) {
                 continue;
             }
             if (kol && (*kol == "true") != u.kol) {
@@ -223,45 +255,58 @@ public:
     Answer overview()
     {
         std::lock_guard lock(mutex_);
+        // A deleted account's orders and commission stay in the figures, as
+        // its deletion promises; it no longer counts among the users.
         long long revenue = 0;
+        long long commission = 0;
+        long long users = 0;
+        long long promoters = 0;
+        long long earners = 0;
         for (const auto& u : users_) {
             for (const auto& o : u.orders) {
                 revenue += o.amount - o.refunded;
+            }
+            commission += u.commission;
+            earners += u.commission > 0 ? 1 : 0;
+            if (!u.deleted) {
+                ++users;
+                promoters += u.kol ? 1 : 0;
             }
         }
         // The gross profit is the net revenue less the commission, technology
         // and team costs, as the overview's tooltip adds it up; the month figure
         // spreads it over the months since the launch.
-        const long long commission = 45800;
         const long long technology = 30000;
         const long long team = 120000;
+        const long long teamMembers = 3;
         const long long gross = revenue - commission - technology - team;
         const long long months = operatingMonths();
-        const long long users = static_cast<long long>(users_.size());
         // Half of the company's common cost falls to the project.
         const long long dividend = gross - 60000 / 2;
-        const auto perUser = [users](long long cent) {
-            return std::round(static_cast<double>(cent) * 10 / users) / 10;
+        // Each badge divides by those its explanation names.
+        const auto per = [](long long cent, long long count) {
+            return count > 0 ? std::round(static_cast<double>(cent) * 10 / static_cast<double>(count)) / 10 : 0.0;
         };
         return devOk(
             {{"total_users", users},
-             {"promotion_enabled_users", 18},
-             {"promotion_enabled_percent", 30.0},
+             {"promotion_enabled_users", promoters},
+             {"promotion_enabled_percent",
+              users > 0 ? std::round(static_cast<double>(promoters) * 10000 / static_cast<double>(users)) / 100 : 0.0},
              {"promotion_commission_cent", commission},
-             {"commission_users", 7},
-             {"net_commission_per_user_cent", perUser(commission)},
+             {"commission_users", earners},
+             {"net_commission_per_user_cent", per(commission, earners)},
              {"ai_cost_cent", 12840.5},
              {"net_revenue_cent", revenue},
              {"monthly_gross_profit_cent", std::round(static_cast<double>(gross) / static_cast<double>(months))},
              {"team_dividend_cent", dividend},
-             {"team_dividend_per_user_cent", perUser(dividend)},
+             {"team_dividend_per_user_cent", per(dividend, teamMembers)},
              {"project_costs",
               {{"technology_cost_cent", technology},
-               {"technology_cost_per_user_cent", perUser(technology)},
+               {"technology_cost_per_user_cent", per(technology, users)},
                {"team_hours", 320},
                {"team_cost_cent", team},
-               {"team_cost_per_user_cent", perUser(team)},
-               {"team_members", 3},
+               {"team_cost_per_user_cent", per(team, users)},
+               {"team_members", teamMembers},
                {"gross_profit_cent", gross},
                {"operating_months", months},
                {"launch_date", "2026-01-01"}}}});
@@ -302,7 +347,8 @@ public:
     Answer missingSummary()
     {
         std::lock_guard lock(mutex_);
-        const auto n = std::count_if(users_.begin(), users_.end(), [](const DevUser& u) { return u.missingAi; });
+        const auto n =
+            std::count_if(users_.begin(), users_.end(), [](const DevUser& u) { return u.missingAi && !u.deleted; });
         return devOk({{"missing_users", n}});
     }
 
@@ -379,7 +425,7 @@ public:
         }
         if (parts.size() == 2 && parts[1] == "delete") {
             const std::string id = u->id;
-            users_.erase(std::remove_if(users_.begin(), users_.end(), [&](const DevUser& x) { return x.id == id; }), users_.end());
+            u->deleted = true;
             return devOk({{"id", id}});
         }
         if (parts.size() < 4 || parts[1] != "orders" || parts[3] != "refund") {
@@ -623,7 +669,7 @@ private:
     }
     DevUser* find(const std::string& id)
     {
-        auto it = std::find_if(users_.begin(), users_.end(), [&](const DevUser& u) { return u.id == id; });
+        auto it = std::find_if(users_.begin(), users_.end(), [&](const DevUser& u) { return u.id == id && !u.deleted; });
         return it == users_.end() ? nullptr : &*it;
     }
     static long long revenue(const DevUser& u)
@@ -731,9 +777,28 @@ private:
                 {"registered_at", u.registeredAt},
                 {"age", u.age},
                 {"commission_rate", u.kol ? Json(20) : Json(nullptr)},
-                {"commission_amount_cent", u.kol ? 12800 : 0}};
+                {"commission_amount_cent", u.commission}};
     }
 
+public:
+    // The users and their counters as a document of the state file, and back;
+    // previews are short-lived and not kept.
+    Json state()
+    {
+        std::lock_guard lock(mutex_);
+        return {{"users", users_}, {"batches", batches_}, {"runs", runs_}, {"open_ai_cent", openAiCent_}};
+    }
+    void restoreState(const Json& in)
+    {
+        auto users = in.at("users").get<std::vector<DevUser>>();
+        std::lock_guard lock(mutex_);
+        users_ = std::move(users);
+        batches_ = in.at("batches").get<int>();
+        runs_ = in.at("runs").get<int>();
+        openAiCent_ = in.at("open_ai_cent").get<long long>();
+    }
+
+private:
     std::mutex mutex_;
     std::vector<DevUser> users_;
     std::vector<DevPreview> previews_;
@@ -744,9 +809,11 @@ private:
 
 } // namespace
 
-void mountDevPlimoUsers(LoopbackServer& server, DevBackend& backend)
+void mountDevPlimoUsers(DevRoutes& server, DevBackend& backend)
 {
     auto data = std::make_shared<PlimoUsersData>();
+    backend.keep("plimo.users", [data] { return data->state(); },
+                 [data](const Json& in) { data->restoreState(in); });
     auto guarded = [&backend, data](auto handler) {
         return [&backend, data, handler](const RecordedRequest& request) {
             if (!backend.accountOf(request)) {

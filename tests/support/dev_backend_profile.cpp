@@ -1,6 +1,7 @@
 // The signed-in user's own profile, avatar and company logo. Pictures are
 // kept in memory and served back under /files/, so a new picture shows.
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_keep.h"
 
 #include <map>
 #include <memory>
@@ -60,10 +61,34 @@ std::optional<std::string> extensionOf(const RecordedPart& part)
 
 } // namespace
 
-void mountDevProfile(LoopbackServer& server, DevBackend& backend)
+void mountDevProfile(DevRoutes& server, DevBackend& backend)
 {
     auto pictures = std::make_shared<Pictures>();
     const std::string origin = server.origin();
+    backend.keep(
+        "profile.pictures",
+        [pictures] {
+            std::lock_guard lock(pictures->mutex);
+            Json files = Json::object();
+            for (const auto& [path, part] : pictures->files) {
+                files[path] = {{"name", part.name},
+                               {"filename", part.filename},
+                               {"content_type", part.contentType},
+                               {"bytes", devBase64(part.content)}};
+            }
+            return Json{{"files", files}, {"next", pictures->next}};
+        },
+        [pictures](const Json& in) {
+            std::map<std::string, RecordedPart> files;
+            for (const auto& [path, file] : in.at("files").items()) {
+                files[path] = {file.at("name").get<std::string>(), file.at("filename").get<std::optional<std::string>>(),
+                               file.at("content_type").get<std::optional<std::string>>(),
+                               devFromBase64(file.at("bytes").get<std::string>())};
+            }
+            std::lock_guard lock(pictures->mutex);
+            pictures->files = std::move(files);
+            pictures->next = in.at("next").get<int>();
+        });
     // Keeps an uploaded picture and answers the URL it is served under, or none.
     const auto keep = [pictures, origin](const RecordedRequest& request, const std::string& field,
                                          const std::string& folder) -> std::optional<std::string> {

@@ -2,6 +2,9 @@
 
 #include "support/dev_backend_features.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -49,6 +52,16 @@ Json priceConfig(const Json& capabilities, const char* input, const char* cached
                                     {"when", {{"capability", capabilities}, {"service_tier", {"STANDARD"}}}},
                                     {"schedule", nullptr},
                                     {"rates", rates(input, cached, output)}}})}};
+}
+
+// Midnight in the business zone on the first of the month `months` away from
+// this one, as the server writes an instant.
+Json monthStart(int months)
+{
+    const QTimeZone zone(8 * 3600);
+    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(zone).date();
+    const QDate first = QDate(today.year(), today.month(), 1).addMonths(months);
+    return QDateTime(first, QTime(0, 0), zone).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
 }
 
 struct State {
@@ -125,21 +138,17 @@ struct State {
                           {"name", "夜间低成本链"},
                           {"status", "DISABLED"},
                           {"route_plan", {node("minimax", "abab-6.5", 5, false)}}});
-        // gpt-4o: two past versions, one in force and one scheduled; o3 and
-        // kimi one in force each; the rest have no price yet.
+        // gpt-4o: two past versions, one in force and one scheduled from next
+        // month, whatever today is; o3 and kimi one in force each; the rest
+        // have no price yet.
         const Json chat = Json::array({"CHAT"});
-        prices.push_back(version("1001", "DISABLED", "2025-01-01T00:00:00.000Z", "2025-06-01T00:00:00.000Z",
-                                 priceConfig(chat, "20", "10", "80")));
-        prices.push_back(version("1001", "DISABLED", "2025-06-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z",
-                                 priceConfig(chat, "18", "9", "72")));
-        prices.push_back(version("1001", "ENABLED", "2026-01-01T00:00:00.000Z", "2027-01-01T00:00:00.000Z",
-                                 priceConfig(chat, "17.5", "8.75", "70")));
-        prices.push_back(version("1001", "SCHEDULED", "2027-01-01T00:00:00.000Z", nullptr,
-                                 priceConfig(chat, "15", "7.5", "60")));
-        prices.push_back(version("1002", "ENABLED", "2026-03-01T00:00:00.000Z", nullptr,
-                                 priceConfig(chat, "70", "17.5", "280")));
-        prices.push_back(version("1009", "ENABLED", "2026-05-01T00:00:00.000Z", nullptr,
-                                 priceConfig(chat, "4", "1", "16")));
+        prices.push_back(version("1001", "DISABLED", monthStart(-18), monthStart(-12), priceConfig(chat, "20", "10", "80")));
+        prices.push_back(version("1001", "DISABLED", monthStart(-12), monthStart(-6), priceConfig(chat, "18", "9", "72")));
+        prices.push_back(
+            version("1001", "ENABLED", monthStart(-6), monthStart(1), priceConfig(chat, "17.5", "8.75", "70")));
+        prices.push_back(version("1001", "SCHEDULED", monthStart(1), nullptr, priceConfig(chat, "15", "7.5", "60")));
+        prices.push_back(version("1002", "ENABLED", monthStart(-10), nullptr, priceConfig(chat, "70", "17.5", "280")));
+        prices.push_back(version("1009", "ENABLED", monthStart(-8), nullptr, priceConfig(chat, "4", "1", "16")));
     }
 
     Json version(const std::string& modelId, const std::string& status, Json from, Json to, Json config)
@@ -437,7 +446,7 @@ void setDevPlimoPublishing(bool available)
     publishing().store(available);
 }
 
-void mountDevProjects(LoopbackServer& server, DevBackend& backend)
+void mountDevProjects(DevRoutes& server, DevBackend& backend)
 {
     auto guarded = [&backend](auto handler) {
         return [&backend, handler](const RecordedRequest& request) {
@@ -449,6 +458,25 @@ void mountDevProjects(LoopbackServer& server, DevBackend& backend)
     };
     // Each backend keeps its own data, so tests start from the same set.
     auto state = std::make_shared<State>();
+    backend.keep(
+        "plimo.configuration",
+        [state] {
+            std::lock_guard lock(state->mutex);
+            return Json{{"models", state->models},
+                        {"chains", state->chains},
+                        {"prices", state->prices},
+                        {"next_id", state->nextId}};
+        },
+        [state](const Json& in) {
+            auto models = in.at("models").get<std::vector<Json>>();
+            auto chains = in.at("chains").get<std::vector<Json>>();
+            auto prices = in.at("prices").get<std::vector<Json>>();
+            std::lock_guard lock(state->mutex);
+            state->models = std::move(models);
+            state->chains = std::move(chains);
+            state->prices = std::move(prices);
+            state->nextId = in.at("next_id").get<long long>();
+        });
     for (const std::string segment : {"models", "route-chains"}) {
         server.on("GET", kBase + segment,
                   guarded([state, segment](const RecordedRequest& r) { return listAnswer(*state, r, segment); }));

@@ -8,7 +8,7 @@ namespace testsupport {
 
 // The configuration writes accept the administrator password kDevPlimoAdminPassword.
 
-void mountDevProjects(LoopbackServer& server, DevBackend& backend);
+void mountDevProjects(DevRoutes& server, DevBackend& backend);
 
 // Whether the lists answer publishing_available true (the default; the
 // environment variable CORVANE_DEV_PLIMO_READONLY=1 starts with false).

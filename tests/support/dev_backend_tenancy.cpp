@@ -1,5 +1,6 @@
 // Staff accounts, their roles, departments and positions of the demo company.
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_keep.h"
 
 #include <algorithm>
 #include <memory>
@@ -47,6 +48,12 @@ struct Role {
     // module name to its permissions (code, name)
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> modules;
 };
+
+DEV_KEEP_FIELDS(Assignment, departmentId, positionId)
+DEV_KEEP_FIELDS(User, id, username, phone, nickname, status, managementRole, staffNo, email, assignments, deleted,
+                soleAdministrator)
+DEV_KEEP_FIELDS(Entry, id, name, status, parent, description)
+DEV_KEEP_FIELDS(Role, id, name, kind, modules)
 
 class TenancyData {
 public:
@@ -288,6 +295,32 @@ public:
     }
 
     const std::vector<Entry>& departments() const { return departments_; }
+
+    // The directory as a document of the state file, and back (lock held).
+    Json state() const
+    {
+        return {{"users", users_},
+                {"departments", departments_},
+                {"positions", positions_},
+                {"roles", roles_},
+                {"next_user", nextUserId_},
+                {"next_department", nextDepartmentId_},
+                {"next_position", nextPositionId_}};
+    }
+    void restoreState(const Json& in)
+    {
+        auto users = in.at("users").get<std::vector<User>>();
+        auto departments = in.at("departments").get<std::vector<Entry>>();
+        auto positions = in.at("positions").get<std::vector<Entry>>();
+        auto roles = in.at("roles").get<std::vector<Role>>();
+        users_ = std::move(users);
+        departments_ = std::move(departments);
+        positions_ = std::move(positions);
+        roles_ = std::move(roles);
+        nextUserId_ = in.at("next_user").get<int>();
+        nextDepartmentId_ = in.at("next_department").get<int>();
+        nextPositionId_ = in.at("next_position").get<int>();
+    }
     const std::vector<Entry>& positions() const { return positions_; }
     std::vector<Entry>& entries(bool positions) { return positions ? positions_ : departments_; }
 
@@ -550,7 +583,7 @@ private:
 
 // Adding, changing, deleting and ordering departments and positions.
 template <typename Guarded>
-void mountDevDirectoryChanges(LoopbackServer& server, const Guarded& guarded)
+void mountDevDirectoryChanges(DevRoutes& server, const Guarded& guarded)
 {
     for (const bool positions : {false, true}) {
         const std::string base = positions ? "/api/positions" : "/api/departments";
@@ -570,9 +603,19 @@ void mountDevDirectoryChanges(LoopbackServer& server, const Guarded& guarded)
 
 } // namespace
 
-void mountDevTenancy(LoopbackServer& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles)
+void mountDevTenancy(DevRoutes& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles)
 {
     auto data = std::make_shared<TenancyData>(std::move(roles));
+    backend.keep(
+        "tenancy.directory",
+        [data] {
+            std::lock_guard lock(data->mutex);
+            return data->state();
+        },
+        [data](const Json& in) {
+            std::lock_guard lock(data->mutex);
+            data->restoreState(in);
+        });
     // Every handler answers 401 without a session and runs under the data's lock.
     const auto guarded = [data, &backend](auto handler) {
         return [data, &backend, handler](const RecordedRequest& request) -> Answer {

@@ -1,6 +1,7 @@
 // Roles of the demo company: the list, permissions over the permission
 // modules, the sidebar flag and the bindings of the demo staff.
 #include "support/dev_backend_features.h"
+#include "support/dev_backend_keep.h"
 
 #include <algorithm>
 #include <map>
@@ -41,6 +42,9 @@ struct OfferedModule {
     std::string name;
     std::vector<std::pair<std::string, std::string>> permissions;
 };
+
+DEV_KEEP_FIELDS(DemoRole, id, name, kind, description, showInSidebar, permissions)
+DEV_KEEP_FIELDS(Staff, id, nickname, phone, staffNo, status, managementRole, deleted)
 
 // The account that signs in as "demo".
 constexpr const char* kDemoUserId = "10001";
@@ -225,6 +229,18 @@ public:
         return devOk(list);
     }
 
+    // The roles and their staff as a document of the state file, and back
+    // (lock held); the module catalogue is fixed.
+    Json state() const { return {{"staff", staff_}, {"roles", roles_}, {"next_role", nextRoleId_}}; }
+    void restoreState(const Json& in)
+    {
+        auto staff = in.at("staff").get<std::vector<Staff>>();
+        auto roles = in.at("roles").get<std::vector<DemoRole>>();
+        staff_ = std::move(staff);
+        roles_ = std::move(roles);
+        nextRoleId_ = in.at("next_role").get<int>();
+    }
+
 private:
     static std::optional<std::string> text(const Json& body, const char* key)
     {
@@ -390,9 +406,21 @@ private:
 
 } // namespace
 
-void mountDevTenancyRoles(LoopbackServer& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles)
+void mountDevTenancyRoles(DevRoutes& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles)
 {
-    auto data = std::make_shared<RolesData>(std::move(roles));
+    auto data = std::make_shared<RolesData>(roles);
+    backend.keep(
+        "tenancy.roles",
+        [data] {
+            std::lock_guard lock(data->mutex);
+            return data->state();
+        },
+        [data](const Json& in) {
+            std::lock_guard lock(data->mutex);
+            data->restoreState(in);
+        });
+    backend.keep("tenancy.role_bindings", [roles] { return roles->state(); },
+                 [roles](const Json& in) { roles->restoreState(in); });
     const auto guarded = [data, &backend](auto handler) {
         return [data, &backend, handler](const RecordedRequest& request) -> Answer {
             if (!backend.accountOf(request)) {

@@ -241,3 +241,95 @@ TEST_F(PlimoDevBackendTest, ThePeriodsDashboardHasFiguresOnlyUpToToday)
         EXPECT_NEAR(kpi.rangeDailyAverageNewUsers * c.days, static_cast<double>(kpi.rangeNewUsers), 0.01 * c.days);
     }
 }
+
+TEST_F(PlimoDevBackendTest, TheOverviewDividesByThoseItsExplanationsNameAndCountsThePromotersTheListsShow)
+{
+    const UsersOverview o = runTask(users.overview());
+    const UsersPage all = runTask(users.users(UsersQuery{1, 100, QString(), std::nullopt, std::nullopt, std::nullopt}));
+    const UsersPage kols = runTask(users.users(UsersQuery{1, 100, QString(), std::nullopt, true, std::nullopt}));
+    const Json marketing = runTask(client.request(QStringLiteral("GET"), QStringLiteral("/growth-marketing/plimo/kols"),
+                                                  std::nullopt, foundation::ApiQuery{{QStringLiteral("page_no"), QStringLiteral("1")},
+                                                                                     {QStringLiteral("page_size"), QStringLiteral("10")}}));
+    ASSERT_TRUE(o.totalUsers && o.promotionEnabledUsers && o.promotionEnabledPercent && o.commissionUsers &&
+                o.teamMembers && o.promotionCommissionCent && o.netCommissionPerUserCent && o.technologyCostCent &&
+                o.technologyCostPerUserCent && o.teamCostCent && o.teamCostPerUserCent && o.teamDividendCent &&
+                o.teamDividendPerUserCent);
+
+    // 推广用户: the KOL filter and growth marketing's list count the same people.
+    EXPECT_EQ(*o.totalUsers, all.total);
+    EXPECT_EQ(*o.promotionEnabledUsers, kols.total);
+    EXPECT_EQ(*o.promotionEnabledUsers, marketing["total"].get<std::int64_t>());
+    EXPECT_NEAR(*o.promotionEnabledPercent, 100.0 * static_cast<double>(kols.total) / static_cast<double>(all.total), 0.005);
+
+    // 人均推广分成 over the promoters with a commission; 客均 over all users; 团队人均 over the team.
+    std::int64_t earners = 0;
+    std::int64_t commission = 0;
+    for (const PlimoUser& user : all.data) {
+        earners += user.commissionAmountCent > 0 ? 1 : 0;
+        commission += user.commissionAmountCent;
+    }
+    EXPECT_EQ(*o.commissionUsers, earners);
+    EXPECT_LT(earners, kols.total) << "some promoters have earned nothing yet";
+    EXPECT_DOUBLE_EQ(*o.promotionCommissionCent, static_cast<double>(commission));
+    EXPECT_NEAR(*o.netCommissionPerUserCent, static_cast<double>(commission) / static_cast<double>(earners), 0.05);
+    EXPECT_NEAR(*o.technologyCostPerUserCent, *o.technologyCostCent / static_cast<double>(*o.totalUsers), 0.05);
+    EXPECT_NEAR(*o.teamCostPerUserCent, *o.teamCostCent / static_cast<double>(*o.totalUsers), 0.05);
+    EXPECT_NEAR(*o.teamDividendPerUserCent, *o.teamDividendCent / static_cast<double>(*o.teamMembers), 0.05);
+}
+
+TEST_F(PlimoDevBackendTest, InviteesNameTheirInviterAndNothingHappensBeforeARegistration)
+{
+    const UsersPage all = runTask(users.users(UsersQuery{1, 100, QString(), std::nullopt, std::nullopt, std::nullopt}));
+    const auto inviter = std::find_if(all.data.begin(), all.data.end(),
+                                      [](const PlimoUser& u) { return u.id == DomainId(QStringLiteral("30001")); });
+    ASSERT_NE(inviter, all.data.end());
+    const auto invitees = runTask(users.invitees(inviter->id, 1, 100));
+    EXPECT_EQ(invitees.total, inviter->invitedCount);
+    ASSERT_FALSE(invitees.data.empty());
+    for (const UserInvitee& invitee : invitees.data) {
+        SCOPED_TRACE(invitee.nickname.toStdString());
+        EXPECT_TRUE(invitee.sourceType == QStringLiteral("KOL_INVITE") || invitee.sourceType == QStringLiteral("USER_INVITE"))
+            << invitee.sourceType.value_or(QString()).toStdString();
+        const auto listed = std::find_if(all.data.begin(), all.data.end(),
+                                         [&](const PlimoUser& u) { return u.nickname == invitee.nickname; });
+        ASSERT_NE(listed, all.data.end());
+        EXPECT_EQ(listed->inviterNickname, inviter->nickname);
+        EXPECT_GE(invitee.boundAt, inviter->registeredAt);
+    }
+    EXPECT_EQ(std::count_if(all.data.begin(), all.data.end(),
+                            [&](const PlimoUser& u) { return u.inviterNickname == inviter->nickname; }),
+              invitees.total);
+
+    for (const PlimoUser& user : all.data) {
+        SCOPED_TRACE(user.id.value().toStdString());
+        ASSERT_TRUE(user.registeredAt);
+        for (std::int64_t page = 1;; ++page) {
+            const UserOrdersPage orders = runTask(users.paymentOrders(user.id, page));
+            for (const UserOrder& order : orders.data) {
+                ASSERT_TRUE(order.paidAt);
+                EXPECT_GE(*order.paidAt, *user.registeredAt) << order.id.value().toStdString();
+            }
+            if (orders.data.empty() || page * orders.pageSize >= orders.total) {
+                break;
+            }
+        }
+        for (const UserMilestone& milestone : runTask(users.detail(user.id)).milestones) {
+            if (milestone.occurredAt) {
+                EXPECT_GE(*milestone.occurredAt, *user.registeredAt) << milestone.label.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(PlimoDevBackendTest, ADeletedUserLeavesTheListButItsOrdersStayInTheProfit)
+{
+    const UsersOverview before = runTask(users.overview());
+    runTask(users.deleteUser(DomainId(QStringLiteral("30005")), QString::fromLatin1(testsupport::kDevPlimoAdminPassword)));
+    const UsersOverview after = runTask(users.overview());
+    EXPECT_EQ(*after.totalUsers, *before.totalUsers - 1);
+    EXPECT_EQ(after.netRevenueCent, before.netRevenueCent);
+    EXPECT_EQ(after.grossProfitCent, before.grossProfitCent);
+    EXPECT_EQ(runTask(users.users(UsersQuery{1, 100, QString(), std::nullopt, std::nullopt, std::nullopt})).total,
+              *after.totalUsers);
+    EXPECT_THROW(runTask(users.detail(DomainId(QStringLiteral("30005")))), foundation::ApiFailure);
+}

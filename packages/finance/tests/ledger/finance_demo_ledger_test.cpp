@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 using namespace finance;
 using foundation::Json;
 using testsupport::runTask;
@@ -57,32 +60,56 @@ TEST_F(DemoLedgerTest, TheYearShowsBothSidesPageByPageWithFiguresThatAddUp)
     const auto all = testsupport::devLedger(backend).flows();
     ASSERT_GE(all.size(), 40u);
 
-    // Both lists, paged to their ends, hold every flow once.
-    std::int64_t in = 0;
-    std::int64_t out = 0;
+    // The flows spread over the weeks before today, so over one year or two:
+    // both lists of each year, paged to their ends, hold its flows once.
+    std::map<int, std::pair<int, int>> sides;  // year to its income and expense flows
+    for (const auto& flow : all) {
+        auto& side = sides[std::stoi(testsupport::DevLedger::businessDate(flow).substr(0, 4))];
+        ++(flow["finance_type"] == "INCOME" ? side.first : side.second);
+    }
     QSet<DomainId> ids;
-    for (FinanceFlowsViewModel* list : {model.income(), model.expense()}) {
-        EXPECT_EQ(list->items().size(), 10);
-        while (list->hasMore()) {
-            runTask(list->loadMore());
-            ASSERT_EQ(list->loadMoreError(), std::nullopt);
+    for (const auto& [year, side] : sides) {
+        SCOPED_TRACE(year);
+        runTask(model.period(0, 0, year));
+        ASSERT_TRUE(model.data()) << model.error().value_or(QString()).toStdString();
+        std::int64_t in = 0;
+        std::int64_t out = 0;
+        for (FinanceFlowsViewModel* list : {model.income(), model.expense()}) {
+            const int expected = list == model.income() ? side.first : side.second;
+            EXPECT_EQ(list->items().size(), std::min(10, expected));
+            while (list->hasMore()) {
+                runTask(list->loadMore());
+                ASSERT_EQ(list->loadMoreError(), std::nullopt);
+            }
+            EXPECT_EQ(list->items().size(), expected);
+            for (const FinanceFlowSummary& flow : list->items()) {
+                EXPECT_EQ(flow.income(), list == model.income());
+                (flow.income() ? in : out) += flow.amount.cents;
+                ids.insert(flow.id);
+            }
         }
-        for (const FinanceFlowSummary& flow : list->items()) {
-            EXPECT_EQ(flow.income(), list == model.income());
-            (flow.income() ? in : out) += flow.amount.cents;
-            ids.insert(flow.id);
-        }
+        EXPECT_EQ(model.data()->overview.cashIn.cents, in);
+        EXPECT_EQ(model.data()->overview.cashOut.cents, out);
     }
     EXPECT_EQ(static_cast<std::size_t>(ids.size()), all.size());
-    EXPECT_EQ(model.data()->overview.cashIn.cents, in);
-    EXPECT_EQ(model.data()->overview.cashOut.cents, out);
     EXPECT_EQ(model.data()->trend.points.size(), 15);
 
+    // The weekly trend rises and falls over the weeks the flows cover, whatever today is.
     for (const char* granularity : {"WEEK", "MONTH"}) {
         runTask(model.changeGranularity(QString::fromLatin1(granularity)));
         ASSERT_TRUE(model.data()) << granularity;
         EXPECT_EQ(model.data()->trend.points.size(), 15) << granularity;
     }
+    runTask(model.changeGranularity(QStringLiteral("WEEK")));
+    const auto& weeks = model.data()->trend.points;
+    EXPECT_GE(std::count_if(weeks.begin(), weeks.end(), [](const FinanceTrendPoint& p) { return p.cashIn.cents + p.cashOut.cents > 0; }),
+              10);
+
+    // The rest looks at the year that holds most of the flows.
+    const auto busiest = std::max_element(sides.begin(), sides.end(), [](const auto& a, const auto& b) {
+        return a.second.first + a.second.second < b.second.first + b.second.second;
+    });
+    runTask(model.period(0, 0, busiest->first));
 
     // The search and the filters narrow the lists on the server.
     runTask(model.income()->search(QStringLiteral("推广")));
