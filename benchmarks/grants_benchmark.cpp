@@ -73,6 +73,9 @@ double ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsEl
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     auto tenants = std::make_shared<MemoryTenants>();

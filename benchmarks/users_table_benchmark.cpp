@@ -70,6 +70,9 @@ using bench::median;
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const foundation::Json context = {{"user_id", "1"}, {"tenant_id", "2"}, {"nickname", "n"}, {"tenant_name", "t"},

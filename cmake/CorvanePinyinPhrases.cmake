@@ -17,8 +17,12 @@ function(corvane_add_pinyin_phrases target)
   # A plain source of `target`, not an object library of its own: the table
   # then comes only with the code that reads it (which initialises it), so a
   # program that never sorts by pinyin neither carries nor registers it.
+  # Left uncompressed, so it is searched where it lies in the program.
   set(qrc "${CMAKE_CURRENT_BINARY_DIR}/pinyin/corvane_pinyin_phrases.qrc")
-  file(WRITE "${qrc}" "<RCC><qresource prefix=\"/pinyin\"><file alias=\"phrases.tsv\">${phrases}</file></qresource></RCC>\n")
+  # Written only when its text changes: a rewrite on every configure would
+  # regenerate the resource and relink everything that carries it.
+  file(CONFIGURE OUTPUT "${qrc}" @ONLY
+    CONTENT "<RCC><qresource prefix=\"/pinyin\"><file alias=\"phrases.tsv\" compression-algorithm=\"none\">${phrases}</file></qresource></RCC>\n")
   qt_add_resources(phrase_sources "${qrc}")
   target_sources(${target} PRIVATE ${phrase_sources})
 endfunction()

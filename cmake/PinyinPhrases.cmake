@@ -1,6 +1,8 @@
 # cmake -P: writes the phrases of a Rime pinyin dictionary (word, tab, reading
 # with its syllables separated by spaces, tab, weight) that hold a character
-# with more than one reading in that dictionary, in the dictionary's format.
+# with more than one reading in that dictionary, as word, tab, reading: one
+# line per word (its weightiest reading, the first of equal weights), sorted
+# by the word's UTF-8 bytes, so the program searches the table where it lies.
 # Only those phrases read differently from character-by-character pinyin, and
 # the whole dictionary is ten times the size.
 #   cmake -DDICTIONARY=<*.dict.yaml> -DOUTPUT=<file> -P PinyinPhrases.cmake
@@ -31,7 +33,29 @@ endif()
 string(JOIN "|" alternatives ${polyphonic})
 # Two characters or more before the tab, one of them polyphonic.
 file(STRINGS "${DICTIONARY}" phrases ENCODING UTF-8 REGEX "^[^\t#]*(${alternatives})[^\t]*\t[a-z]+( [a-z]+)+(\t[0-9]+)?$")
-string(JOIN "\n" text ${phrases})
+set(words "")
+foreach(line IN LISTS phrases)
+  string(REGEX MATCH "^([^\t]+)\t([^\t]+)\t?([0-9]*)$" matched "${line}")
+  set(word "${CMAKE_MATCH_1}")
+  set(reading "${CMAKE_MATCH_2}")
+  set(weight "${CMAKE_MATCH_3}")
+  if(weight STREQUAL "")
+    set(weight 0)
+  endif()
+  if(NOT DEFINED "weight_${word}")
+    list(APPEND words "${word}")
+  elseif(NOT weight GREATER "${weight_${word}}")
+    continue()
+  endif()
+  set("weight_${word}" "${weight}")
+  set("reading_${word}" "${reading}")
+endforeach()
+set(entries "")
+foreach(word IN LISTS words)
+  list(APPEND entries "${word}\t${reading_${word}}")
+endforeach()
+list(SORT entries)
+string(JOIN "\n" text ${entries})
 file(WRITE "${OUTPUT}.tmp" "${text}\n")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.tmp")

@@ -4,6 +4,9 @@
 #include "foundation/core/pinyin.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <map>
@@ -13,10 +16,14 @@ namespace analytics {
 
 namespace {
 
-// A free coroutine, so no lambda capture has to outlive its call.
+// A free coroutine, so no lambda capture has to outlive its call. The first
+// pinyin reading loads its readers, so the sort runs on a worker and the
+// page's first visit does not wait for it.
 QCoro::Task<PaymentMenu> loadPaymentMenu(PlimoUsersRepository* repository)
 {
-    co_return paymentItems(co_await repository->paymentSkus());
+    std::vector<PaymentSku> skus = co_await repository->paymentSkus();
+    QFuture<PaymentMenu> sorted = QtConcurrent::run([skus = std::move(skus)] { return paymentItems(skus); });
+    co_return co_await sorted;
 }
 
 } // namespace

@@ -1,15 +1,17 @@
 #include "foundation/core/pinyin.h"
 
-#include <QFile>
-#include <QHash>
+#include <QByteArray>
+#include <QResource>
 
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // At global scope, where the resource's initialiser is declared.
 static void initPhraseResource()
@@ -29,50 +31,97 @@ bool isHan(UChar32 c)
 
 // The transliterator reads character by character; phrases whose reading
 // depends on the word (行 in 银行, 长 in 长城) come from the dictionary built
-// in: word, tab, syllables separated by spaces, tab, weight.
-struct PhraseTable {
-    QHash<QString, QString> readings;
-    qsizetype longest = 0;
+// in: word, tab, syllables separated by spaces, one line per word, sorted by
+// the word's UTF-8 bytes. It is searched where the resource lies, so the first
+// reading neither parses it nor copies it.
+class PhraseTable {
+public:
+    PhraseTable()
+    {
+        initPhraseResource();
+        const QResource resource(QStringLiteral(":/pinyin/phrases.tsv"));
+        // Raw data when the resource is stored uncompressed, as the build does.
+        text_ = resource.uncompressedData();
+        const char* const begin = text_.constData();
+        const char* const end = begin + text_.size();
+        for (const char* line = begin; line < end;) {
+            const char* lineEnd = std::find(line, end, '\n');
+            qsizetype units = 0;
+            for (const char* c = line; c < lineEnd && *c != '\t'; ++c) {
+                const auto byte = static_cast<unsigned char>(*c);
+                units += (byte & 0xC0) == 0x80 ? 0 : (byte >= 0xF0 ? 2 : 1);  // UTF-16 units
+            }
+            longest_ = std::max(longest_, units);
+            line = lineEnd + 1;
+        }
+    }
+
+    qsizetype longest() const noexcept { return longest_; }
+
+    // The reading of `word` as toneless syllables joined, ü written v; none
+    // when the table lacks the word.
+    std::optional<QString> reading(QStringView word) const
+    {
+        const QByteArray key = word.toUtf8();
+        const char* const begin = text_.constData();
+        const char* low = begin;
+        const char* high = begin + text_.size();
+        while (low < high) {
+            const char* middle = low + (high - low) / 2;
+            const char* line = middle;
+            while (line > low && line[-1] != '\n') {
+                --line;
+            }
+            const char* const tab = std::find(line, high, '\t');
+            const int order = compare(key, QByteArrayView(line, tab - line));
+            if (order == 0) {
+                return joined(tab + 1, std::find(tab, high, '\n'));
+            }
+            if (order < 0) {
+                high = line;
+            } else {
+                const char* const next = std::find(tab, high, '\n');
+                low = next < high ? next + 1 : high;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    static int compare(QByteArrayView a, QByteArrayView b)
+    {
+        const int common = std::memcmp(a.data(), b.data(), static_cast<size_t>(std::min(a.size(), b.size())));
+        if (common != 0) {
+            return common;
+        }
+        return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    }
+
+    static QString joined(const char* from, const char* to)
+    {
+        QString out;
+        while (from < to) {
+            const char* space = std::find(from, to, ' ');
+            const QLatin1String syllable(from, space - from);
+            // The dictionary writes lüe and nüe as lue and nue.
+            if (syllable == QLatin1String("lue") || syllable == QLatin1String("nue")) {
+                out += QLatin1Char(*from);
+                out += QLatin1String("ve");
+            } else {
+                out += syllable;
+            }
+            from = space < to ? space + 1 : to;
+        }
+        return out;
+    }
+
+    QByteArray text_;
+    qsizetype longest_ = 0;
 };
 
 const PhraseTable& phrases()
 {
-    static const PhraseTable table = [] {
-        PhraseTable t;
-        initPhraseResource();
-        QFile file(QStringLiteral(":/pinyin/phrases.tsv"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return t;
-        }
-        const QString text = QString::fromUtf8(file.readAll());
-        QHash<QString, qlonglong> weights;
-        for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
-            const auto fields = line.split(u'\t');
-            if (fields.size() < 2) {
-                continue;
-            }
-            const QString word = fields[0].toString();
-            const qlonglong weight = fields.size() > 2 ? fields[2].toLongLong() : 0;
-            const auto known = weights.constFind(word);
-            if (known != weights.constEnd() && *known >= weight) {
-                continue; // the most common reading of a word wins
-            }
-            QString reading;
-            for (const QStringView syllable : fields[1].split(u' ', Qt::SkipEmptyParts)) {
-                // The dictionary writes lüe and nüe as lue and nue.
-                if (syllable == u"lue" || syllable == u"nue") {
-                    reading += syllable.first(1);
-                    reading += QStringLiteral("ve");
-                } else {
-                    reading += syllable;
-                }
-            }
-            weights.insert(word, weight);
-            t.readings.insert(word, reading);
-            t.longest = std::max(t.longest, word.size());
-        }
-        return t;
-    }();
+    static const PhraseTable table;
     return table;
 }
 
@@ -158,9 +207,9 @@ QString readRun(const QString& run)
     qsizetype i = 0;
     while (i < text.size()) {
         bool matched = false;
-        for (qsizetype length = std::min(table.longest, text.size() - i); length >= 2; --length) {
-            const auto reading = table.readings.constFind(text.mid(i, length));
-            if (reading != table.readings.constEnd()) {
+        for (qsizetype length = std::min(table.longest(), text.size() - i); length >= 2; --length) {
+            const std::optional<QString> reading = table.reading(QStringView(text).mid(i, length));
+            if (reading) {
                 if (!pending.isEmpty()) {
                     out += readCharacters(pending);
                     pending.clear();

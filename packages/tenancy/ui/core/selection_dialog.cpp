@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <deque>
+
 namespace tenancy {
 
 using namespace foundation;
@@ -110,15 +112,19 @@ QHBoxLayout* padded(QWidget* cell)
 
 } // namespace
 
-// The tree table of the picker. Every row is built once per data set; a
-// notification only re-syncs ticks and shows or hides rows, so a tick stays
-// cheap however large the tree is.
+// The tree table of the picker. A node's rows are built the first time it
+// opens, so a large tree opens as fast as its top level; a notification only
+// re-syncs the ticks of the rows built so far and touches a widget only when
+// its state changed, so a tick stays cheap however large the tree is.
 class PermissionTable : public QWidget {
 public:
     PermissionTable(SelectionViewModel* model, SelectionData data, QWidget* parent = nullptr)
         : QWidget(parent), model_(model), data_(std::move(data))
     {
         setObjectName(QStringLiteral("permission-table"));
+        for (qsizetype i = 0; i < data_.items.size(); ++i) {
+            own_[data_.items.at(i).group].append(i);
+        }
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         sideways_ = new QScrollArea;
@@ -153,7 +159,7 @@ public:
         rows_->setContentsMargins(0, 0, 0, 0);
         rows_->setSpacing(0);
         for (const QString& root : data_.roots) {
-            buildNode(root, 0);
+            buildNode(root, 0, nullptr, rows_->count());
         }
         rows_->addStretch(1);
         down_->setWidget(rows);
@@ -167,25 +173,37 @@ public:
 
     void toggleExpanded(const QString& key)
     {
+        Node* node = byKey_.value(key);
+        if (node == nullptr) {
+            return;
+        }
         if (!expanded_.remove(key)) {
             expanded_.insert(key);
+            if (!node->built) {
+                buildChildren(*node);
+            }
         }
+        showChildren(*node);
         sync();
     }
 
     void sync()
     {
         const bool busy = !model_ || model_->loading() || model_->mutating() || model_->disposed();
+        const bool busyChanged = busy != busy_;
+        busy_ = busy;
         const OrderedSet<QString> empty;
         const OrderedSet<QString>& selected = model_ ? model_->selected() : empty;
         for (Node& node : nodes_) {
-            node.row->setVisible(node.parentsOpen());
             if (node.arrow != nullptr) {
                 const bool open = expanded_.contains(node.key);
-                node.arrow->setText(open ? QStringLiteral("▾") : QStringLiteral("▸"));
-                const QString state = open ? QStringLiteral("已展开") : QStringLiteral("已收起");
-                node.name->setAccessibleDescription(state);
-                node.summary->setAccessibleDescription(state);
+                if (open != node.openShown) {
+                    node.openShown = open;
+                    node.arrow->setText(open ? QStringLiteral("▾") : QStringLiteral("▸"));
+                    const QString state = open ? QStringLiteral("已展开") : QStringLiteral("已收起");
+                    node.name->setAccessibleDescription(state);
+                    node.summary->setAccessibleDescription(state);
+                }
             }
             if (node.box != nullptr) {
                 const auto ticked = std::count_if(node.items.begin(), node.items.end(),
@@ -193,49 +211,53 @@ public:
                 const Qt::CheckState state = ticked == 0                  ? Qt::Unchecked
                                              : ticked == node.items.size() ? Qt::Checked
                                                                            : Qt::PartiallyChecked;
-                const QSignalBlocker block(node.box);
-                node.box->setCheckState(state);
-                // Every offered permission may change, so a group with items can always flip.
-                node.box->setEnabled(!busy);
+                if (state != node.box->checkState()) {
+                    const QSignalBlocker block(node.box);
+                    node.box->setCheckState(state);
+                }
+                if (busyChanged || node.fresh) {
+                    // Every offered permission may change, so a group with items can always flip.
+                    node.box->setEnabled(!busy);
+                }
             }
+            node.fresh = false;
         }
         for (Item& item : items_) {
-            item.row->setVisible(item.parentsOpen());
-            const QSignalBlocker block(item.box);
-            item.box->setChecked(selected.contains(item.id));
-            item.box->setEnabled(!busy);
-            item.label->setEnabled(!busy);
+            const bool ticked = selected.contains(item.id);
+            if (ticked != item.box->isChecked()) {
+                const QSignalBlocker block(item.box);
+                item.box->setChecked(ticked);
+            }
+            if (busyChanged || item.fresh) {
+                item.box->setEnabled(!busy);
+                item.label->setEnabled(!busy);
+            }
+            item.fresh = false;
         }
     }
 
 private:
-    // Whether every node from the root down to `owner` is expanded.
-    struct Visibility {
-        const PermissionTable* table = nullptr;
-        QList<QString> path;  // the ancestors that must be open
-        bool open() const
-        {
-            return std::all_of(path.begin(), path.end(), [this](const QString& k) { return table->expanded_.contains(k); });
-        }
+    struct Item {
+        QString id;
+        QWidget* row = nullptr;
+        TapCell* label = nullptr;
+        QCheckBox* box = nullptr;
+        bool fresh = true;  // not synced yet
     };
     struct Node {
         QString key;
+        int depth = 0;
         QWidget* row = nullptr;
         TapCell* name = nullptr;
         TapCell* summary = nullptr;
         QLabel* arrow = nullptr;
         QCheckBox* box = nullptr;
         QList<QString> items;  // the codes under the node, cached for the ticks
-        Visibility visibility;
-        bool parentsOpen() const { return visibility.open(); }
-    };
-    struct Item {
-        QString id;
-        QWidget* row = nullptr;
-        TapCell* label = nullptr;
-        QCheckBox* box = nullptr;
-        Visibility visibility;
-        bool parentsOpen() const { return visibility.open(); }
+        bool built = false;    // its rows below exist
+        std::vector<QWidget*> childRows;
+        std::vector<Node*> childNodes;
+        bool openShown = false;
+        bool fresh = true;
     };
 
     QWidget* header()
@@ -256,19 +278,58 @@ private:
         return row;
     }
 
-    QList<QString> ancestors_;
+    // Whether the rows of `node` show: it and every node above it are open.
+    bool opens(const Node& node) const
+    {
+        if (!expanded_.contains(node.key)) {
+            return false;
+        }
+        return node.row->isVisibleTo(node.row->parentWidget());
+    }
 
-    void buildNode(const QString& key, int depth)
+    // Shows or hides the rows below `node` after it opened or closed.
+    void showChildren(const Node& node)
+    {
+        const bool open = opens(node);
+        for (QWidget* row : node.childRows) {
+            row->setVisible(open);
+        }
+        for (const Node* child : node.childNodes) {
+            if (child->built) {
+                showChildren(*child);
+            }
+        }
+    }
+
+    // The rows of the node's own permissions, then of its children, right below it.
+    void buildChildren(Node& node)
+    {
+        node.built = true;
+        int at = rows_->indexOf(node.row) + 1;
+        const QString key = node.key;
+        const int depth = node.depth;
+        for (const qsizetype index : own_.value(key)) {
+            node.childRows.push_back(buildItem(data_.items.at(index), at++));
+        }
+        for (const QString& child : data_.children.value(key)) {
+            Node* childNode = buildNode(child, depth + 1, &node, at++);
+            node.childRows.push_back(childNode->row);
+            node.childNodes.push_back(childNode);
+        }
+    }
+
+    Node* buildNode(const QString& key, int depth, Node* parentNode, int at)
     {
         const QString label = data_.labelOf(key);
-        const QList<SelectionItem> under = data_.itemsInGroup(key);
+        const QList<qsizetype> own = own_.value(key);
         const QList<QString> children = data_.children.value(key);
-        const bool plain = under.isEmpty() && children.isEmpty();
+        const bool plain = own.isEmpty() && children.isEmpty();
 
-        Node node;
+        Node& node = nodes_.emplace_back();
+        byKey_.insert(key, &node);
         node.key = key;
-        node.visibility = Visibility{this, ancestors_};
-        for (const SelectionItem& item : under) {
+        node.depth = depth;
+        for (const SelectionItem& item : data_.itemsInGroup(key)) {
             node.items.append(item.id);
         }
         node.row = new GridRow(depth == 0);
@@ -281,7 +342,7 @@ private:
         auto* name = padded(node.name);
         name->addSpacing(20 * depth + (plain ? 24 : 0));
         if (!plain) {
-            node.arrow = new QLabel;
+            node.arrow = new QLabel(QStringLiteral("▸"));
             node.arrow->setFixedWidth(18);
             node.arrow->setAlignment(Qt::AlignCenter);
             name->addWidget(node.arrow);
@@ -300,24 +361,19 @@ private:
         if (!plain) {
             node.summary->setObjectName(QStringLiteral("permission-summary-") + key);
             QStringList parts;
-            if (children.isEmpty()) {
-                for (const SelectionItem& item : under) {
-                    parts.append(item.label);
-                }
-            } else {
-                for (const SelectionItem& item : data_.items) {
-                    if (item.group == key) {
-                        parts.append(item.label);
-                    }
-                }
-                for (const QString& child : children) {
-                    parts.append(data_.labelOf(child));
-                }
+            for (const qsizetype index : own) {
+                parts.append(data_.items.at(index).label);
+            }
+            for (const QString& child : children) {
+                parts.append(data_.labelOf(child));
             }
             const QString summary = parts.join(QStringLiteral("、"));
             summaryText->setFullText(summary);
             node.summary->setToolTip(summary);
             node.summary->setAccessibleName(summary);
+            const QString state = QStringLiteral("已收起");
+            node.name->setAccessibleDescription(state);
+            node.summary->setAccessibleDescription(state);
             const auto tap = [this, key] {
                 // Inert while a save runs, like every other control of the table.
                 if (model_ && !model_->mutating()) {
@@ -334,7 +390,7 @@ private:
 
         auto* check = new QWidget;
         auto* checkLayout = padded(check);
-        if (!under.isEmpty()) {
+        if (!node.items.isEmpty()) {
             node.box = new QCheckBox;
             node.box->setTristate(true);
             node.box->setObjectName(QStringLiteral("permission-group-selection-") + key);
@@ -350,27 +406,15 @@ private:
         }
         checkLayout->addStretch(1);
         layout->addWidget(cellBox(check, kCheckWidth));
-        rows_->addWidget(node.row);
-        nodes_.push_back(node);
-
-        // The node's own permissions, then its children, all inside it.
-        ancestors_.append(key);
-        for (const SelectionItem& item : data_.items) {
-            if (item.group == key) {
-                buildItem(item);
-            }
-        }
-        for (const QString& child : children) {
-            buildNode(child, depth + 1);
-        }
-        ancestors_.removeLast();
+        rows_->insertWidget(at, node.row);
+        node.row->setVisible(parentNode == nullptr || opens(*parentNode));
+        return &node;
     }
 
-    void buildItem(const SelectionItem& item)
+    QWidget* buildItem(const SelectionItem& item, int at)
     {
-        Item entry;
+        Item& entry = items_.emplace_back();
         entry.id = item.id;
-        entry.visibility = Visibility{this, ancestors_};
         entry.row = new GridRow(false);
         auto* layout = rowLayout(entry.row);
         layout->addWidget(cellBox(new QWidget, kNameWidth));
@@ -402,18 +446,22 @@ private:
         checkLayout->addWidget(entry.box);
         checkLayout->addStretch(1);
         layout->addWidget(cellBox(check, kCheckWidth));
-        rows_->addWidget(entry.row);
-        items_.push_back(entry);
+        rows_->insertWidget(at, entry.row);
+        return entry.row;
     }
 
     QPointer<SelectionViewModel> model_;
     SelectionData data_;
+    QHash<QString, QList<qsizetype>> own_;  // a node's own permissions, as places in data_.items
     QSet<QString> expanded_;
     QScrollArea* sideways_ = nullptr;
     QScrollArea* down_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
-    std::vector<Node> nodes_;
-    std::vector<Item> items_;
+    // Deques, so the nodes' links to each other stay valid as rows are added.
+    std::deque<Node> nodes_;
+    std::deque<Item> items_;
+    QHash<QString, Node*> byKey_;
+    bool busy_ = false;
 };
 
 SelectionDialog::SelectionDialog(SelectionViewModel* viewModel, QString successMessage,
