@@ -6,6 +6,8 @@
 #include "foundation/core/api_client.h"
 #include "foundation/core/api_failure.h"
 #include "foundation/core/domain_id.h"
+#include "foundation/core/sse/http_event_stream.h"
+#include "foundation/core/sse/sse_event.h"
 #include "marketing/data/marketing_api_service.h"
 
 #include "support/dev_backend.h"
@@ -136,7 +138,15 @@ TEST(DevBackendRestartTest, ASessionAFlowAndAKolOutliveATerminationDuringRequest
     marketing::MarketingApiService marketing(client);
     runTask(marketing.create(DomainId(QStringLiteral("81001")), 15, QStringLiteral("135790")));
 
-    // Stopped while requests keep coming: each either is answered or loses its connection.
+    // Stopped with an event stream open and requests coming: each request is
+    // answered or loses its connection, and the stream ends without a word of
+    // the session.
+    std::unique_ptr<foundation::SseStream> events = client.openEvents();
+    QStringList heard;
+    bool streamEnded = false;
+    events->listen({[&heard](const foundation::SseEvent& event) { heard.append(event.name); },
+                    [&streamEnded](std::exception_ptr) { streamEnded = true; }, [&streamEnded] { streamEnded = true; }});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.contains(QStringLiteral("ready")); }));
     std::vector<std::shared_ptr<Asking>> askers;
     std::vector<QCoro::Task<void>> running;
     for (int i = 0; i < 4; ++i) {
@@ -152,9 +162,13 @@ TEST(DevBackendRestartTest, ASessionAFlowAndAKolOutliveATerminationDuringRequest
     for (const auto& asking : askers) {
         ASSERT_TRUE(asking->failure);
         EXPECT_TRUE(asking->failure->connectionFailed()) << asking->failure->message().toStdString();
+        EXPECT_EQ(asking->failure->message(), QStringLiteral("无法连接服务，请检查网络和后端地址"));
         EXPECT_NE(asking->failure->status(), 401);
     }
     EXPECT_EQ(signOuts, 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return streamEnded; }));
+    EXPECT_EQ(heard, QStringList{QStringLiteral("ready")});
+    events.reset();
     first.reset();
 
     // Started again on the same file: the same token, the flow and the KOL.

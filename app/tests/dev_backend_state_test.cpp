@@ -1,6 +1,7 @@
 // The development backend's state file: what one backend wrote, the next one
 // on the same file reads back whole, wherever it listens; a piece that does
-// not read starts from the demo data alone; a reset starts all of it afresh.
+// not read starts from the demo data alone; a reset starts all of it afresh;
+// passwords and tokens are kept only as digests.
 #include "foundation/core/api_client.h"
 #include "foundation/core/api_failure.h"
 
@@ -86,6 +87,11 @@ TEST_F(DevBackendStateTest, ARestartOnAnotherPortReadsEveryPieceBackAsItWasWritt
     }
     ASSERT_GE(written.size(), 15u);
     ASSERT_NE(written.at("finance.flows").find(origin), std::string::npos);
+    // The file holds neither a password nor a usable token.
+    for (const auto& [name, body] : written) {
+        EXPECT_EQ(body.find(DevBackend::kDefaultDemoPassword), std::string::npos) << name;
+        EXPECT_EQ(body.find(token.toStdString()), std::string::npos) << name;
+    }
 
     Running second(path(), false);
     ASSERT_NE(second.server.origin(), origin);

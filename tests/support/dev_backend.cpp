@@ -4,7 +4,11 @@
 
 #include "authorization/workspace_modules.h"
 
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+
 #include <algorithm>
+#include <map>
 #include <random>
 
 namespace testsupport {
@@ -21,7 +25,9 @@ std::string text(const Json& object, const char* key)
 
 std::string randomTokenPart()
 {
+    static std::mutex guard;
     static std::mt19937_64 random{std::random_device{}()};
+    std::lock_guard lock(guard);
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string out;
     for (int i = 0; i < 24; ++i) {
@@ -30,15 +36,58 @@ std::string randomTokenPart()
     return out;
 }
 
+std::string passwordDigest(const std::string& salt, const std::string& password)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, QByteArray::fromStdString(password),
+                                              QByteArray::fromStdString(salt), 4096, 32)
+        .toHex()
+        .toStdString();
+}
+
+// Sessions are kept by the digest of their token, so the state file holds no usable token.
+std::string tokenKey(const std::string& token)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(token), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+// The demo accounts' seals, made once per process: every test makes backends.
+std::string demoSeal(const std::string& account, const std::string& password)
+{
+    static std::mutex guard;
+    static std::map<std::pair<std::string, std::string>, std::string> seals;
+    std::lock_guard lock(guard);
+    auto& seal = seals[{account, password}];
+    if (seal.empty()) {
+        seal = devSealPassword(password);
+    }
+    return seal;
+}
+
 } // namespace
+
+std::string devSealPassword(const std::string& password)
+{
+    if (password.empty()) {
+        return {};
+    }
+    const std::string salt = randomTokenPart();
+    return salt + "$" + passwordDigest(salt, password);
+}
+
+bool devPasswordMatches(const std::string& sealed, const std::string& password)
+{
+    const auto dollar = sealed.find('$');
+    return dollar != std::string::npos && !password.empty() &&
+           passwordDigest(sealed.substr(0, dollar), password) == sealed.substr(dollar + 1);
+}
 
 DevBackend::DevBackend(std::string demoPassword)
 {
-    accounts_[kDemoAccount] = {kDemoAccount, std::move(demoPassword), "13800138000", "10001", "20001", "演示用户",
-                               "demo@corvane.example", std::nullopt};
+    accounts_[kDemoAccount] = {kDemoAccount, demoSeal(kDemoAccount, demoPassword), "13800138000", "10001", "20001",
+                               "演示用户", "demo@corvane.example", std::nullopt};
     accounts_[kNewcomerAccount] = {kNewcomerAccount, "", "", "10002", "20001", "新同事", "", std::nullopt};
-    accounts_[kColleagueAccount] = {kColleagueAccount, accounts_[kDemoAccount].password, "13800138001", "10003",
-                                    "20001", "同事", "", std::nullopt};
+    accounts_[kColleagueAccount] = {kColleagueAccount, demoSeal(kColleagueAccount, demoPassword), "13800138001",
+                                    "10003", "20001", "同事", "", std::nullopt};
     // One module of every group the workspace knows, plus one it does not.
     const std::vector<std::pair<std::string, std::string>> modules = {
         {"SYSTEM_MANAGEMENT-TENANT_MANAGEMENT", "系统管理:公司管理"},
@@ -95,7 +144,7 @@ const DevAccount* DevBackend::authorised(const RecordedRequest& request) const
     if (!header || header->rfind(prefix, 0) != 0) {
         return nullptr;
     }
-    auto token = tokens_.find(header->substr(prefix.size()));
+    auto token = tokens_.find(tokenKey(header->substr(prefix.size())));
     if (token == tokens_.end()) {
         return nullptr;
     }
@@ -106,7 +155,7 @@ const DevAccount* DevBackend::authorised(const RecordedRequest& request) const
 Answer DevBackend::issueToken(const DevAccount& account)
 {
     const std::string token = "dev-" + std::to_string(nextToken_++) + "-" + randomTokenPart();
-    tokens_[token] = account.account;
+    tokens_[tokenKey(token)] = account.account;
     return devOk({{"access_token", token},
                {"token_type", "Bearer"},
                {"user_id", account.userId},
@@ -122,7 +171,7 @@ Answer DevBackend::lookup(const RecordedRequest& request)
     std::lock_guard lock(mutex_);
     auto it = accounts_.find(text(*in, "account"));
     const bool exists = it != accounts_.end();
-    return devOk({{"exists", exists}, {"password_set", exists && !it->second.password.empty()}});
+    return devOk({{"exists", exists}, {"password_set", exists && !it->second.sealedPassword.empty()}});
 }
 
 Answer DevBackend::login(const RecordedRequest& request)
@@ -133,7 +182,7 @@ Answer DevBackend::login(const RecordedRequest& request)
     }
     std::lock_guard lock(mutex_);
     auto it = accounts_.find(text(*in, "account"));
-    if (it == accounts_.end() || it->second.password.empty() || it->second.password != text(*in, "password")) {
+    if (it == accounts_.end() || !devPasswordMatches(it->second.sealedPassword, text(*in, "password"))) {
         return devFailure(400, 40001, "账号或密码错误");
     }
     return issueToken(it->second);
@@ -147,14 +196,14 @@ Answer DevBackend::activate(const RecordedRequest& request)
     }
     std::lock_guard lock(mutex_);
     auto it = accounts_.find(text(*in, "account"));
-    if (it == accounts_.end() || !it->second.password.empty()) {
+    if (it == accounts_.end() || !it->second.sealedPassword.empty()) {
         return devFailure(400, 40002, "账号无需激活");
     }
     const std::string password = text(*in, "password");
     if (password.empty() || password != text(*in, "confirm_password")) {
         return devFailure(400, 40003, "两次输入的密码不一致");
     }
-    it->second.password = password;
+    it->second.sealedPassword = devSealPassword(password);
     it->second.phone = text(*in, "phone");
     return issueToken(it->second);
 }
@@ -164,7 +213,7 @@ Answer DevBackend::logout(const RecordedRequest& request)
     std::lock_guard lock(mutex_);
     const auto header = request.header("Authorization").value_or("");
     if (header.rfind("Bearer ", 0) == 0) {
-        tokens_.erase(header.substr(7));
+        tokens_.erase(tokenKey(header.substr(7)));
     }
     return devOk(nullptr);
 }
@@ -177,10 +226,10 @@ Answer DevBackend::changePassword(const RecordedRequest& request)
     if (account == nullptr) {
         return devUnauthorised();
     }
-    if (!in || text(*in, "current_password") != account->password) {
+    if (!in || !devPasswordMatches(account->sealedPassword, text(*in, "current_password"))) {
         return devFailure(400, 20014, "当前密码不正确");
     }
-    accounts_[account->account].password = text(*in, "password");
+    accounts_[account->account].sealedPassword = devSealPassword(text(*in, "password"));
     return devOk(nullptr);
 }
 

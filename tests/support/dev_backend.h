@@ -49,7 +49,8 @@ private:
 
 struct DevAccount {
     std::string account;
-    std::string password;  // empty: not activated yet
+    // "salt$digest" of the password (see devSealPassword); empty: not activated yet.
+    std::string sealedPassword;
     std::string phone;
     std::string userId;
     std::string tenantId;
@@ -57,6 +58,11 @@ struct DevAccount {
     std::string email;
     std::optional<std::string> avatarUrl;
 };
+
+// A password as the backend keeps it: a random salt and its PBKDF2 digest,
+// so the state file holds no password; and whether a password matches one.
+std::string devSealPassword(const std::string& password);
+bool devPasswordMatches(const std::string& sealed, const std::string& password);
 
 class DevBackend {
 public:
@@ -136,7 +142,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable streamsChanged_;
     std::map<std::string, DevAccount> accounts_;
-    std::map<std::string, std::string> tokens_;  // token to account
+    std::map<std::string, std::string> tokens_;  // digest of a token to its account
     std::vector<Module> modules_;
     std::map<std::string, std::string> tenantLogos_;  // tenant to logo URL
     // Streams live as long as their connection's body source holds them.

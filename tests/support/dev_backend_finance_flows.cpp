@@ -581,6 +581,17 @@ void DevLedger::restoreState(const Json& state)
     nextId_ = next;
 }
 
+int DevLedger::busiestYear() const
+{
+    std::map<int, int> counts;
+    for (const Json& flow : flows()) {
+        ++counts[std::stoi(businessDate(flow).substr(0, 4))];
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? civilFrom((nowSeconds() + kBusinessOffset) / 86400).year : most->first;
+}
+
 std::string DevLedger::origin() const
 {
     std::lock_guard lock(mutex_);

@@ -68,6 +68,9 @@ public:
     static bool pending(const Json& flow);
     // "YYYY-MM-DD" of a flow's paid_at in the business zone.
     static std::string businessDate(const Json& flow);
+    // The business year that holds most flows: the demo flows cover the weeks
+    // before today, so early in January most of them are last year's.
+    int busiestYear() const;
     static constexpr const char* tenantId = "20001";
 
 private:

@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-DEV_KEEP_FIELDS(DevAccount, account, password, phone, userId, tenantId, nickname, email, avatarUrl)
+DEV_KEEP_FIELDS(DevAccount, account, sealedPassword, phone, userId, tenantId, nickname, email, avatarUrl)
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/picker/date_selector.h"
 
+#include "support/dev_backend_dashboard.h"
+
 #include <QLabel>
 
 using testsupport::chooseFrom;
@@ -54,9 +56,15 @@ TEST_F(DashboardEndToEnd, TheDemoAccountOpensTheDashboardAndPicksAMonth)
 
     ASSERT_TRUE(waitUntil([&] { return dashboardRequests().size() == 2u; }));
     EXPECT_EQ(dashboardRequests()[1].rawQuery, firstQuery + "&month=1");
+    // The tile shows January's new users, which on New Year's Day are the year's too.
+    const int year = std::stoi(firstQuery.substr(5));
+    long long january = 0;
+    for (int day = 1; day <= 31; ++day) {
+        january += testsupport::devDashboardDay(testsupport::devDashboardDayNumber(year, 1, day)).newUsers;
+    }
     ASSERT_TRUE(waitUntil([&] {
-        return canvas() != nullptr && canvas()->strip()->tiles()[1]->valueLabel()->text() != yearFigure;
-    }));
+        return canvas() != nullptr && canvas()->strip()->tiles()[1]->valueLabel()->text() == QString::number(january);
+    })) << yearFigure.toStdString() << " " << january;
     EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("dashboard-day")) != nullptr; }));
     EXPECT_TRUE(toast().isEmpty()) << toast().toStdString();
     if (qEnvironmentVariableIsSet("CORVANE_GRAB_DIR")) {

@@ -272,6 +272,12 @@ TEST_F(FinanceFlowsEndToEnd, EveryAmountShowsWholeAtTheDefaultWindowSize)
     window->resize(1280, 720);
     signIn(testsupport::DevBackend::kDemoAccount);
     ASSERT_NO_FATAL_FAILURE(openFromSidebar(QStringLiteral("menu-MENU:财务收支"), QStringLiteral("finance-view")));
+    // The year that holds the demo flows, which early in January is last year.
+    const int year = testsupport::devLedger(backend).busiestYear();
+    if (year != page()->model()->year()) {
+        pick("finance-period-year", year);
+        ASSERT_TRUE(waitUntil([&] { return page()->model()->year() == year && !page()->model()->loading(); }));
+    }
     for (const QString& side : {QStringLiteral("finance-income"), QStringLiteral("finance-expense")}) {
         SCOPED_TRACE(side.toStdString());
         QScrollArea* list = nullptr;

@@ -94,8 +94,8 @@ protected:
                 model = flow;
             }
         }
-        // The first minutes of the business year, which has begun already.
-        const int year = foundation::AppTime::toDisplay(std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now())).wall.year;
+        // The first minutes of the year the card shows, which has begun already.
+        const int year = ledger.busiestYear();
         const QDateTime start = QDateTime(QDate(year, 1, 1), QTime(0, 0), Qt::UTC).addSecs(-8 * 3600);
         ASSERT_TRUE(model.has_value());
         for (int i = 0; i < count; ++i) {
@@ -113,6 +113,12 @@ protected:
         finance = std::make_unique<FinanceViewModel>(repository, true, canWrite, true, QStringLiteral("20001.1"),
                                                      drafts, nullptr, nullptr, [] {});
         list = income ? finance->income() : finance->expense();
+        // The year that holds the demo flows, which early in January is last year.
+        const int year = testsupport::devLedger(backend).busiestYear();
+        FinanceQuery period;
+        period.startDate = financeDate(QDate(year, 1, 1));
+        period.endDate = financeDate(QDate(year, 12, 31));
+        list->setPeriod(period);
         runTask(list->refresh());
         card = new FlowCard(list, height, finance.get(), [this] { ++creates; },
                             [this](const FinanceFlowSummary& s) { opened.append(s.id.value()); },
