@@ -1,6 +1,7 @@
 #include "foundation/ui/table/management_table.h"
 
 #include "foundation/ui/theme/kit_colors.h"
+#include "foundation/ui/table/management_table_accessibility.h"
 #include "foundation/ui/table/management_table_parts.h"
 #include "foundation/ui/table/table_value.h"
 
@@ -70,9 +71,13 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kitColors(this).outline, 1));
+        // A cosmetic pen: one device pixel at any scale, like the grid lines.
+        QPen pen(kitColors(this).outline, 1);
+        pen.setCosmetic(true);
+        p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        const qreal half = 0.5 / devicePixelRatioF();
+        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 5, 5);
     }
 };
 
@@ -81,6 +86,7 @@ protected:
 ManagementTable::ManagementTable(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("management-table"));
+    table_detail::installTableAccessibility();
     drag_ = std::make_unique<table_detail::TableDrag>(this);
     headerClip_ = new HeaderClip(this);
     header_ = new TableRow(this, true, headerClip_);
@@ -360,6 +366,7 @@ void ManagementTable::syncHeader()
         }
         cells[static_cast<size_t>(v)] = next;
     }
+    table_detail::adoptCells(*header_);
 }
 
 double ManagementTable::bodyContentHeight() const
@@ -485,6 +492,7 @@ void ManagementTable::updateRow(TableRow* row, int index)
     row->widthDependent = std::any_of(row->cells.begin(), row->cells.end(), [](const QPointer<QWidget>& cell) {
         return cell != nullptr && cell->hasHeightForWidth();
     });
+    table_detail::nameRowActions(*this, *row);
 }
 
 void ManagementTable::layoutRowCells(TableRow* row, int height)
