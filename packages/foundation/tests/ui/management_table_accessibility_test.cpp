@@ -78,8 +78,10 @@ protected:
     }
 
     QAccessibleInterface* node() const { return QAccessible::queryAccessibleInterface(table); }
+    // As a reader reaches it: through the table's cell (the number column is column 0).
     QString actionName(int row, const char* key) const
     {
+        node()->tableInterface()->cellAt(row, 4);
         auto* button = table->cellWidget(row, 3)->findChild<QWidget*>(QString::fromLatin1(key));
         return button != nullptr ? QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name) : QString();
     }

@@ -20,6 +20,16 @@ constexpr const char* roleProperty = "corvaneAccessibleRole";
 constexpr const char* selectedProperty = "corvaneAccessibleSelected";
 constexpr const char* valueProperty = "corvaneAccessibleValue";
 
+// A kit mark on a widget, if set. Interfaces are made for every widget, so
+// widgets without dynamic properties (most) skip the lookup by name.
+QVariant mark(const QObject* object, const char* name)
+{
+    if (object->dynamicPropertyNames().isEmpty()) {
+        return QVariant();
+    }
+    return object->property(name);
+}
+
 class KitAccessible final : public QAccessibleWidget {
 public:
     KitAccessible(QWidget* widget, QAccessible::Role role, bool hidden)
@@ -187,10 +197,10 @@ QAccessibleInterface* kitFactory(const QString& /*className*/, QObject* object)
     if (auto* layer = qobject_cast<OverlayLayer*>(widget)) {
         return new DialogAccessible(layer);
     }
-    if (widget->property(hiddenProperty).toBool()) {
+    if (mark(widget, hiddenProperty).toBool()) {
         return new KitAccessible(widget, QAccessible::NoRole, true);
     }
-    const QVariant role = widget->property(roleProperty);
+    const QVariant role = mark(widget, roleProperty);
     if (role.isValid()) {
         return new RoleAccessible(widget, static_cast<QAccessible::Role>(role.toInt()));
     }
@@ -233,7 +243,7 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role)
 
 bool hasAccessibleRole(const QWidget* widget)
 {
-    return widget->property(roleProperty).isValid() || widget->property(hiddenProperty).toBool();
+    return mark(widget, roleProperty).isValid() || mark(widget, hiddenProperty).toBool();
 }
 
 void setAccessibleSelected(QWidget* widget, bool selected)

@@ -363,10 +363,10 @@ void ManagementTable::syncHeader()
             adoptFont(next);
             next->setParent(header_);
             next->show();
+            table_detail::adoptCell(next);
         }
         cells[static_cast<size_t>(v)] = next;
     }
-    table_detail::adoptCells(*header_);
 }
 
 double ManagementTable::bodyContentHeight() const
@@ -474,6 +474,7 @@ void ManagementTable::updateRow(TableRow* row, int index)
             if (row->isVisible() || next->isHidden()) {
                 next->show();
             }
+            table_detail::adoptCell(next);
         }
         if (handleMode && params_.dragHandleColumn == v) {
             next->setCursor(Qt::OpenHandCursor);
@@ -492,7 +493,6 @@ void ManagementTable::updateRow(TableRow* row, int index)
     row->widthDependent = std::any_of(row->cells.begin(), row->cells.end(), [](const QPointer<QWidget>& cell) {
         return cell != nullptr && cell->hasHeightForWidth();
     });
-    table_detail::nameRowActions(*this, *row);
 }
 
 void ManagementTable::layoutRowCells(TableRow* row, int height)

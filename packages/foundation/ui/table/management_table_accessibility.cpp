@@ -16,9 +16,6 @@ namespace foundation::table_detail {
 
 namespace {
 
-constexpr const char* actionBaseProperty = "corvaneRowActionName";
-constexpr const char* rowLabelProperty = "corvaneRowActionRow";
-constexpr const char* fromTextProperty = "corvaneRowActionFromText";
 
 // The texts a cell shows, in reading order: what its labels read.
 void collectTexts(QAccessibleInterface* node, QStringList& names, QStringList& descriptions, int depth)
@@ -41,6 +38,8 @@ void collectTexts(QAccessibleInterface* node, QStringList& names, QStringList& d
         collectTexts(node->child(i), names, descriptions, depth + 1);
     }
 }
+
+void adoptNow(QWidget* cell);
 
 const TableRow* rowOf(const QWidget* cell)
 {
@@ -142,7 +141,9 @@ public:
             static_cast<size_t>(column) >= headerRow->cells.size() || headerRow->cells[column] == nullptr) {
             return {};
         }
-        return {QAccessible::queryAccessibleInterface(headerRow->cells[static_cast<size_t>(column)])};
+        QWidget* header = headerRow->cells[static_cast<size_t>(column)];
+        adoptNow(header);
+        return {QAccessible::queryAccessibleInterface(header)};
     }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
     int columnIndex() const override
@@ -213,7 +214,12 @@ public:
     QAccessibleInterface* child(int index) const override
     {
         const QList<QWidget*> all = cells();
-        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all[index]) : nullptr;
+        return index >= 0 && index < all.size() ? cellInterface(all[index]) : nullptr;
+    }
+    static QAccessibleInterface* cellInterface(QWidget* cell)
+    {
+        adoptNow(cell);
+        return QAccessible::queryAccessibleInterface(cell);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
@@ -236,7 +242,7 @@ public:
     {
         const int business = table()->params().showIndex ? column - 1 : column;
         QWidget* cell = table()->cellWidget(row, business);
-        return cell != nullptr ? QAccessible::queryAccessibleInterface(cell) : nullptr;
+        return cell != nullptr ? cellInterface(cell) : nullptr;
     }
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
@@ -266,6 +272,76 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 };
 
+// The row a button of a body cell belongs to, if any.
+const TableRow* bodyRowOf(const QWidget* widget, const ManagementTable** table)
+{
+    for (const QWidget* w = widget; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        if (const TableRow* row = rowOf(w)) {
+            *table = tableOf(row);
+            return *table != nullptr && (*table)->header() != row ? row : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool rowAction(const QWidget* widget)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    const ManagementTable* table = nullptr;
+    // A switch is left alone: its screen names it with its row and its state.
+    return button != nullptr && !button->isCheckable() && !hasAccessibleRole(button) &&
+           bodyRowOf(button, &table) != nullptr;
+}
+
+// A button of a row ("编辑", "删除"): its name is followed by what names its
+// row, read when asked, so it always says the row it sits in now.
+class RowActionAccessible final : public QAccessibleWidget {
+public:
+    explicit RowActionAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name) {
+            return QAccessibleWidget::text(t);
+        }
+        const QString base = !button()->accessibleName().isEmpty() ? button()->accessibleName() : button()->text();
+        const ManagementTable* table = nullptr;
+        const TableRow* row = bodyRowOf(button(), &table);
+        const QString label = row != nullptr ? table->accessibleRowLabel(row->index) : QString();
+        if (base.isEmpty() || label.isEmpty() || base.contains(label)) {
+            return base;
+        }
+        return base + QLatin1Char(' ') + label;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.pressed = button()->isDown();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (button()->isEnabled()) {
+            names.prepend(pressAction());
+        }
+        return names;
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && button()->isEnabled()) {
+            button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
 QAccessibleInterface* tableFactory(const QString& /*className*/, QObject* object)
 {
     if (object == nullptr || !object->isWidgetType()) {
@@ -275,9 +351,12 @@ QAccessibleInterface* tableFactory(const QString& /*className*/, QObject* object
     if (auto* table = qobject_cast<ManagementTable*>(widget)) {
         return new TableAccessible(table);
     }
-    const TableRow* row = rowOf(widget);
-    if (row == nullptr || std::find(row->cells.begin(), row->cells.end(), widget) == row->cells.end() ||
-        hasAccessibleRole(widget)) {
+    if (rowAction(widget)) {
+        return new RowActionAccessible(static_cast<QAbstractButton*>(widget));
+    }
+    // Every child of a row is one of its cells (it may be asked while it is
+    // being placed, before the row lists it).
+    if (rowOf(widget) == nullptr || hasAccessibleRole(widget)) {
         return nullptr;
     }
     // A cell that is itself a control keeps its own role; a sortable header is a header.
@@ -287,25 +366,44 @@ QAccessibleInterface* tableFactory(const QString& /*className*/, QObject* object
     return new CellAccessible(widget);
 }
 
-} // namespace
-
-void adoptCells(TableRow& row)
+void adoptNow(QWidget* cell)
 {
-    // A cell may have been described before it joined the table (setting a
-    // label's text makes its description): that one is dropped, so the next
-    // query makes the cell's own.
-    for (const QPointer<QWidget>& cell : row.cells) {
-        if (cell == nullptr || hasAccessibleRole(cell)) {
-            continue;
-        }
-        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(cell);
-        const bool control = qobject_cast<QAbstractButton*>(cell.data()) != nullptr &&
-                             qobject_cast<SortHeader*>(cell.data()) == nullptr;
-        if (made != nullptr && !control && made->tableCellInterface() == nullptr) {
+    // A cell and its buttons may have been described before they joined the
+    // table (setting a text makes a description): those are dropped, so the
+    // next query makes the table's own.
+    const auto drop = [](QWidget* widget, bool fits) {
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        if (made != nullptr && !fits) {
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
         }
+    };
+    for (QAbstractButton* button : cell->findChildren<QAbstractButton*>()) {
+        if (rowAction(button)) {
+            drop(button, dynamic_cast<RowActionAccessible*>(QAccessible::queryAccessibleInterface(button)) != nullptr);
+        }
+    }
+    if (rowAction(cell)) {
+        drop(cell, dynamic_cast<RowActionAccessible*>(QAccessible::queryAccessibleInterface(cell)) != nullptr);
+        return;
+    }
+    if (hasAccessibleRole(cell) ||
+        (qobject_cast<QAbstractButton*>(cell) != nullptr && qobject_cast<SortHeader*>(cell) == nullptr)) {
+        return;
+    }
+    drop(cell, QAccessible::queryAccessibleInterface(cell)->tableCellInterface() != nullptr);
+}
+
+} // namespace
+
+void adoptCell(QWidget* cell)
+{
+    // While a reader listens every placed cell is made right at once; else
+    // when the table's own interface hands it out.
+    if (QAccessible::isActive()) {
+        adoptNow(cell);
     }
 }
+
 
 void installTableAccessibility()
 {
@@ -314,54 +412,6 @@ void installTableAccessibility()
         return true;
     }();
     static_cast<void>(installed);
-}
-
-void nameRowActions(const ManagementTable& table, TableRow& row)
-{
-    adoptCells(row);
-    QList<QAbstractButton*> buttons;
-    for (const QPointer<QWidget>& cell : row.cells) {
-        if (cell == nullptr) {
-            continue;
-        }
-        if (auto* self = qobject_cast<QAbstractButton*>(cell.data())) {
-            buttons.append(self);
-        }
-        buttons.append(cell->findChildren<QAbstractButton*>());
-    }
-    if (buttons.isEmpty()) {
-        return;
-    }
-    const QString label = table.accessibleRowLabel(row.index);
-    if (label.isEmpty()) {
-        return;
-    }
-    for (QAbstractButton* button : buttons) {
-        if (button->isCheckable()) {
-            continue; // a switch: its screen names it with its row and state
-        }
-        // What the screen calls the button: its text, or the name it gave,
-        // remembered so that a later row label replaces the old one.
-        const QString current = button->accessibleName();
-        const bool fromText = current.isEmpty() || button->property(fromTextProperty).toBool();
-        const QString given = button->property(actionBaseProperty).toString();
-        QString base = current;
-        if (fromText) {
-            base = button->text();
-        } else if (!given.isEmpty() && current == given + QLatin1Char(' ') + button->property(rowLabelProperty).toString()) {
-            base = given;
-        }
-        if (base.isEmpty() || base.contains(label)) {
-            continue;
-        }
-        button->setProperty(fromTextProperty, fromText);
-        button->setProperty(actionBaseProperty, base);
-        button->setProperty(rowLabelProperty, label);
-        const QString named = base + QLatin1Char(' ') + label;
-        if (current != named) {
-            button->setAccessibleName(named);
-        }
-    }
 }
 
 } // namespace foundation::table_detail

@@ -6,21 +6,13 @@
 
 class QWidget;
 
-namespace foundation {
-
-class ManagementTable;
-
-namespace table_detail {
-
-class TableRow;
+namespace foundation::table_detail {
 
 // Installs the table's accessibility factory once for the application.
 void installTableAccessibility();
-// Makes the built cells of `row` (the header too) report as cells.
-void adoptCells(TableRow& row);
-// Names the action buttons of a built row after the row (its label goes
-// after each button's own name), so a button heard alone still says its row.
-void nameRowActions(const ManagementTable& table, TableRow& row);
+// Makes a cell just placed in a row (the header too) report as a cell, and
+// its buttons as actions of the row: their names are followed by what names
+// the row, so a button heard alone still says its row.
+void adoptCell(QWidget* cell);
 
-} // namespace table_detail
-} // namespace foundation
+} // namespace foundation::table_detail
