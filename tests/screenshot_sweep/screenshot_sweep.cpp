@@ -7,8 +7,11 @@
 //   corvane-screenshot-sweep <folder>
 //
 // A picture is for a person to look at: nothing here judges one. The sweep
-// fails (exit status 1) only when it cannot sign in or a page does not open.
+// fails (exit status 1) when it cannot sign in, a page does not open, or a
+// screen has a control a screen reader cannot name or a keyboard cannot reach
+// (each screen's accessibility tree is written beside its pictures).
 
+#include "accessibility_sweep.h"
 #include "page_walk.h"
 
 #include "app/module_features.h"
@@ -71,6 +74,7 @@ public:
             return fail("the window did not show");
         }
         picture(QStringLiteral("00-sign-in"));
+        accessibility_.visit(window_.get(), QStringLiteral("00-sign-in"));
         if (!signIn()) {
             return fail("the demo account could not sign in");
         }
@@ -98,6 +102,9 @@ public:
                     static_cast<long long>(pages.size() + 1), qPrintable(folder_), clock.elapsed() / 1000.0);
         window_.reset();
         drainEvents();
+        if (accessibility_.problems() > 0) {
+            return fail(qPrintable(QStringLiteral("%1 accessibility problems").arg(accessibility_.problems())));
+        }
         return 0;
     }
 
@@ -165,6 +172,7 @@ private:
     // The screen as it is, then again after the moon/sun switch.
     void bothLooks(const QString& stem)
     {
+        accessibility_.visit(window_.get(), stem);
         picture(stem + (light() ? QStringLiteral("-light") : QStringLiteral("-dark")));
         if (auto* toggle = qobject_cast<QAbstractButton*>(shownNamed(QStringLiteral("rail-theme")))) {
             const bool before = light();
@@ -320,6 +328,7 @@ private:
     std::unique_ptr<QMainWindow> window_;
     app::CorvaneApp* root_ = nullptr;
     int pictures_ = 0;
+    AccessibilitySweep accessibility_{folder_};
 };
 
 } // namespace

@@ -135,12 +135,14 @@ TEST(WorkspaceNavigation, AClickReportsTheCodeAndLeavesTheSelectionToTheWorkspac
     EXPECT_TRUE(target->selected());
     EXPECT_FALSE(sidebar.entry(financeMenu)->selected());
 
-    // Accessibility: a button with its selected state.
+    // Accessibility: an item of the list with its selected state, not a check box.
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(target);
     ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::ListItem);
     EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("系统管理"));
-    EXPECT_TRUE(node->state().checked);
-    EXPECT_FALSE(QAccessible::queryAccessibleInterface(sidebar.entry(financeMenu))->state().checked);
+    EXPECT_TRUE(node->state().selected);
+    EXPECT_FALSE(node->state().checkable);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(sidebar.entry(financeMenu))->state().selected);
 }
 
 TEST(WorkspaceNavigation, IconsAreTheGroupsPicturesOrTheStockIcon)

@@ -1,5 +1,6 @@
 #include "app/workspace/ui/workspace_navigation.h"
 
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/feedback/app_count_badge.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/module_icon.h"
@@ -128,6 +129,8 @@ NavigationDestination::NavigationDestination(QWidget* parent)
       opacity_(new QGraphicsOpacityEffect(this)), spread_(new QVariantAnimation(this)), fade_(new QVariantAnimation(this))
 {
     setCheckable(true);
+    // A page of the list, selected or not; not a check box.
+    foundation::setAccessibleRole(this, QAccessible::ListItem);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedHeight(entryHeight);
@@ -332,6 +335,7 @@ void NavigationDestination::paintEvent(QPaintEvent*)
 WorkspaceNavigation::WorkspaceNavigation(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("workspace-navigation"));
+    foundation::setAccessibleRole(this, QAccessible::List);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -2,6 +2,7 @@
 
 #include "workspace/account_avatar.h"
 
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/layout/flow_layout.h"
 
@@ -118,6 +119,9 @@ WorkspaceProfile::WorkspaceProfile(QWidget* parent)
     nickname_->setTextFont(nameFont());
     nickname_->setCursor(Qt::PointingHandCursor);
     nickname_->setToolTip(QStringLiteral("我"));
+    // It opens the personal settings: a button to the keyboard and the reader.
+    foundation::setAccessibleRole(nickname_, QAccessible::PushButton);
+    foundation::activateOnKeys(nickname_, [this] { emit nickname_->clicked(); });
     connect(nickname_, &SidebarText::clicked, this, [this] {
         if (onOpenSettings_) {
             const auto open = onOpenSettings_;

@@ -3,6 +3,7 @@
 #include "app/updates/native_client_update_service.h"
 
 #include "foundation/ui/button/app_button.h"
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/media/retrying_network_image.h"
 #include "foundation/ui/developer/widget_source.h"
 
@@ -125,9 +126,9 @@ void RailMask::resizeEvent(QResizeEvent*)
                                centreSize_));
 }
 
-foundation::AppButton* railImageButton(const QString& objectName, QWidget* parent)
+foundation::AppButton* railImageButton(const QString& objectName, const QString& name, QWidget* parent)
 {
-    auto* button = foundation::recordSource(foundation::AppButton::iconButton(QIcon(), parent));
+    auto* button = foundation::recordSource(foundation::AppButton::iconButton(QIcon(), name, parent));
     button->setObjectName(objectName);
     button->setType(QStringLiteral("default"));
     button->setPlain(false);
@@ -235,6 +236,7 @@ void RailTenantLogo::syncLook()
 
     setCursor(interactive() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(interactive() ? Qt::StrongFocus : Qt::NoFocus);
+    foundation::setAccessibleRole(this, onUpload_ || uploading_ ? QAccessible::PushButton : QAccessible::Graphic);
     if (onUpload_ || uploading_) {
         setAccessibleName(tenantName_ + kChangeSuffix);
         setAccessibleDescription(uploading_ ? QStringLiteral("disabled") : QString());
@@ -304,7 +306,7 @@ void RailTenantLogo::keyPressEvent(QKeyEvent* event)
 }
 
 RailAvatar::RailAvatar(QWidget* parent)
-    : QWidget(parent), button_(foundation::recordSource(foundation::AppButton::iconButton(QIcon(), this))),
+    : QWidget(parent), button_(foundation::recordSource(foundation::AppButton::iconButton(QIcon(), QStringLiteral("个人设置"), this))),
       avatar_(new foundation::UserAvatar(button_))
 {
     setFixedSize(kSide, kSide);

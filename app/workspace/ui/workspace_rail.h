@@ -71,7 +71,7 @@ private:
 };
 
 // A 40 x 40 round kit button showing a rail picture.
-foundation::AppButton* railImageButton(const QString& objectName, QWidget* parent = nullptr);
+foundation::AppButton* railImageButton(const QString& objectName, const QString& name, QWidget* parent = nullptr);
 // Sets the picture (a name under the rail's pictures) and the action; none disables.
 void syncRailImageButton(foundation::AppButton* button, const QString& picture, std::function<void()> onPressed);
 QString railImage(const QString& name);

@@ -1,5 +1,6 @@
 #include "app/workspace/ui/workspace_roles.h"
 
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/media/retrying_network_image.h"
@@ -255,6 +256,7 @@ void WorkspaceRoles::changeEvent(QEvent* event)
 SidebarRefreshButton::SidebarRefreshButton(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("sidebar-refresh"));
+    foundation::setAccessibleRole(this, QAccessible::PushButton);
     setAccessibleName(QStringLiteral("刷新"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);

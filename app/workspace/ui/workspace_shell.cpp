@@ -175,12 +175,11 @@ WorkspaceShell::WorkspaceShell(ThemeController& theme, QWidget* parent)
     railColumn->setSpacing(0);
     logo_ = foundation::recordSource(new RailTenantLogo);
     avatar_ = foundation::recordSource(new RailAvatar);
-    mail_ = railImageButton(QStringLiteral("rail-mail"));
-    themeButton_ = railImageButton(QStringLiteral("rail-theme"));
-    ai_ = railImageButton(QStringLiteral("rail-ai"));
-    ai_->setAccessibleName(kPickerLabel);
+    mail_ = railImageButton(QStringLiteral("rail-mail"), QStringLiteral("邮箱"));
+    themeButton_ = railImageButton(QStringLiteral("rail-theme"), QStringLiteral("切换主题"));
+    ai_ = railImageButton(QStringLiteral("rail-ai"), kPickerLabel);
     ai_->setCheckable(true);
-    logout_ = railImageButton(QStringLiteral("rail-logout"));
+    logout_ = railImageButton(QStringLiteral("rail-logout"), QStringLiteral("退出登录"));
     ring_ = foundation::recordSource(new UpdateProgressRing(logout_));
     railColumn->addWidget(logo_, 0, Qt::AlignHCenter);
     railColumn->addSpacing(10);

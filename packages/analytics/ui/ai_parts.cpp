@@ -101,7 +101,7 @@ PlimoAiTokenCell::PlimoAiTokenCell(bool missing, std::optional<std::int64_t> tok
     count->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(count);
     const QColor tint = QColor::fromRgba(missing ? foundation::StatusColors::danger : foundation::StatusColors::primary);
-    button_ = foundation::AppButton::iconButton(aiEyeIcon(tint, 16));
+    button_ = foundation::AppButton::iconButton(aiEyeIcon(tint, 16), QStringLiteral("查看内容记录"));
     button_->setObjectName(QStringLiteral("ai-token-open"));
     button_->setType(missing ? QStringLiteral("danger") : QStringLiteral("primary"));
     button_->setButtonIconSize(16);

@@ -10,6 +10,7 @@
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/admin_password_dialog.h"
 #include "foundation/ui/dialog/app_dialog.h"
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/feedback/resource_body.h"
 #include "foundation/ui/field/app_search_field.h"
@@ -203,6 +204,11 @@ public:
             }
         });
         QObject::connect(menu_, &AppMenu::closed, this, [this] { arrow_->setText(QStringLiteral("▾")); });
+        // A column filter: a combo box whose value is the filter shown.
+        setAccessibleRole(this, QAccessible::ComboBox);
+        setAccessibleName(labelOf());
+        setAccessibleValue(this, labelOf());
+        activateOnKeys(this, [this] { toggleMenu(); });
     }
     AppMenu* menu() const { return menu_; }
     bool shows(const PaymentMenu& options, const std::optional<QString>& current) const
@@ -213,9 +219,14 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (event->button() != Qt::LeftButton) {
-            return;
+        if (event->button() == Qt::LeftButton) {
+            toggleMenu();
         }
+    }
+
+private:
+    void toggleMenu()
+    {
         if (menu_->isOpen()) {
             menu_->hide();
             return;
@@ -225,7 +236,6 @@ protected:
         menu_->popup();
     }
 
-private:
     QString labelOf() const
     {
         for (const auto& [value, text] : options_) {
@@ -540,7 +550,9 @@ void PlimoAiBalancePanel::rebuild()
         auto* first = styled(b.name + QStringLiteral("余额 ") + amount);
         first->setObjectName(QStringLiteral("plimo-ai-balance-") + b.code);
         first->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        first->setAccessibleName(b.name + QStringLiteral("余额 ") + amount + QStringLiteral("，") + when + QStringLiteral("检查") +
+        // "未检查" already says it: no "检查" after it.
+        const QString checked = b.checkedAt ? when + QStringLiteral("检查") : when;
+        first->setAccessibleName(b.name + QStringLiteral("余额 ") + amount + QStringLiteral("，") + checked +
                                  (b.status == AiBalanceStatus::failed ? QStringLiteral("，最近一次查询失败")
                                   : b.status == AiBalanceStatus::low  ? QStringLiteral("，低于告警阈值")
                                                                       : QString()));

@@ -274,13 +274,13 @@ QWidget* MarketingView::cell(const Kol& kol, int column, QWidget* previous)
         auto* layout = new QHBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
-        auto* withdrawButton = AppButton::iconButton(paymentsIcon());
+        auto* withdrawButton = AppButton::iconButton(paymentsIcon(), QStringLiteral("提现申请"));
         withdrawButton->setFixedSize(40, 40);
         auto* badge = new AppCountBadge;
         badge->setButton(withdrawButton);
         badge->setBadgeHeight(16);
         badge->setOffset(QPointF(0, 2));
-        auto* deleteButton = AppButton::iconButton(deleteIcon());
+        auto* deleteButton = AppButton::iconButton(deleteIcon(), QStringLiteral("删除"));
         deleteButton->setType(QStringLiteral("danger"));
         deleteButton->setFixedSize(40, 40);
         deleteButton->setToolTip(QStringLiteral("删除"));
@@ -715,6 +715,7 @@ EditDialog::EditDialog(MarketingViewModel* model, Kol kol, QWidget* parent)
     };
     parts_->rate = new AppTextField(rate);
     parts_->rate->setObjectName(QStringLiteral("edit-kol-rate"));
+    parts_->rate->input()->setAccessibleName(label->text());
     row->addWidget(parts_->rate, 1);
     row->addWidget(new QLabel(QStringLiteral("%")));
     layout->addLayout(row);

@@ -55,7 +55,7 @@ PlimoRouteNodeCard::PlimoRouteNodeCard(PlimoConfigurationEditor* editor, RouteNo
     provider_ = new AppDropdownField<QString>;
     model_ = new AppDropdownField<QString>;
     attempts_ = new AppTextField;
-    delete_ = AppButton::iconButton(foundation::kitGlyphIcon(foundation::KitGlyph::Close));
+    delete_ = AppButton::iconButton(foundation::kitGlyphIcon(foundation::KitGlyph::Close), QStringLiteral("删除节点"));
     delete_->setToolTip(QStringLiteral("删除节点"));
     delete_->setAccessibleName(QStringLiteral("删除节点"));
     delete_->setFixedSize(32, 32);
@@ -72,6 +72,7 @@ PlimoRouteNodeCard::PlimoRouteNodeCard(PlimoConfigurationEditor* editor, RouteNo
         line->setSpacing(8);
         line->addWidget(new QLabel(label));
         control = new AppSwitch;
+        control->setAccessibleName(label);
         line->addWidget(control);
         line->addStretch(1);
         auto* holder = new QWidget;

@@ -159,7 +159,10 @@ TEST_F(PlimoUsersViewTest, SearchFiltersAndTheSortCycleSendTheirKeys)
     auto* failed = qobject_cast<QLabel*>(find(window.get(), QStringLiteral("plimo-ai-balance-qwen")));
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->text(), QStringLiteral("通义千问余额 查询失败"));
-    EXPECT_EQ(failed->accessibleName(), QStringLiteral("通义千问余额 查询失败，未检查检查，最近一次查询失败"));
+    EXPECT_EQ(failed->accessibleName(), QStringLiteral("通义千问余额 查询失败，未检查，最近一次查询失败"));
+    auto* low = qobject_cast<QLabel*>(find(window.get(), QStringLiteral("plimo-ai-balance-doubao")));
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->accessibleName(), QStringLiteral("豆包余额 ¥90.00，刚刚检查，低于告警阈值"));
     EXPECT_NE(find(window.get(), QStringLiteral("plimo-users-overview")), nullptr);
     grab(QStringLiteral("plimo-users-light"));
 

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/layout/divider_line.h"
 #include "foundation/ui/button/app_button.h"
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/menu/app_menu.h"
 #include "foundation/ui/theme/app_theme.h"
 
@@ -30,6 +31,7 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        foundation::setAccessibleRole(this, QAccessible::ComboBox);
     }
 
 protected:
@@ -127,6 +129,10 @@ void CascadePicker::sync(Params params)
     params_ = std::move(params);
     field_->setObjectName(params_.key);
     caption_->setText(params_.label);
+    // A combo box named by its caption, its choice as value.
+    caption_->setBuddy(field_);
+    field_->setAccessibleName(params_.label);
+    foundation::setAccessibleValue(field_, params_.value);
     leadingLabel_->setVisible(!params_.leading.isNull());
     if (!params_.leading.isNull()) {
         leadingLabel_->setPixmap(params_.leading.pixmap(20, 20));

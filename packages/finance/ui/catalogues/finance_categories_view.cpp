@@ -97,7 +97,7 @@ public:
         layout->setSpacing(0);
         indent_ = new QWidget(this);
         layout->addWidget(indent_);
-        expand_ = foundation::AppButton::iconButton(QIcon(), this);
+        expand_ = foundation::AppButton::iconButton(QIcon(), QStringLiteral("展开"), this);
         expand_->setButtonIconSize(18);
         expand_->setPadding(QMargins(3, 7, 3, 7));
         expand_->setConstraints(QSize(24, 32), QSize(24, 32));

@@ -86,7 +86,7 @@ DeleteIconMask::DeleteIconMask(FinanceIconSelection* selection, DomainId id, QWi
 {
     setObjectName(QStringLiteral("finance-icon-delete-") + id_.value());
     setFixedSize(IconSelector::tile, IconSelector::tile);
-    confirm_ = foundation::AppButton::iconButton(deleteIcon(), this);
+    confirm_ = foundation::AppButton::iconButton(deleteIcon(), QStringLiteral("删除图标"), this);
     confirm_->setObjectName(QStringLiteral("finance-icon-delete-confirm"));
     confirm_->setToolTip(QStringLiteral("删除图标"));
     confirm_->setAccessibleName(QStringLiteral("删除图标"));

@@ -85,9 +85,10 @@ FinanceTargetDialog::FinanceTargetDialog(RemoteFinanceTargets& repository, const
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("编辑财务目标"));
     title->setObjectName(QStringLiteral("finance-target-title"));
+    setAccessibleName(title->text()); // the dialog's name: its own header is not the kit's
     title->setFont(AppTheme::font(20, 500));
     header->addWidget(title, 1);
-    auto* closeButton = AppButton::iconButton(foundation::kitGlyphIcon(foundation::KitGlyph::Close, 14));
+    auto* closeButton = AppButton::iconButton(foundation::kitGlyphIcon(foundation::KitGlyph::Close, 14), QStringLiteral("关闭"));
     closeButton->setObjectName(QStringLiteral("finance-target-close"));
     closeButton->setToolTip(QStringLiteral("关闭"));
     closeButton->setAccessibleName(QStringLiteral("关闭"));

@@ -167,9 +167,10 @@ FlowCard::FlowCard(FinanceFlowsViewModel* model, int height, FinanceViewModel* f
     headerRow->addWidget(pill, 1);
     if (finance && finance->canWrite()) {
         headerRow->addSpacing(20);
-        add_ = foundation::AppButton::iconButton(financeGlyph(FinanceGlyph::Add, 18), header);
+        const QString addLabel = income() ? QStringLiteral("新增收入") : QStringLiteral("新增支出");
+        add_ = foundation::AppButton::iconButton(financeGlyph(FinanceGlyph::Add, 18), addLabel, header);
         add_->setObjectName(prefix() + QStringLiteral("-add"));
-        add_->setToolTip(income() ? QStringLiteral("新增收入") : QStringLiteral("新增支出"));
+        add_->setToolTip(addLabel);
         add_->setRound(true);
         add_->setFixedSize(28, 28);
         foundation::ButtonStyle style;

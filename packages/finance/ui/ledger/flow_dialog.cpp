@@ -421,7 +421,7 @@ QWidget* FlowDialog::buildTimeField()
                          QStringLiteral("paid_at"), options, box);
     fields_.insert(QStringLiteral("paid_at"), field);
     row->addWidget(field, 1);
-    timePicker_ = AppButton::iconButton(foundation::calendarIcon(), box);
+    timePicker_ = AppButton::iconButton(foundation::calendarIcon(), QStringLiteral("选择时间"), box);
     timePicker_->setObjectName(QStringLiteral("finance-time-picker"));
     timePicker_->setToolTip(QStringLiteral("选择时间"));
     timePicker_->setAccessibleName(QStringLiteral("选择时间"));

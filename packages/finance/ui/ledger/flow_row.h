@@ -3,6 +3,7 @@
 // One flow of a card's list. Private to the card.
 
 #include "finance/ui/ledger/flow_card_parts.h"
+#include "foundation/ui/dialog/kit_accessibility.h"
 
 namespace finance {
 
@@ -103,6 +104,18 @@ public:
             paintText(account_, attention);
             account_->setToolTip(onOpenAccount_ ? QString() : QStringLiteral("需要经营收支和渠道账号编辑权限"));
             account_->setCursor(onOpenAccount_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        }
+        // "待设置" with its own action is a link of its own, reached by Tab
+        // and worked by Enter or Space; otherwise it is part of the row.
+        if (!linked && onOpenAccount_) {
+            foundation::setAccessibleRole(account_, QAccessible::Link);
+            foundation::activateOnKeys(account_, [this] {
+                if (onOpenAccount_) {
+                    onOpenAccount_(summary_);
+                }
+            });
+        } else {
+            account_->setFocusPolicy(Qt::NoFocus);
         }
         const QString when = financeListTime(summary.paidAt);
         time_->setObjectName(QStringLiteral("finance-paid-at-") + id);

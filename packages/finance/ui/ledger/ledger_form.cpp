@@ -1,6 +1,7 @@
 #include "finance/ui/ledger/ledger_form.h"
 
 #include "finance/view_models/ledger/finance_form_view_model.h"
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/field/input_feedback.h"
 #include "foundation/ui/field/text_controller.h"
 #include "foundation/ui/theme/app_theme.h"
@@ -226,6 +227,8 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        // One of a switch: a tab, selected when checked, not a check box.
+        foundation::setAccessibleRole(this, QAccessible::PageTab);
         setAccessibleName(label);
     }
 

@@ -560,7 +560,7 @@ void ParentNumbersField::sync()
             text->setObjectName(QStringLiteral("finance-parent-text"));
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             row->addWidget(text);
-            auto* remove = foundation::AppButton::iconButton(foundation::kitGlyphIcon(foundation::KitGlyph::Close, 12), chip);
+            auto* remove = foundation::AppButton::iconButton(foundation::kitGlyphIcon(foundation::KitGlyph::Close, 12), QStringLiteral("删除"), chip);
             remove->setObjectName(QStringLiteral("finance-parent-remove"));
             remove->setToolTip(QStringLiteral("删除"));
             remove->setAccessibleName(QStringLiteral("删除"));

@@ -102,7 +102,7 @@ PreviewRetry::PreviewRetry(bool compact, QWidget* parent) : QWidget(parent), com
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(2);
     if (compact_) {
-        button_ = foundation::AppButton::iconButton(foundation::kitGlyphIcon(foundation::KitGlyph::Refresh, 18), this);
+        button_ = foundation::AppButton::iconButton(foundation::kitGlyphIcon(foundation::KitGlyph::Refresh, 18), QStringLiteral("重新加载凭证"), this);
         button_->setButtonIconSize(18);
         layout->addWidget(button_, 0, Qt::AlignCenter);
     } else {

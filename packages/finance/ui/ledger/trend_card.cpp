@@ -7,6 +7,7 @@
 #include "foundation/core/detached_task.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/workspace_appearance.h"
@@ -161,12 +162,21 @@ TrendGranularityOption::TrendGranularityOption(QString code, QString label, std:
     setAccessibleName(label_);
     setFixedSize(38, 18);
     setCursor(Qt::PointingHandCursor);
+    foundation::setAccessibleRole(this, QAccessible::PageTab);
+    foundation::setAccessibleSelected(this, false);
+    foundation::activateOnKeys(this, [this] {
+        if (onTap_) {
+            const auto onTap = onTap_;
+            onTap(code_);
+        }
+    });
 }
 
 void TrendGranularityOption::setSelected(bool selected)
 {
     if (selected_ != selected) {
         selected_ = selected;
+        foundation::setAccessibleSelected(this, selected);
         update();
     }
 }
@@ -221,6 +231,7 @@ TrendGranularityBar::TrendGranularityBar(QString granularity, std::function<void
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("finance-granularity"));
+    foundation::setAccessibleRole(this, QAccessible::PageTabList);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(0);
@@ -302,7 +313,7 @@ TrendCard::TrendCard(FinanceViewModel* model, QWidget* parent) : QWidget(parent)
     granularity_ = new TrendGranularityBar(QStringLiteral("DAY"), {});
     right->addWidget(granularity_, 0, Qt::AlignTop);
     if (model_ && model_->canWrite()) {
-        targetButton_ = foundation::AppButton::iconButton(targetIcon());
+        targetButton_ = foundation::AppButton::iconButton(targetIcon(), QStringLiteral("每日目标"));
         targetButton_->setObjectName(QStringLiteral("finance-target-open"));
         targetButton_->setToolTip(QStringLiteral("每日目标"));
         targetButton_->setAccessibleName(QStringLiteral("每日目标"));

@@ -189,7 +189,7 @@ ImportDialog::ImportDialog(FinanceImportViewModel* model, QWidget* parent) : QWi
     overwriteButton_ = new foundation::DialogActionButton(QStringLiteral("覆盖导入"), [this] { _answerOverwrite(true); },
                                                           QStringLiteral("danger"), true);
     overwriteButton_->setObjectName(QStringLiteral("finance-import-confirm-overwrite"));
-    upload_ = AppButton::iconButton(foundation::uploadIcon());
+    upload_ = AppButton::iconButton(foundation::uploadIcon(), QStringLiteral("上传并导入"));
     upload_->setObjectName(QStringLiteral("finance-import-upload"));
     upload_->setType(QStringLiteral("primary"));
     upload_->setRound(true);

@@ -35,7 +35,7 @@ AppButton* make(int presentation, QWidget* parent)
         return AppButton::textButton(QStringLiteral("文字"), parent);
     }
     if (presentation == 2) {
-        return AppButton::iconButton(QIcon(), parent);
+        return AppButton::iconButton(QIcon(), QStringLiteral("图标"), parent);
     }
     return new AppButton(QStringLiteral("按钮"), parent);
 }
@@ -156,7 +156,7 @@ TEST(AppButton, LoadingDisablesAndShowsASpinnerOverTheHiddenLabel)
 TEST(AppButton, IconSpinnerFollowsTheIconSize)
 {
     QWidget window;
-    auto* button = AppButton::iconButton(QIcon(), &window);
+    auto* button = AppButton::iconButton(QIcon(), QStringLiteral("图标"), &window);
     button->setOnPressed([] {});
     button->setLoading(true);
     EXPECT_EQ(button->spinner()->size(), QSize(20, 20));
@@ -169,7 +169,7 @@ TEST(AppButton, SizesFollowThePresentation)
     auto* normal = new AppButton(QStringLiteral("好"));
     EXPECT_GE(normal->sizeHint().width(), 64);
     EXPECT_GE(normal->sizeHint().height(), 32);
-    auto* icon = AppButton::iconButton(QIcon());
+    auto* icon = AppButton::iconButton(QIcon(), QStringLiteral("图标"));
     EXPECT_EQ(icon->sizeHint(), QSize(40, 40));
     icon->setPadding(QMargins(20, 20, 20, 20));
     icon->setConstraints(QSize(32, 32), QSize(32, 32));
@@ -231,7 +231,7 @@ TEST(AppButton, PictureIconsKeepTheirColoursMasksAreTinted)
     QPixmap red(16, 16);
     red.fill(QColor(0xd0, 0x20, 0x20));
     const auto centre = [&red](bool tinted) {
-        AppButton* button = AppButton::iconButton(QIcon(red));
+        AppButton* button = AppButton::iconButton(QIcon(red), QStringLiteral("红色"));
         button->setIconTinted(tinted);
         button->resize(40, 40);
         const QImage shot = button->grab().toImage();

@@ -3,6 +3,7 @@
 #include "foundation/ui/menu/app_menu.h"
 #include "foundation/ui/theme/app_theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,7 +171,8 @@ TEST_F(DropdownFixture, AnEntryMayShowItsOwnContentInTheMenu)
     EXPECT_TRUE(item(2)->text().isEmpty());
     QTest::mouseClick(item(2), Qt::LeftButton); // the click reaches the entry through its content
     EXPECT_EQ(picks, QList<std::optional<int>>{std::optional<int>(2)});
-    EXPECT_EQ(field->box()->accessibleDescription(), QStringLiteral("待审核")); // the field shows the label
+    // The field shows the label: it is the combo box's value.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(field->box())->text(QAccessible::Value), QStringLiteral("待审核"));
     field->openMenu(); // a new sync makes the content afresh, only once
     EXPECT_EQ(item(2)->findChildren<QLabel*>(QStringLiteral("pending-badge")).size(), 1);
 }

@@ -70,7 +70,7 @@ QImage gallery(bool light)
     textButton->setType(QStringLiteral("primary"));
     textButton->setOnPressed([] {});
     misc->addWidget(textButton);
-    auto* iconButton = AppButton::iconButton(QIcon(QStringLiteral(":/images/sidebar/finance-light.svg")), page);
+    auto* iconButton = AppButton::iconButton(QIcon(QStringLiteral(":/images/sidebar/finance-light.svg")), QStringLiteral("财务"), page);
     iconButton->setOnPressed([] {});
     misc->addWidget(iconButton);
     for (const WorkspaceGroup& group : workspaceGroups()) {

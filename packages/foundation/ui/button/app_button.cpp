@@ -54,9 +54,14 @@ AppButton* AppButton::textButton(const QString& text, QWidget* parent)
     return button;
 }
 
-AppButton* AppButton::iconButton(const QIcon& icon, QWidget* parent)
+AppButton* AppButton::iconButton(const QIcon& icon, const QString& name, QWidget* parent)
 {
+    // An icon says nothing to a screen reader: the name is what it hears.
+    if (name.trimmed().isEmpty()) {
+        throw std::invalid_argument("an icon button needs a name");
+    }
     auto* button = new AppButton(Presentation::Icon, parent);
+    button->setAccessibleName(name);
     button->setIcon(icon);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;

@@ -41,8 +41,9 @@ public:
     explicit AppButton(const QString& text = QString(), QWidget* parent = nullptr);
     // A text button without a box at rest.
     static AppButton* textButton(const QString& text, QWidget* parent = nullptr);
-    // A square icon button.
-    static AppButton* iconButton(const QIcon& icon, QWidget* parent = nullptr);
+    // A square icon button; `name` is what assistive technology reads for it
+    // (an empty one is an invalid argument). A tooltip stays the screen's choice.
+    static AppButton* iconButton(const QIcon& icon, const QString& name, QWidget* parent = nullptr);
 
     static const QStringList& types();
 

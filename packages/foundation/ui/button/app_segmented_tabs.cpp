@@ -1,5 +1,6 @@
 #include "foundation/ui/button/app_segmented_tabs.h"
 
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/theme/app_theme.h"
 
 #include <QKeyEvent>
@@ -16,6 +17,8 @@ public:
     {
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
+        setAccessibleRole(this, QAccessible::PageTab);
+        setAccessibleSelected(this, false);
     }
 
 protected:
@@ -112,6 +115,7 @@ SegmentedTabs::SegmentedTabs(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(look_.width, look_.height);
+    setAccessibleRole(this, QAccessible::PageTabList);
 }
 
 void SegmentedTabs::setLook(const SegmentedTabsLook& look)
@@ -149,6 +153,7 @@ void SegmentedTabs::setLabels(const QStringList& labels)
         }
         segments_[i]->setText(labels[i]);
         segments_[i]->setAccessibleName(labels[i]);
+        setAccessibleSelected(segments_[i], i == selected_);
     }
     layoutSegments();
 }
@@ -157,8 +162,9 @@ void SegmentedTabs::setSelectedIndex(int index)
 {
     if (selected_ != index) {
         selected_ = index;
-        for (QAbstractButton* s : segments_) {
-            s->update();
+        for (int i = 0; i < segments_.size(); ++i) {
+            setAccessibleSelected(segments_[i], i == selected_);
+            segments_[i]->update();
         }
     }
 }

@@ -25,7 +25,7 @@ AppDialogHeader::AppDialogHeader(QWidget* title, QWidget* leading, std::function
         row->addStretch(1);
     }
     row->addSpacing(12);
-    close_ = AppButton::iconButton(kitGlyphIcon(KitGlyph::Close));
+    close_ = AppButton::iconButton(kitGlyphIcon(KitGlyph::Close), QStringLiteral("关闭"));
     close_->setObjectName(QStringLiteral("app-dialog-close"));
     close_->setToolTip(QStringLiteral("关闭"));
     close_->setAccessibleName(QStringLiteral("关闭"));

@@ -1,6 +1,7 @@
 #include "foundation/ui/field/app_dropdown_field.h"
 
 #include "foundation/ui/button/app_button.h"
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/dialog/keyboard_focus.h"
 #include "foundation/ui/theme/app_theme.h"
 
@@ -22,6 +23,7 @@ QFont titleMedium() { return AppTheme::font(16, 500); }
 DropdownBox::DropdownBox(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("app-dropdown-box"));
+    setAccessibleRole(this, QAccessible::ComboBox);
     setFocusPolicy(Qt::StrongFocus);
     markInputField(this);
     setAttribute(Qt::WA_Hover);
@@ -326,8 +328,15 @@ void DropdownField::syncBox()
     box_->text_ = current_ >= 0 ? entries_[current_].label : QString();
     box_->leadingIcon_ = current_ >= 0 ? entries_[current_].leadingIcon : QIcon();
     box_->hint_ = decoration_.hintText;
-    box_->setAccessibleName(decoration_.labelText.isEmpty() ? decoration_.hintText : decoration_.labelText);
-    box_->setAccessibleDescription(box_->text_);
+    // Named by its caption, else its hint, else the name the screen gave the
+    // field or its box.
+    const QString name = !decoration_.labelText.isEmpty()  ? decoration_.labelText
+                         : !decoration_.hintText.isEmpty() ? decoration_.hintText
+                                                           : accessibleName();
+    if (!name.isEmpty() && box_->accessibleName() != name) {
+        box_->setAccessibleName(name);
+    }
+    setAccessibleValue(box_, box_->text_);
     box_->update();
 }
 

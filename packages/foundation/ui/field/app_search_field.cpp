@@ -13,9 +13,9 @@ namespace foundation {
 
 namespace {
 
-AppButton* iconButton(KitGlyph glyph, const QString& key)
+AppButton* iconButton(KitGlyph glyph, const QString& name, const QString& key)
 {
-    auto* button = AppButton::iconButton(kitGlyphIcon(glyph, 18));
+    auto* button = AppButton::iconButton(kitGlyphIcon(glyph, 18), name);
     button->setObjectName(key);
     button->setConstraints(QSize(28, 28), QSize(28, 28));
     button->setPadding(QMargins());
@@ -29,8 +29,8 @@ constexpr int buttonGap = 6;
 
 AppSearchField::AppSearchField(const AppSearchFieldParams& params, QWidget* parent)
     : QWidget(parent), params_(params), field_(new AppTextField({}, this)), buttons_(new QWidget(this)),
-      clear_(iconButton(KitGlyph::Close, QStringLiteral("app-search-clear"))),
-      search_(iconButton(KitGlyph::Search, QStringLiteral("app-search-submit")))
+      clear_(iconButton(KitGlyph::Close, QStringLiteral("清空搜索"), QStringLiteral("app-search-clear"))),
+      search_(iconButton(KitGlyph::Search, QStringLiteral("搜索"), QStringLiteral("app-search-submit")))
 {
     setObjectName(QStringLiteral("app-search-field"));
     auto* row = new QHBoxLayout(this);
@@ -125,6 +125,13 @@ void AppSearchField::sync()
     field_->setParams(input);
     if (!params_.fieldKey.isEmpty() && field_->input() != nullptr) {
         field_->input()->setObjectName(params_.fieldKey);
+    }
+    // Without a caption the box is named for what it does; the hint stays its description.
+    if (field_->input() != nullptr &&
+        (field_->input()->accessibleName().isEmpty() || field_->input()->accessibleName() == params_.placeholder)) {
+        field_->input()->setAccessibleName(!accessibleName().isEmpty()          ? accessibleName()
+                                           : !params_.searchTooltip.isEmpty() ? params_.searchTooltip
+                                                                               : QStringLiteral("搜索"));
     }
 
     auto* row = static_cast<QHBoxLayout*>(layout());

@@ -242,6 +242,7 @@ void AppTextField::setParams(const AppTextFieldParams& params)
     setEnabled(params.enabled);
     input()->setEnabled(params.enabled);
     setOnClearError(params.onClearError);
+    setUncaptionedName(params.decoration.hintText);
     setLabelText(params.decoration.labelText);
     setLabelStyle(params.decoration.labelStyle);
     if (params.decoration.width) {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -82,12 +83,42 @@ void InputFeedback::setInput(QWidget* input)
     layout_->insertWidget(1, input);
     input->installEventFilter(this);
     setFocusProxy(input);
+    labelNamed_.clear();
+    syncLabelName();
 }
 
 void InputFeedback::setLabelText(const QString& label)
 {
     label_->setText(label);
     label_->setVisible(!label.isEmpty());
+    syncLabelName();
+}
+
+void InputFeedback::syncLabelName()
+{
+    if (input_ == nullptr) {
+        return;
+    }
+    label_->setBuddy(input_);
+    // The caption a sighted user reads is the input's name; the hint stays
+    // its description. A name the screen gave the input itself wins.
+    const QString caption = Qt::mightBeRichText(label_->text())
+                                ? QTextDocumentFragment::fromHtml(label_->text()).toPlainText().trimmed()
+                                : label_->text().trimmed();
+    const QString name = caption.isEmpty() ? uncaptionedName_ : caption;
+    const QString current = input_->accessibleName();
+    if (current.isEmpty() || current == labelNamed_) {
+        input_->setAccessibleName(name);
+        labelNamed_ = name;
+    }
+}
+
+void InputFeedback::setUncaptionedName(const QString& name)
+{
+    if (uncaptionedName_ != name) {
+        uncaptionedName_ = name;
+        syncLabelName();
+    }
 }
 
 void InputFeedback::setLabelStyle(const FieldTextStyle& style)

@@ -97,6 +97,8 @@ signals:
 protected:
     // Puts `input` into the frame and watches it for focus and presses.
     void setInput(QWidget* input);
+    // What names the input while there is no caption (a text field's hint).
+    void setUncaptionedName(const QString& name);
     void showError(const std::optional<QString>& error);
     // Whether a press on the input clears the error (a disabled field never does).
     virtual bool pressClears() const { return true; }
@@ -105,6 +107,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void syncLabelName();
+
     QVBoxLayout* layout_;
     QLabel* label_;
     QWidget* input_ = nullptr;
@@ -112,6 +116,8 @@ private:
     FieldTextStyle labelStyle_;
     std::optional<QString> shownError_;
     std::optional<QString> givenError_;
+    QString labelNamed_; // the input's name as the caption gave it
+    QString uncaptionedName_;
     std::function<void()> onClearError_;
 };
 

@@ -339,7 +339,7 @@ FilePreview::FilePreview(std::vector<FilePreviewItem> items, int initial, SaveAp
     auto* pagerRow = new QHBoxLayout(pager_);
     pagerRow->setContentsMargins(0, 0, 0, 0);
     pagerRow->setSpacing(4);
-    pagerPrevious_ = AppButton::iconButton(chevronIcon(-1));
+    pagerPrevious_ = AppButton::iconButton(chevronIcon(-1), QStringLiteral("上一页"));
     pagerPrevious_->setObjectName(QStringLiteral("file-preview-pager-previous"));
     pagerPrevious_->setButtonIconSize(18);
     counter_ = new QLabel;
@@ -347,7 +347,7 @@ FilePreview::FilePreview(std::vector<FilePreviewItem> items, int initial, SaveAp
     counter_->setFont(AppTheme::font(14));
     counter_->setAlignment(Qt::AlignCenter);
     counter_->setMinimumWidth(56);
-    pagerNext_ = AppButton::iconButton(chevronIcon(+1));
+    pagerNext_ = AppButton::iconButton(chevronIcon(+1), QStringLiteral("下一页"));
     pagerNext_->setObjectName(QStringLiteral("file-preview-pager-next"));
     pagerNext_->setButtonIconSize(18);
     pagerRow->addWidget(pagerPrevious_);

@@ -1,5 +1,6 @@
 #include "foundation/ui/menu/menu_tab.h"
 
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
@@ -18,6 +19,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
         setFixedSize(MenuTab::tabWidth, MenuTab::tabHeight);
+        setAccessibleRole(this, QAccessible::PageTab);
     }
 
 protected:
@@ -80,6 +82,7 @@ private:
 MenuTab::MenuTab(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleRole(this, QAccessible::PageTabList);
 }
 
 void MenuTab::setTabs(const QStringList& tabs)
@@ -99,6 +102,7 @@ void MenuTab::setTabs(const QStringList& tabs)
         }
         buttons_[i]->setText(tabs[i]);
         buttons_[i]->setAccessibleName(tabs[i]);
+        setAccessibleSelected(buttons_[i], i == current_);
     }
     setFixedSize(sizeHint());
     update();
@@ -110,8 +114,9 @@ void MenuTab::setCurrentIndex(int index)
         return;
     }
     current_ = index;
-    for (QAbstractButton* b : buttons_) {
-        b->update();
+    for (int i = 0; i < buttons_.size(); ++i) {
+        setAccessibleSelected(buttons_[i], i == current_);
+        buttons_[i]->update();
     }
     emit currentChanged(index);
 }

@@ -109,7 +109,7 @@ AppCalendar::AppCalendar(Params params, QWidget* parent) : QWidget(parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     auto stepButton = [&](bool left, bool twice, const QString& tip, const QString& key) {
-        AppButton* button = AppButton::iconButton(chevronIcon(left, twice), navigation);
+        AppButton* button = AppButton::iconButton(chevronIcon(left, twice), tip, navigation);
         button->setObjectName(key);
         button->setToolTip(tip);
         button->setAccessibleName(tip);

@@ -5,6 +5,7 @@
 #include "foundation/ui/layout/elided_label.h"
 
 #include "foundation/ui/button/app_button.h"
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/menu/app_menu.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/workspace_appearance.h"
@@ -124,6 +125,7 @@ MenuSelectorBase::MenuSelectorBase(QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     trigger_ = AppButton::textButton(QString(), this);
+    setAccessibleRole(trigger_, QAccessible::ComboBox);
     trigger_->setObjectName(QStringLiteral("menu-selector-trigger"));
     trigger_->installEventFilter(this);
     layout->addWidget(trigger_);
@@ -408,7 +410,9 @@ void MenuSelectorBase::syncTrigger()
     trigger_->setOnPressed(open ? std::function<void()>([this] { toggle(); }) : std::function<void()>());
     trigger_->setFocusPolicy(Qt::StrongFocus);
     static_cast<ElidedLabel*>(triggerLabel_)->setFullText(label_);
-    trigger_->setAccessibleName(label_);
+    // A combo box: the screen's name for the selector, else its choice; the choice is its value.
+    trigger_->setAccessibleName(accessibleName().isEmpty() ? label_ : accessibleName());
+    setAccessibleValue(trigger_, label_);
     tableGap_->setVisible(look_.tableStyle && !fitted);
     chevron_->setVisible(!fitted);
     fittedChevron_->setVisible(fitted);

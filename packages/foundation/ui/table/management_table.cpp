@@ -2,6 +2,7 @@
 #include "foundation/ui/dialog/keyboard_focus.h"
 
 #include "foundation/ui/theme/kit_colors.h"
+#include "foundation/ui/table/management_table_accessibility.h"
 #include "foundation/ui/table/management_table_parts.h"
 #include "foundation/ui/table/table_value.h"
 
@@ -71,9 +72,13 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kitColors(this).outline, 1));
+        // A cosmetic pen: one device pixel at any scale, like the grid lines.
+        QPen pen(kitColors(this).outline, 1);
+        pen.setCosmetic(true);
+        p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        const qreal half = 0.5 / devicePixelRatioF();
+        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 5, 5);
     }
 };
 
@@ -83,6 +88,7 @@ ManagementTable::ManagementTable(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("management-table"));
     setFocusHome(this);  // a row's action that goes with its row leaves the focus here
+    table_detail::installTableAccessibility();
     drag_ = std::make_unique<table_detail::TableDrag>(this);
     headerClip_ = new HeaderClip(this);
     header_ = new TableRow(this, true, headerClip_);
@@ -360,6 +366,7 @@ void ManagementTable::syncHeader()
             adoptFont(next);
             next->setParent(header_);
             next->show();
+            table_detail::adoptCell(next);
         }
         cells[static_cast<size_t>(v)] = next;
     }
@@ -470,6 +477,7 @@ void ManagementTable::updateRow(TableRow* row, int index)
             if (row->isVisible() || next->isHidden()) {
                 next->show();
             }
+            table_detail::adoptCell(next);
         }
         if (handleMode && params_.dragHandleColumn == v) {
             next->setCursor(Qt::OpenHandCursor);

@@ -128,6 +128,9 @@ public:
     // Rows still to be built or updated by sliced building.
     int pendingRows() const noexcept { return pendingRows_; }
     QWidget* header() const noexcept;
+    // What names a row for assistive technology: the first measured column's
+    // text, else what its first cell reads.
+    QString accessibleRowLabel(int row) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -164,10 +164,19 @@ void TableRow::paintEvent(QPaintEvent*)
         p.fillRect(rect(), *background_);
     }
     const QColor outline = colors.outline;
-    p.fillRect(QRect(0, height() - 1, width(), 1), outline);
+    // One device pixel wide, on the device pixel just inside each edge: a
+    // logical pixel at 125 % or 150 % would cover one or two of them by where
+    // the edge falls.
+    const QTransform device = p.deviceTransform();
+    const qreal ratio = device.m11() > 0 ? device.m11() : devicePixelRatioF();
+    const qreal line = 1.0 / ratio;
+    const auto inside = [ratio](int edge, qreal origin) {
+        return (std::round(origin + edge * ratio) - 1 - origin) / ratio;
+    };
+    p.fillRect(QRectF(0, inside(height(), device.dy()), width(), line), outline);
     const std::vector<int>& edges = table_->edges_;
     for (size_t i = 1; i + 1 < edges.size(); ++i) {
-        p.fillRect(QRect(edges[i] - 1, 0, 1, height()), outline);
+        p.fillRect(QRectF(inside(edges[i], device.dx()), 0, line, height()), outline);
     }
 }
 

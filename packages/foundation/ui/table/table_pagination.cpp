@@ -27,7 +27,7 @@ QFont bodyMedium() { return AppTheme::font(14); }
 
 AppButton* chevronButton(KitGlyph glyph, const QString& tooltip, const QString& key)
 {
-    auto* button = AppButton::iconButton(kitGlyphIcon(glyph, 20));
+    auto* button = AppButton::iconButton(kitGlyphIcon(glyph, 20), tooltip);
     button->setObjectName(key);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/feedback/resource_body.h"
 #include "foundation/ui/layout/elided_label.h"
@@ -384,6 +385,12 @@ private:
             node.summary->onTap = tap;
             node.name->setCursor(Qt::PointingHandCursor);
             node.summary->setCursor(Qt::PointingHandCursor);
+            // One control for the keyboard and the reader: the name expands,
+            // and the summary is what it describes.
+            foundation::setAccessibleRole(node.name, QAccessible::PushButton);
+            foundation::activateOnKeys(node.name, tap);
+            node.name->setAccessibleDescription(summary);
+            foundation::hideFromAccessibility(node.summary);
         }
         padded(node.summary)->addWidget(summaryText, 1);
         layout->addWidget(cellBox(node.summary, 0), 1);
@@ -425,6 +432,8 @@ private:
         text->setTextFormat(Qt::PlainText);
         padded(entry.label)->addWidget(text, 1);
         const QString id = item.id;
+        // The check box beside it carries the same name and takes the keys.
+        foundation::hideFromAccessibility(entry.label);
         entry.label->onTap = [this, id] {
             if (model_) {
                 model_->toggle(id, !model_->selected().contains(id));

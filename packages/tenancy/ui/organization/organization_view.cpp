@@ -105,11 +105,11 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
-        edit = AppButton::iconButton(editIcon());
+        edit = AppButton::iconButton(editIcon(), QStringLiteral("编辑"));
         edit->setFixedSize(40, 40);
         edit->setToolTip(QStringLiteral("编辑"));
         edit->setAccessibleName(QStringLiteral("编辑"));
-        remove = AppButton::iconButton(deleteIcon());
+        remove = AppButton::iconButton(deleteIcon(), QStringLiteral("删除"));
         remove->setType(QStringLiteral("danger"));
         remove->setFixedSize(40, 40);
         remove->setToolTip(QStringLiteral("删除"));
@@ -160,6 +160,7 @@ OrganizationView::OrganizationView(OrganizationViewModel* viewModel, QWidget* he
     titleRow->addStretch(1);
 
     departmentFilter_ = new AppDropdownField<QString>;
+    departmentFilter_->setAccessibleName(QStringLiteral("部门"));
     AppDropdownFieldParams<QString> filter;
     filter.decoration.width = 220;
     filter.decoration.minHeight = 40;

@@ -53,7 +53,7 @@ ProfileView::ProfileView(ProfileViewModel* viewModel, std::function<void()> onCh
     form_->setContentsMargins(0, 0, 0, 0);
     form_->setSpacing(8);
 
-    avatarButton_ = AppButton::iconButton(QIcon());
+    avatarButton_ = AppButton::iconButton(QIcon(), QStringLiteral("更换头像"));
     avatarButton_->setObjectName(QStringLiteral("profile-avatar"));
     avatarButton_->setFixedSize(80, 80);
     avatarButton_->setPadding(QMargins());

@@ -7,6 +7,7 @@
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/feedback/resource_body.h"
 #include "foundation/ui/picker/app_date_time_picker_dialog.h"
 #include "foundation/ui/table/management_table.h"
@@ -88,6 +89,12 @@ public:
     {
         installTreeToggleAccessibility();
         setProperty(kTreeToggle, true);
+        foundation::activateOnKeys(this, [this] {
+            if (onToggle_) {
+                auto toggle = onToggle_;
+                toggle();
+            }
+        });
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
@@ -125,6 +132,7 @@ public:
         }
         onToggle_ = hasChildren ? std::move(onToggle) : std::function<void()>();
         setCursor(onToggle_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setFocusPolicy(onToggle_ ? Qt::StrongFocus : Qt::NoFocus);
         setToolTip(hasChildren ? (expanded ? QStringLiteral("收起") : QStringLiteral("展开")) + label : QString());
         setProperty("hasChildren", hasChildren);
         setProperty("expanded", hasChildren && expanded);

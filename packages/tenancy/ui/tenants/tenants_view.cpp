@@ -50,6 +50,8 @@ public:
         text_->setTextFormat(Qt::PlainText);
         text_->setAttribute(Qt::WA_TransparentForMouseEvents);
         button = AppButton::textButton(QString(), this);
+        // Short name; the whole list of modules is its description (the tooltip).
+        button->setAccessibleName(QStringLiteral("权限模块"));
         button->raise();
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }

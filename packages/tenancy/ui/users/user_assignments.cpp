@@ -186,7 +186,7 @@ void UserAssignmentsEditor::syncRow(int index)
         line->setSpacing(8);
         row.departmentField = new AppDropdownField<QString>;
         row.positionField = new AppDropdownField<QString>;
-        row.remove = AppButton::iconButton(kitGlyphIcon(KitGlyph::Close, 16));
+        row.remove = AppButton::iconButton(kitGlyphIcon(KitGlyph::Close, 16), QStringLiteral("移除此任职"));
         row.remove->setToolTip(QStringLiteral("移除此任职"));
         line->addWidget(row.departmentField, 1);
         line->addWidget(row.positionField, 1);

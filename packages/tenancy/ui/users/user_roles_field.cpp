@@ -1,6 +1,7 @@
 #include "tenancy/ui/users/user_roles_field.h"
 
 #include "foundation/ui/button/app_button.h"
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/field/input_feedback.h"
 #include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/theme/app_theme.h"
@@ -58,6 +59,9 @@ UserRolesField::UserRolesField(QList<RoleOption> options, bool newAccount, Chang
     column->setSpacing(8);
     column->addWidget(new QLabel(QStringLiteral("角色")));
     auto* chips = new QWidget;
+    // A list of roles to pick from; each chip is an item, selected when bound.
+    setAccessibleRole(chips, QAccessible::List);
+    chips->setAccessibleName(QStringLiteral("角色"));
     auto* flow = new FlowLayout(chips, 8, 8);
     int shown = 0;
     for (const RoleOption& option : options_) {
@@ -67,6 +71,7 @@ UserRolesField::UserRolesField(QList<RoleOption> options, bool newAccount, Chang
         auto* chip = new AppButton(option.role.name);
         chip->setObjectName(QStringLiteral("role-binding-") + option.role.id.value());
         chip->setRound(true);
+        setAccessibleRole(chip, QAccessible::ListItem);
         chips_.insert(option.role.id, chip);
         flow->addWidget(chip);
         ++shown;
@@ -177,6 +182,7 @@ void UserRolesField::sync()
         };
         chip->setStyleOverride(style);
         chip->setProperty("chosen", chosen);
+        setAccessibleSelected(chip, chosen);
         const DomainId id = option.role.id;
         chip->setOnPressed(reacts ? std::function<void()>([this, id] { toggle(id); }) : std::function<void()>());
     }

@@ -70,6 +70,9 @@ UsersView::UsersView(UsersViewModel* viewModel, QWidget* header, QWidget* parent
     setObjectName(QStringLiteral("users-view"));
     departmentFilter_ = new AppDropdownField<QString>;
     positionFilter_ = new AppDropdownField<QString>;
+    // No caption on screen: the names a screen reader gives the two filters.
+    departmentFilter_->setAccessibleName(QStringLiteral("部门"));
+    positionFilter_->setAccessibleName(QStringLiteral("岗位"));
     for (auto* filter : {departmentFilter_, positionFilter_}) {
         InputDecoration decoration;
         decoration.width = 180;
