@@ -8,6 +8,7 @@
 #include "analytics/ui/plimo_users_view.h"
 
 #include "foundation/ui/table/management_table.h"
+#include "foundation/ui/table/table_value.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -64,9 +65,40 @@ int main(int argc, char** argv)
         slowestTurns.push_back(slowest);
         wholePages.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    // The kit's own floor, in the same run: a table of as many rows, columns
+    // and the same row height, of plain text cells, built anew and painted.
+    const auto shape = table->params();
+    std::vector<double> plainTimes;
+    for (int run = 0; run < 15; ++run) {
+        foundation::ManagementTableParams p;
+        for (qsizetype c = 0; c < shape.headers.size(); ++c) {
+            p.headers.push_back(QStringLiteral("列%1").arg(c));
+            p.columns.push_back(foundation::TableColumn::growing(64, 320));
+        }
+        p.rowCount = shape.rowCount;
+        p.rowHeight = shape.rowHeight;
+        p.rowKey = [](int row) { return QString::number(row); };
+        p.cellBuilder = [](int row, int column, QWidget* previous) -> QWidget* {
+            return foundation::TableValue::reuse(previous, QStringLiteral("%1-%2").arg(row).arg(column), std::nullopt);
+        };
+        const auto start = std::chrono::steady_clock::now();
+        foundation::ManagementTable plain(p);
+        plain.resize(1440, 900);
+        plain.show();
+        QCoreApplication::processEvents();
+        plain.grab();
+        plainTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        while (plain.pendingRows() > 0) {
+            QCoreApplication::processEvents();
+        }
+    }
     using bench::median;
-    std::printf("100-row Plimo users page, table built and painted: %.1f ms (median of 15); ratio to a 16 ms frame: %.2f\n",
-                median(times), median(times) / 16.0);
+    std::sort(times.begin(), times.end());
+    std::sort(plainTimes.begin(), plainTimes.end());
+    std::printf("100-row Plimo users page, table built and painted: %.1f ms (median of 15, %.1f-%.1f); ratio to a 16 ms frame: %.2f\n",
+                median(times), times.front(), times.back(), median(times) / 16.0);
+    std::printf("plain kit table of the same shape, same run: %.1f ms (%.1f-%.1f); ratio to it: %.2f\n", median(plainTimes),
+                plainTimes.front(), plainTimes.back(), median(times) / median(plainTimes));
     std::printf("rows out of view built in later turns: slowest turn %.1f ms, whole page %.1f ms (medians of 15)\n",
                 median(slowestTurns), median(wholePages));
     model.dispose();

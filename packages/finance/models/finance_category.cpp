@@ -92,13 +92,15 @@ FinanceCategoryTree::Children FinanceCategoryTree::childrenByParent(const SortOr
         return oa != ob ? oa < ob : a.code < b.code;
     });
     Children children;
+    QHash<std::optional<DomainId>, std::size_t> places;  // a parent's entry in `children`
     for (const FinanceCategory& c : sorted) {
         const std::optional<DomainId> parent = c.parentId && known.contains(*c.parentId) ? c.parentId : std::nullopt;
-        auto it = std::find_if(children.begin(), children.end(), [&](const auto& entry) { return entry.first == parent; });
-        if (it == children.end()) {
+        const auto place = places.constFind(parent);
+        if (place == places.constEnd()) {
+            places.insert(parent, children.size());
             children.push_back({parent, {c}});
         } else {
-            it->second.append(c);
+            children[*place].second.append(c);
         }
     }
     return children;

@@ -18,6 +18,7 @@
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/layout/work_panel.h"
 #include "foundation/ui/table/management_table.h"
+#include "foundation/ui/table/table_value.h"
 #include "foundation/ui/table/paged_table.h"
 #include "foundation/ui/table/management_toolbar.h"
 #include "foundation/ui/table/table_pagination.h"
@@ -216,10 +217,10 @@ QWidget* MarketingView::cell(const Kol& kol, int column, QWidget* previous)
     const QString id = kol.userId.value();
     switch (column) {
     case 0:
-        return textCell(previous, kol.nickname);
+        return foundation::TableValue::reuse(previous, kol.nickname);
     case 1: {
         if (!editor || !kol.accountPresent) {
-            return textCell(previous, rateText(kol));
+            return foundation::TableValue::reuse(previous, rateText(kol));
         }
         auto* button = textButtonCell(previous, kol.commissionRate ? rateText(kol) : QStringLiteral("设置"),
                                       [this, kol] { run(this, edit(kol)); });
@@ -234,14 +235,14 @@ QWidget* MarketingView::cell(const Kol& kol, int column, QWidget* previous)
         return button;
     }
     case 3:
-        return textCell(previous, kol.commissionAmount);
+        return foundation::TableValue::reuse(previous, kol.commissionAmount);
     case 4:
-        return textCell(previous, kol.withdrawnAmount);
+        return foundation::TableValue::reuse(previous, kol.withdrawnAmount);
     case 5:
-        return textCell(previous, kol.balance);
+        return foundation::TableValue::reuse(previous, kol.balance);
     case 6: {
         if (!kol.accountPresent) {
-            return textCell(previous, QStringLiteral("账户缺失"));
+            return foundation::TableValue::reuse(previous, QStringLiteral("账户缺失"));
         }
         auto* status = qobject_cast<LabeledSwitch*>(previous);
         if (status == nullptr) {

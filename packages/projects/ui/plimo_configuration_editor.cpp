@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 namespace projects {
 
@@ -211,6 +212,7 @@ void PlimoConfigurationEditor::keyPressEvent(QKeyEvent* event)
 
 void PlimoConfigurationEditor::sync()
 {
+    chainSyncAll_ = true;
     if (syncPending_) {
         return;
     }
@@ -457,7 +459,11 @@ QWidget* PlimoConfigurationEditor::buildChainForm()
 void PlimoConfigurationEditor::syncChain(const PlimoConfigurationItems& models)
 {
     const auto& drafts = editor_->nodes();
+    const bool syncAll = chainSyncAll_ || models != chainModels_;
+    chainSyncAll_ = false;
+    chainModels_ = models;
     QHash<RouteNodeDraft*, PlimoRouteNodeCard*> kept;
+    QSet<PlimoRouteNodeCard*> fresh;
     QList<PlimoRouteNodeCard*> ordered;
     // A long chain opens a few cards per frame, so the first frame comes at once.
     constexpr int kNewCardsPerFrame = 2;
@@ -473,6 +479,7 @@ void PlimoConfigurationEditor::syncChain(const PlimoConfigurationItems& models)
                 continue;
             }
             card = new PlimoRouteNodeCard(this, draft);
+            fresh.insert(card);
             ++made;
         }
         kept.insert(draft.get(), card);
@@ -481,6 +488,7 @@ void PlimoConfigurationEditor::syncChain(const PlimoConfigurationItems& models)
     }
     if (more) {
         sync();
+        chainSyncAll_ = false;  // the next frame only adds cards, unless something else asks
     }
     for (PlimoRouteNodeCard* gone : std::as_const(cards_)) {
         gone->hide();
@@ -488,17 +496,23 @@ void PlimoConfigurationEditor::syncChain(const PlimoConfigurationItems& models)
     }
     cards_ = kept;
     if (ordered != cardList_) {
-        for (PlimoRouteNodeCard* card : ordered) {
-            nodeColumn_->removeWidget(card);
+        // Cards added after those shown go below them; any other change lays the column out anew.
+        const bool appended = ordered.size() > cardList_.size() &&
+                              std::equal(cardList_.begin(), cardList_.end(), ordered.begin());
+        const qsizetype from = appended ? cardList_.size() : 0;
+        for (qsizetype i = from; i < ordered.size(); ++i) {
+            nodeColumn_->removeWidget(ordered[i]);
         }
-        for (PlimoRouteNodeCard* card : ordered) {
-            nodeColumn_->addWidget(card);
-            card->show();
+        for (qsizetype i = from; i < ordered.size(); ++i) {
+            nodeColumn_->addWidget(ordered[i]);
+            ordered[i]->show();
         }
         cardList_ = ordered;
     }
     for (int i = 0; i < ordered.size(); ++i) {
-        ordered[i]->sync(indexes[i], models);
+        if (syncAll || fresh.contains(ordered[i])) {
+            ordered[i]->sync(indexes[i], models);
+        }
     }
     const auto route = state_.errorFor(QStringLiteral("route"));
     routeError_->setErrorText(route.value_or(QString()));

@@ -124,6 +124,10 @@ private:
     QVBoxLayout* nodeColumn_ = nullptr;
     QHash<RouteNodeDraft*, PlimoRouteNodeCard*> cards_;
     QList<PlimoRouteNodeCard*> cardList_;
+    // Whether the next chain sync must re-sync every card: anything asked for
+    // a sync, or the models changed. A long chain's later frames only add cards.
+    bool chainSyncAll_ = true;
+    PlimoConfigurationItems chainModels_;
     foundation::InputErrorText* routeError_ = nullptr;
     foundation::AppButton* addNode_ = nullptr;
 };

@@ -32,23 +32,14 @@ constexpr int kIndent = 16;
 
 enum Column { TitleColumn, CodeColumn, IconColumn, ParentColumn, ActionsColumn };
 
-QString parentLabel(const FinanceCategoryTree& tree, const FinanceCategory& category)
+// `labels`: every category's label by its id.
+QString parentLabel(const QHash<DomainId, QString>& labels, const FinanceCategory& category)
 {
     if (!category.parentId) {
         return QStringLiteral("无");
     }
-    const auto parent = tree.byId(*category.parentId);
-    return parent ? parent->label() : QStringLiteral("无");
-}
-
-bool hasChildren(const FinanceCategoryTree& tree, const DomainId& id)
-{
-    for (const FinanceCategory& c : tree.categoriesById()) {
-        if (c.parentId == id) {
-            return true;
-        }
-    }
-    return false;
+    const auto parent = labels.constFind(*category.parentId);
+    return parent != labels.constEnd() ? *parent : QStringLiteral("无");
 }
 
 // One line cut with an ellipsis; it takes no pointer, so a press on it
@@ -115,6 +106,12 @@ public:
 
     void sync(const FinanceCategory& category, int depth, bool children, bool expanded, bool canEdit)
     {
+        // A re-sync of every row (a reorder) finds most rows as they were.
+        Shown now{category, depth, children, expanded, canEdit};
+        if (shown_ == now) {
+            return;
+        }
+        shown_ = std::move(now);
         indent_->setFixedWidth(depth * kIndent);
         indent_->setVisible(depth > 0);
         expand_->setVisible(children);
@@ -143,7 +140,17 @@ public:
     }
 
 private:
+    struct Shown {
+        FinanceCategory category;
+        int depth = 0;
+        bool children = false;
+        bool expanded = false;
+        bool canEdit = false;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+
     std::function<void(const DomainId&)> onToggle_;
+    std::optional<Shown> shown_;
     QWidget* indent_;
     foundation::AppButton* expand_;
     QWidget* room_;
@@ -570,6 +577,16 @@ QWidget* FinanceCategoriesView::build(const FinanceCategoryTree& tree, QWidget* 
 void FinanceCategoriesView::syncTable(const FinanceCategoryTree& tree)
 {
     tree_ = tree;
+    parents_.clear();
+    labels_.clear();
+    for (const FinanceCategory& c : tree.categoriesById()) {
+        if (!labels_.contains(c.id)) {
+            labels_.insert(c.id, c.label());  // the first of one id, as a search would find
+        }
+        if (c.parentId) {
+            parents_.insert(*c.parentId);
+        }
+    }
     rows_ = shownRows(tree, model_->pendingSortOrders(), expanded_);
     int deepest = 0;
     for (const auto& [category, depth] : rows_) {
@@ -586,8 +603,8 @@ void FinanceCategoriesView::syncTable(const FinanceCategoryTree& tree)
                                          [rows](int r) { return std::optional<QString>(rows.value(r).first.code); }),
         foundation::TableColumn::fixed(80),
         foundation::TableColumn::growing(64, 320,
-                                         [rows, tree](int r) {
-                                             return std::optional<QString>(parentLabel(tree, rows.value(r).first));
+                                         [rows, labels = labels_](int r) {
+                                             return std::optional<QString>(parentLabel(labels, rows.value(r).first));
                                          }),
     };
     if (canEdit) {
@@ -630,7 +647,7 @@ QWidget* FinanceCategoriesView::cell(int row, int column, QWidget* previous)
         if (title == nullptr) {
             title = new TitleCell([this](const DomainId& id) { toggle(id); });
         }
-        title->sync(category, depth, hasChildren(*tree_, category.id), expanded_.contains(category.id), canEdit);
+        title->sync(category, depth, parents_.contains(category.id), expanded_.contains(category.id), canEdit);
         return title;
     }
     case CodeColumn:
@@ -644,7 +661,7 @@ QWidget* FinanceCategoriesView::cell(int row, int column, QWidget* previous)
         return icon;
     }
     case ParentColumn:
-        return foundation::TableValue::reuse(previous, parentLabel(*tree_, category));
+        return foundation::TableValue::reuse(previous, parentLabel(labels_, category));
     default: {
         auto* actions = dynamic_cast<ActionsCell*>(previous);
         if (actions == nullptr) {

@@ -3,6 +3,7 @@
 #include "finance/view_models/catalogues/finance_categories_view_model.h"
 
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 
@@ -131,6 +132,9 @@ private:
     QLabel* empty_ = nullptr;
     QList<Row> rows_;
     std::optional<FinanceCategoryTree> tree_;
+    // Of tree_, so a re-sync of every row does no search of the tree per row.
+    QSet<DomainId> parents_;
+    QHash<DomainId, QString> labels_;
     QSet<DomainId> expanded_;
     QPointer<CategoryDrawer> drawer_;
 };
