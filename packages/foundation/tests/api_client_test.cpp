@@ -15,6 +15,8 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <future>
 #include <memory>
 
@@ -568,6 +570,79 @@ TEST(ApiClientTransport, AHostThatNeverAcceptsEndsOnTheConnectTimeOut)
     EXPECT_LT(clock.elapsed(), 1500);
     fillers.clear();
     ::close(listener);
+}
+
+// Resident memory now and at its peak since the last reset, in bytes (Linux).
+struct Resident {
+    qint64 now = 0;
+    qint64 peak = 0;
+};
+Resident resident()
+{
+    Resident out;
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        qint64 kb = 0;
+        if (key == "VmRSS:" && status >> kb) {
+            out.now = kb * 1024;
+        } else if (key == "VmHWM:" && status >> kb) {
+            out.peak = kb * 1024;
+        }
+    }
+    return out;
+}
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+TEST_F(ApiClientTest, AnAnswerPastTheBoundIsRefusedAsUnreadableWhileItArrives)
+{
+    const qint64 bound = ApiClient::kMaxAnswerBytes;
+    // A well-formed envelope six times the bound, streamed without a length and
+    // uncompressed, as through a proxy.
+    const auto chunks = std::make_shared<std::atomic<int>>(0);
+    constexpr int megabytes = static_cast<int>(6 * ApiClient::kMaxAnswerBytes / (1 << 20));
+    Answer streamed;
+    streamed.contentType = "application/octet-stream";
+    streamed.pull = [chunks](std::chrono::milliseconds) -> std::optional<std::string> {
+        const int at = chunks->fetch_add(1);
+        if (at == 0) {
+            return std::string(R"({"code":200,"message":"ok","data":")");
+        }
+        if (at <= megabytes) {
+            return std::string(1 << 20, 'x');
+        }
+        if (at == megabytes + 1) {
+            return std::string(R"("})");
+        }
+        return std::nullopt;
+    };
+    server.on("GET", "/api/platform/tenants", streamed);
+    server.on("GET", "/api/small", Answer::envelope(R"({"ok":true})"));
+
+    resetPeakResident();
+    const Resident before = resident();
+    const auto outcome = outcomeOf(client->request(QStringLiteral("GET"), QStringLiteral("/platform/tenants")), 20s);
+    const Resident after = resident();
+    ASSERT_TRUE(outcome.failure.has_value());
+    EXPECT_EQ(outcome.failure->message(), QStringLiteral("请联系管理员"));
+    EXPECT_FALSE(outcome.failure->connectionFailed());
+    if (before.now > 0 && after.peak > 0) {
+        EXPECT_LT(after.peak - before.now, bound + 48 * (1 << 20)) << "peak grew by " << (after.peak - before.now);
+    }
+
+    // One that announces its length is refused on its head.
+    server.on("GET", "/api/announced",
+              Answer::text(200, R"({"code":200,"message":"ok","data":")" + std::string(static_cast<std::size_t>(bound), 'y') +
+                                    R"("})",
+                           "application/octet-stream"));
+    const auto announced = outcomeOf(client->request(QStringLiteral("GET"), QStringLiteral("/announced")), 20s);
+    ASSERT_TRUE(announced.failure.has_value());
+    EXPECT_EQ(announced.failure->message(), QStringLiteral("请联系管理员"));
+    // The client reads the next answer as usual.
+    EXPECT_EQ(outcomeOf(client->request(QStringLiteral("GET"), QStringLiteral("/small"))).data, Json({{"ok", true}}));
 }
 
 } // namespace
