@@ -382,7 +382,7 @@ QCoro::Task<void> ApiClient::putBytes(QString path, QByteArray bytes, std::funct
     co_await send(std::move(out));
 }
 
-QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out)
+QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out, bool retried)
 {
     checkPath(out->path);
     if (d->closed) {
@@ -515,6 +515,15 @@ QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out)
         throw connectionFailure();
     }
     const QVariant statusAttribute = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A kept-alive connection the server had closed (after a restart, say)
+    // fails before any answer; a request that changes nothing is sent once
+    // more, on a new connection, before the network counts as gone.
+    const bool unanswered = !statusAttribute.isValid() && !flags->redirectRefused &&
+                            r->error() == QNetworkReply::RemoteHostClosedError;
+    if (unanswered && !retried && !out->hasBody && (out->method == "GET" || out->method == "HEAD") && !d->closed) {
+        reply.reset();
+        co_return co_await send(std::move(out), true);
+    }
     if (!statusAttribute.isValid()) {
         if (flags->redirectRefused) {
             // A redirect without a status cannot come from HTTP; treat it as unreadable.

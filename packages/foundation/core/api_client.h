@@ -90,8 +90,9 @@ public:
 
 private:
     struct Outgoing;
-    // The one routine behind every requesting operation.
-    QCoro::Task<Json> send(std::unique_ptr<Outgoing> out);
+    // The one routine behind every requesting operation; `retried` once it
+    // runs again for a connection the server closed before answering.
+    QCoro::Task<Json> send(std::unique_ptr<Outgoing> out, bool retried = false);
     void abortAll();
 
     struct Private;

@@ -645,4 +645,94 @@ TEST_F(ApiClientTest, AnAnswerPastTheBoundIsRefusedAsUnreadableWhileItArrives)
     EXPECT_EQ(outcomeOf(client->request(QStringLiteral("GET"), QStringLiteral("/small"))).data, Json({{"ok", true}}));
 }
 
+// An HTTP/1.1 server that keeps connections alive and, while `dropping` is
+// above zero, closes the connection of each request that arrives without an
+// answer, as a server does with the idle connections it drops (a restart
+// drops them all, and the first connections made anew as well).
+class DroppingServer : public QObject {
+public:
+    DroppingServer()
+    {
+        listener_.listen(QHostAddress::LocalHost);
+        connect(&listener_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+                ++connections;
+                auto pending = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, pending] { serve(socket, *pending); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(listener_.serverPort()); }
+
+    int dropping = 0;
+    int connections = 0;
+    int requests = 0;
+
+private:
+    void serve(QTcpSocket* socket, QByteArray& pending)
+    {
+        pending += socket->readAll();
+        for (qsizetype end = pending.indexOf("\r\n\r\n"); end >= 0; end = pending.indexOf("\r\n\r\n")) {
+            const QByteArray head = pending.left(end).toLower();
+            const qsizetype at = head.indexOf("content-length:");
+            const qsizetype length =
+                at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+            if (pending.size() < end + 4 + length) {
+                return;
+            }
+            pending.remove(0, end + 4 + length);
+            ++requests;
+            if (dropping > 0) {
+                --dropping;
+                socket->abort();
+                return;
+            }
+            const QByteArray body = R"({"code":200,"message":"ok","data":{"ok":true}})";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: keep-alive\r\n"
+                          "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        }
+    }
+
+    QTcpServer listener_;
+};
+
+TEST(ApiClientTransport, AReadOnKeptAliveConnectionsTheServerDroppedIsSentOnceMore)
+{
+    struct Row {
+        const char* method;
+        int dropped;
+        bool answered;
+        int requests;  // those the server saw after the first answer
+    };
+    const std::vector<Row> rows{
+        // Qt resends once by itself; one more is ours, on a new connection.
+        {"GET", 2, true, 3},
+        // Nothing is sent a third time, so a server that stays away still reads as away.
+        {"GET", 3, false, 3},
+        // A change is not repeated by us: the server may have made it.
+        {"POST", 2, false, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.method) + " after " + std::to_string(row.dropped));
+        DroppingServer server;
+        ApiClient client(server.origin(), ApiTimeouts{2s, 2s, 2s});
+        const auto send = [&] {
+            return client.request(QString::fromLatin1(row.method), QStringLiteral("/me"),
+                                  row.method == std::string("POST") ? std::optional<Json>(Json::object()) : std::nullopt);
+        };
+        ASSERT_TRUE(outcomeOf(send()).data.has_value());  // the connection is kept alive
+        ASSERT_EQ(server.connections, 1);
+        server.dropping = row.dropped;
+        const auto outcome = outcomeOf(send());
+        EXPECT_EQ(outcome.data.has_value(), row.answered);
+        if (!row.answered) {
+            ASSERT_TRUE(outcome.failure.has_value());
+            EXPECT_TRUE(outcome.failure->connectionFailed());
+        }
+        EXPECT_EQ(server.requests - 1, row.requests);
+        EXPECT_GE(server.connections, 2) << "sent again on a new connection";
+    }
+}
+
 } // namespace
