@@ -142,6 +142,7 @@ TEST_F(EditorTest, AFailedSaveKeepsTheInputAndClosingReloadsTheList)
     EXPECT_EQ(inEditor<foundation::AppTextField>(QStringLiteral("configuration-name"))->text(), typed);
     EXPECT_TRUE(waitUntil([this] { return saveButton()->isEnabled(); }));
     EXPECT_FALSE(page->viewModel(PlimoConfigurationKind::models)->hasData());
+    grab(QStringLiteral("model-editor-save-failed"));
 
     server.on("GET", "/api/projects/plimo/models", models);
     click(inEditor(QStringLiteral("app-dialog-close")));
