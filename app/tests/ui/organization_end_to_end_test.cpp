@@ -158,7 +158,7 @@ TEST_F(OrganizationEndToEnd, TheDemoAccountAddsEditsSwitchesAndDeletesADepartmen
     EXPECT_TRUE(waitUntil([&] { return contextLoads() > loads; }));
     EXPECT_TRUE(waitUntil([this] { return toast() == QStringLiteral("禁用成功"); }));
     click(QStringLiteral("organization-status-40100"));
-    EXPECT_EQ(confirm(), QStringLiteral("启用部门“法务中心”？停用后不可被新选择，已有任职信息保留。"));
+    EXPECT_EQ(confirm(), QStringLiteral("启用部门“法务中心”？启用后可被新选择，已有任职信息不变。"));
     ASSERT_TRUE(waitUntil([] { return shown("40100") && shown("40100")->status == QStringLiteral("ENABLED"); }));
 
     loads = contextLoads();

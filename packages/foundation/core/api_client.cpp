@@ -22,6 +22,7 @@ namespace foundation {
 namespace {
 
 const QString kCancelled = QStringLiteral("传输已终止");
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
 const QString kUnreachable = QStringLiteral("无法连接服务，请检查网络和后端地址");
 
 FormatFailure badBaseUrl()
@@ -147,6 +148,7 @@ struct TransferFlags {
     bool cancelled = false;
     bool timedOut = false;
     bool redirectRefused = false;
+    bool tooLarge = false;
     std::exception_ptr callbackFailure;
 };
 
@@ -380,7 +382,7 @@ QCoro::Task<void> ApiClient::putBytes(QString path, QByteArray bytes, std::funct
     co_await send(std::move(out));
 }
 
-QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out)
+QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out, bool retried)
 {
     checkPath(out->path);
     if (d->closed) {
@@ -419,6 +421,9 @@ QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out)
         reply.reset(nam->sendCustomRequest(rq, out->method));
     }
     QNetworkReply* r = reply.get();
+    // Flow control: the network thread reads on only as the body is taken,
+    // so no more than this waits in the reply beside the body.
+    r->setReadBufferSize(kReadAheadBytes);
     auto flags = std::make_shared<TransferFlags>();
 
     const quint64 handle = d->nextHandle++;
@@ -471,6 +476,30 @@ QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out)
         });
     }
 
+    // The body is taken as it arrives, so an answer past the bound is stopped
+    // there instead of being held whole (and then copied and parsed).
+    auto body = std::make_shared<QByteArray>();
+    const auto take = [r, flags, body] {
+        if (flags->tooLarge) {
+            return;
+        }
+        const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+        for (qint64 available = r->bytesAvailable();; available = r->bytesAvailable()) {
+            if ((length.isValid() && length.toLongLong() > kMaxAnswerBytes) ||
+                body->size() + available > kMaxAnswerBytes) {
+                flags->tooLarge = true;
+                abortLater(r, [](TransferFlags&) {}, flags);
+                return;
+            }
+            if (available <= 0) {
+                return;
+            }
+            body->append(r->read(available));
+        }
+    };
+    connect(r, &QNetworkReply::metaDataChanged, r, take);
+    connect(r, &QNetworkReply::readyRead, r, take);
+
     co_await r;
 
     connectTimer.stop();
@@ -486,6 +515,15 @@ QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out)
         throw connectionFailure();
     }
     const QVariant statusAttribute = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A kept-alive connection the server had closed (after a restart, say)
+    // fails before any answer; a request that changes nothing is sent once
+    // more, on a new connection, before the network counts as gone.
+    const bool unanswered = !statusAttribute.isValid() && !flags->redirectRefused &&
+                            r->error() == QNetworkReply::RemoteHostClosedError;
+    if (unanswered && !retried && !out->hasBody && (out->method == "GET" || out->method == "HEAD") && !d->closed) {
+        reply.reset();
+        co_return co_await send(std::move(out), true);
+    }
     if (!statusAttribute.isValid()) {
         if (flags->redirectRefused) {
             // A redirect without a status cannot come from HTTP; treat it as unreadable.
@@ -494,26 +532,34 @@ QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out)
         throw connectionFailure();
     }
     const int status = statusAttribute.toInt();
+    const bool ok2xx = status >= 200 && status < 300;
+    const auto unreadable = [&] {
+        return ApiFailure(unreadableAnswerMessage(status), ok2xx ? std::nullopt : std::optional<int>(status));
+    };
+    if (!flags->redirectRefused) {
+        take();
+    }
+    if (flags->tooLarge) {
+        throw unreadable();
+    }
     // A refused redirect ends on our abort; its 3xx is the answer.
-    const QByteArray body = flags->redirectRefused ? QByteArray() : r->readAll();
+    if (flags->redirectRefused) {
+        body->clear();
+    }
     if (!flags->redirectRefused && r->error() != QNetworkReply::NoError && isTransportError(r->error())) {
         throw connectionFailure();
     }
-    if (!flags->redirectRefused && cutShort(*r, body)) {
+    if (!flags->redirectRefused && cutShort(*r, *body)) {
         throw connectionFailure();
     }
     reply.reset();
 
-    const bool ok2xx = status >= 200 && status < 300;
     if (!ok2xx) {
-        d->accessCheck(*this, status, tokenUsed, failureCode(body));
+        d->accessCheck(*this, status, tokenUsed, failureCode(*body));
     }
-    const auto unreadable = [&] {
-        return ApiFailure(unreadableAnswerMessage(status), ok2xx ? std::nullopt : std::optional<int>(status));
-    };
     ApiEnvelope envelope;
     try {
-        envelope = readEnvelope(body);
+        envelope = readEnvelope(*body);
     } catch (const FormatFailure&) {
         throw unreadable();
     } catch (const nlohmann::json::exception&) {

@@ -50,6 +50,10 @@ ApiEnvelope readEnvelope(const QByteArray& body);
 class ApiClient : public QObject {
     Q_OBJECT
 public:
+    // The largest answer read, far above any real page: a longer one is
+    // refused while it arrives, as an unreadable answer.
+    static constexpr qint64 kMaxAnswerBytes = 32 * 1024 * 1024;
+
     // Fails with FormatFailure "API_BASE_URL 必须为服务端根地址".
     explicit ApiClient(const QString& baseUrl, ApiTimeouts timeouts = {}, QObject* parent = nullptr);
     ~ApiClient() override;
@@ -86,8 +90,9 @@ public:
 
 private:
     struct Outgoing;
-    // The one routine behind every requesting operation.
-    QCoro::Task<Json> send(std::unique_ptr<Outgoing> out);
+    // The one routine behind every requesting operation; `retried` once it
+    // runs again for a connection the server closed before answering.
+    QCoro::Task<Json> send(std::unique_ptr<Outgoing> out, bool retried = false);
     void abortAll();
 
     struct Private;

@@ -15,6 +15,8 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <future>
 #include <memory>
 
@@ -568,6 +570,169 @@ TEST(ApiClientTransport, AHostThatNeverAcceptsEndsOnTheConnectTimeOut)
     EXPECT_LT(clock.elapsed(), 1500);
     fillers.clear();
     ::close(listener);
+}
+
+// Resident memory now and at its peak since the last reset, in bytes (Linux).
+struct Resident {
+    qint64 now = 0;
+    qint64 peak = 0;
+};
+Resident resident()
+{
+    Resident out;
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        qint64 kb = 0;
+        if (key == "VmRSS:" && status >> kb) {
+            out.now = kb * 1024;
+        } else if (key == "VmHWM:" && status >> kb) {
+            out.peak = kb * 1024;
+        }
+    }
+    return out;
+}
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+TEST_F(ApiClientTest, AnAnswerPastTheBoundIsRefusedAsUnreadableWhileItArrives)
+{
+    const qint64 bound = ApiClient::kMaxAnswerBytes;
+    // A well-formed envelope six times the bound, streamed without a length and
+    // uncompressed, as through a proxy.
+    const auto chunks = std::make_shared<std::atomic<int>>(0);
+    constexpr int megabytes = static_cast<int>(6 * ApiClient::kMaxAnswerBytes / (1 << 20));
+    Answer streamed;
+    streamed.contentType = "application/octet-stream";
+    streamed.pull = [chunks](std::chrono::milliseconds) -> std::optional<std::string> {
+        const int at = chunks->fetch_add(1);
+        if (at == 0) {
+            return std::string(R"({"code":200,"message":"ok","data":")");
+        }
+        if (at <= megabytes) {
+            return std::string(1 << 20, 'x');
+        }
+        if (at == megabytes + 1) {
+            return std::string(R"("})");
+        }
+        return std::nullopt;
+    };
+    server.on("GET", "/api/platform/tenants", streamed);
+    server.on("GET", "/api/small", Answer::envelope(R"({"ok":true})"));
+
+    resetPeakResident();
+    const Resident before = resident();
+    const auto outcome = outcomeOf(client->request(QStringLiteral("GET"), QStringLiteral("/platform/tenants")), 20s);
+    const Resident after = resident();
+    ASSERT_TRUE(outcome.failure.has_value());
+    EXPECT_EQ(outcome.failure->message(), QStringLiteral("请联系管理员"));
+    EXPECT_FALSE(outcome.failure->connectionFailed());
+    if (before.now > 0 && after.peak > 0) {
+        EXPECT_LT(after.peak - before.now, bound + 48 * (1 << 20)) << "peak grew by " << (after.peak - before.now);
+    }
+
+    // One that announces its length is refused on its head.
+    server.on("GET", "/api/announced",
+              Answer::text(200, R"({"code":200,"message":"ok","data":")" + std::string(static_cast<std::size_t>(bound), 'y') +
+                                    R"("})",
+                           "application/octet-stream"));
+    const auto announced = outcomeOf(client->request(QStringLiteral("GET"), QStringLiteral("/announced")), 20s);
+    ASSERT_TRUE(announced.failure.has_value());
+    EXPECT_EQ(announced.failure->message(), QStringLiteral("请联系管理员"));
+    // The client reads the next answer as usual.
+    EXPECT_EQ(outcomeOf(client->request(QStringLiteral("GET"), QStringLiteral("/small"))).data, Json({{"ok", true}}));
+}
+
+// An HTTP/1.1 server that keeps connections alive and, while `dropping` is
+// above zero, closes the connection of each request that arrives without an
+// answer, as a server does with the idle connections it drops (a restart
+// drops them all, and the first connections made anew as well).
+class DroppingServer : public QObject {
+public:
+    DroppingServer()
+    {
+        listener_.listen(QHostAddress::LocalHost);
+        connect(&listener_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+                ++connections;
+                auto pending = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, pending] { serve(socket, *pending); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(listener_.serverPort()); }
+
+    int dropping = 0;
+    int connections = 0;
+    int requests = 0;
+
+private:
+    void serve(QTcpSocket* socket, QByteArray& pending)
+    {
+        pending += socket->readAll();
+        for (qsizetype end = pending.indexOf("\r\n\r\n"); end >= 0; end = pending.indexOf("\r\n\r\n")) {
+            const QByteArray head = pending.left(end).toLower();
+            const qsizetype at = head.indexOf("content-length:");
+            const qsizetype length =
+                at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+            if (pending.size() < end + 4 + length) {
+                return;
+            }
+            pending.remove(0, end + 4 + length);
+            ++requests;
+            if (dropping > 0) {
+                --dropping;
+                socket->abort();
+                return;
+            }
+            const QByteArray body = R"({"code":200,"message":"ok","data":{"ok":true}})";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: keep-alive\r\n"
+                          "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        }
+    }
+
+    QTcpServer listener_;
+};
+
+TEST(ApiClientTransport, AReadOnKeptAliveConnectionsTheServerDroppedIsSentOnceMore)
+{
+    struct Row {
+        const char* method;
+        int dropped;
+        bool answered;
+        int requests;  // those the server saw after the first answer
+    };
+    const std::vector<Row> rows{
+        // Qt resends once by itself; one more is ours, on a new connection.
+        {"GET", 2, true, 3},
+        // Nothing is sent a third time, so a server that stays away still reads as away.
+        {"GET", 3, false, 3},
+        // A change is not repeated by us: the server may have made it.
+        {"POST", 2, false, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.method) + " after " + std::to_string(row.dropped));
+        DroppingServer server;
+        ApiClient client(server.origin(), ApiTimeouts{2s, 2s, 2s});
+        const auto send = [&] {
+            return client.request(QString::fromLatin1(row.method), QStringLiteral("/me"),
+                                  row.method == std::string("POST") ? std::optional<Json>(Json::object()) : std::nullopt);
+        };
+        ASSERT_TRUE(outcomeOf(send()).data.has_value());  // the connection is kept alive
+        ASSERT_EQ(server.connections, 1);
+        server.dropping = row.dropped;
+        const auto outcome = outcomeOf(send());
+        EXPECT_EQ(outcome.data.has_value(), row.answered);
+        if (!row.answered) {
+            ASSERT_TRUE(outcome.failure.has_value());
+            EXPECT_TRUE(outcome.failure->connectionFailed());
+        }
+        EXPECT_EQ(server.requests - 1, row.requests);
+        EXPECT_GE(server.connections, 2) << "sent again on a new connection";
+    }
 }
 
 } // namespace

@@ -539,7 +539,15 @@ QCoro::Task<void> PlimoModelPriceSection::cancelWith(QString password)
     QPointer<PlimoModelPriceSection> self(this);
     auto afterChange = afterChange_;
     const bool cancelled = co_await model_->cancelSchedule(std::move(password));
-    if (!cancelled || !self) {
+    if (!self) {
+        co_return;
+    }
+    if (!cancelled) {
+        // The message sits at the top of the card, often scrolled out of
+        // view from the button: say it where the user looks too.
+        if (const auto& failure = model_->error()) {
+            foundation::AppToast::error(this, *failure);
+        }
         co_return;
     }
     if (afterChange) {

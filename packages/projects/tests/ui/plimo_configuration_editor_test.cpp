@@ -142,6 +142,7 @@ TEST_F(EditorTest, AFailedSaveKeepsTheInputAndClosingReloadsTheList)
     EXPECT_EQ(inEditor<foundation::AppTextField>(QStringLiteral("configuration-name"))->text(), typed);
     EXPECT_TRUE(waitUntil([this] { return saveButton()->isEnabled(); }));
     EXPECT_FALSE(page->viewModel(PlimoConfigurationKind::models)->hasData());
+    grab(QStringLiteral("model-editor-save-failed"));
 
     server.on("GET", "/api/projects/plimo/models", models);
     click(inEditor(QStringLiteral("app-dialog-close")));
@@ -300,6 +301,12 @@ TEST_F(EditorTest, ScheduledVersionIsCancelledThenAScheduledRevisionIsListed)
     QTest::keyClick(layer, Qt::Key_Escape);
     testsupport::drainEvents();
     ASSERT_NE(editor(), nullptr);
+    // A refusal is toasted: its message at the top of the card is out of view.
+    enterPassword(QStringLiteral("111111"));
+    EXPECT_TRUE(toastIs(QStringLiteral("管理员密码错误"), QStringLiteral("error")));
+    ASSERT_TRUE(waitUntil([section] { return !section->busy() && section->model()->scheduled().has_value(); }));
+    EXPECT_TRUE(waitUntil([this] { return inEditor(QStringLiteral("price-error")) != nullptr; }));
+    click(inEditor(QStringLiteral("price-cancel-schedule")));
     enterPassword();
     EXPECT_TRUE(toastIs(QStringLiteral("预约已取消"), QStringLiteral("success")));
     ASSERT_TRUE(waitUntil([section] { return !section->busy() && !section->model()->scheduled(); }));

@@ -503,6 +503,23 @@ TEST_F(FlowDialogTest, FieldErrorsShowUnderTheirCells)
     grab(u("finance-flow-errors-light"));
 }
 
+// An amount of 0 is a well-formed amount, so it goes to the server; the
+// server's refusal is what the user reads, and the sheet keeps the input.
+TEST_F(FlowDialogTest, AZeroAmountGoesOutAndTheServersRefusalIsShown)
+{
+    open();
+    fillExpense("零元测试", "WX-ZERO-0001");
+    dialog->controller(u("amount"))->setText(u("0"));
+    save();
+    ASSERT_TRUE(waitUntil([this] { return toast() == u("金额必须大于 0"); })) << why();
+    const auto request = last("PUT", "/api/finance/flows/submissions");
+    ASSERT_TRUE(request);
+    EXPECT_NE(request->body.find(R"("amount":0,)"), std::string::npos);
+    EXPECT_FALSE(result.has_value()) << "the sheet stays open";
+    EXPECT_EQ(dialog->state().text(u("amount")), u("0"));
+    EXPECT_EQ(dialog->state().text(u("title")), u("零元测试"));
+}
+
 TEST_F(FlowDialogTest, ANewExpenseGoesOutAsMultipartWithItsProofsAndTypedParent)
 {
     open();
