@@ -214,6 +214,31 @@ TEST_F(KeyboardFocusTest, ADialogOpensOnItsFirstFieldAConfirmationOnItsConfirmBu
     }
 }
 
+TEST_F(KeyboardFocusTest, ADialogWhoseFieldsComeLaterGetsItsFocusOnTheFirstOfThem)
+{
+    QPointer<QWidget> body;
+    auto run = [&]() -> QCoro::Task<void> {
+        co_await showAppDialog<bool>(opener, [&body] {
+            auto* box = new QWidget;
+            auto* layout = new QVBoxLayout(box);
+            layout->addWidget(new AppDialogHeader(AppDialogHeader::titleText(QStringLiteral("详情")), nullptr,
+                                                  [box] { closeAppDialog(box); }));
+            body = box;
+            return box;
+        });
+    };
+    opener->setFocus(Qt::TabFocusReason);
+    running.push_back(run());
+    EXPECT_EQ(focused(), host()->top()) << "not the close button: " << focusedName().toStdString();
+    // The loaded body arrives.
+    auto* field = new QLineEdit;
+    field->setObjectName(QStringLiteral("loaded-field"));
+    body->layout()->addWidget(field);
+    ASSERT_TRUE(waitUntil([] { return focusedName() == QStringLiteral("loaded-field"); })) << focusedName().toStdString();
+    press(Qt::Key_Escape);
+    EXPECT_EQ(focused(), opener);
+}
+
 TEST_F(KeyboardFocusTest, ThePasswordPromptKeepsItsInputWhateverIsClickedInsideIt)
 {
     opener->setFocus(Qt::MouseFocusReason);

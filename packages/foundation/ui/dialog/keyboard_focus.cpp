@@ -173,6 +173,10 @@ public:
     }
 
     QPointer<QWidget> last;  // the last control focused by the user or the code, not by a redirect
+    // A control that was to get the focus back while it was disabled, and
+    // the home that holds the focus until it is enabled again.
+    QPointer<QWidget> parkedFor;
+    QPointer<QWidget> parkedAt;
     bool held = false;
     int holdGeneration = 0;
 
@@ -191,6 +195,20 @@ public:
         case QEvent::FocusIn:
             if (watched->isWidgetType()) {
                 focusIn(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
+            }
+            break;
+        case QEvent::EnabledChange:
+            if (watched == parkedFor && parkedFor->isEnabled()) {
+                QWidget* opener = parkedFor;
+                opener->removeEventFilter(this);
+                parkedFor = nullptr;
+                QWidget* now = QApplication::focusWidget();
+                if (now == nullptr && parkedAt != nullptr) {
+                    now = parkedAt->window()->focusWidget();  // the window is not the active one
+                }
+                if (parkedAt != nullptr && now == parkedAt && opener->isVisible()) {
+                    opener->setFocus(Qt::OtherFocusReason);
+                }
             }
             break;
         case QEvent::Move:
@@ -278,8 +296,15 @@ private:
             }
         }
         syncRing();
-        if (old == nullptr || home == nullptr || home == old || !home->isVisible() || !home->isAncestorOf(old) ||
-            old->window() != QApplication::activeWindow()) {
+        if (old == nullptr || home == nullptr || old->window() != QApplication::activeWindow()) {
+            return;
+        }
+        // A home that goes away itself (a list disabled while it reloads) hands on to the one around it.
+        QWidget* to = home == old ? focusHomeOf(old->parentWidget()) : home.data();
+        while (to != nullptr && (!to->isVisible() || !to->isEnabled())) {
+            to = focusHomeOf(to->parentWidget());
+        }
+        if (to == nullptr || (home != old && !home->isAncestorOf(old))) {
             return;
         }
         // The focused control went away (hidden with its row, disabled while
@@ -291,16 +316,23 @@ private:
         if (!gone && !cleared) {
             return;
         }
-        if (now != nullptr && !home->isAncestorOf(now) && OverlayLayer::containing(now) != OverlayLayer::containing(old)) {
+        if (now != nullptr && !to->isAncestorOf(now) && OverlayLayer::containing(now) != OverlayLayer::containing(old)) {
             return;  // moved to another layer on purpose
         }
-        redirecting_ = true;
-        home->setFocus(Qt::OtherFocusReason);
-        redirecting_ = false;
-        home_ = focusHomeOf(home);
-        if (home_ == nullptr) {
-            home_ = home;
+        if (home == old && !gone) {
+            return;
         }
+        redirecting_ = true;
+        if (old->isVisible() && !old->isEnabled() && home != old) {
+            parkFocus(old, to);  // busy with its own action: back on it once it is done
+        } else {
+            to->setFocus(Qt::OtherFocusReason);
+            if (parkedAt == old) {
+                parkedAt = to;
+            }
+        }
+        redirecting_ = false;
+        home_ = to;
         syncRing();
     }
 
@@ -378,6 +410,47 @@ QWidget* focusHomeOf(const QWidget* widget)
     for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
         if (w->property(homeProperty).toBool() || qobject_cast<const OverlayLayer*>(w) != nullptr) {
             return const_cast<QWidget*>(w);
+        }
+    }
+    return nullptr;
+}
+
+void parkFocus(QWidget* opener, QWidget* home)
+{
+    home->setFocus(Qt::OtherFocusReason);
+    KeyboardFocusRules* r = rules();
+    if (r == nullptr || opener == nullptr) {
+        return;
+    }
+    if (r->parkedFor != nullptr && r->parkedFor != opener) {
+        r->parkedFor->removeEventFilter(r);
+    }
+    r->parkedFor = opener;
+    r->parkedAt = home;
+    opener->installEventFilter(r);
+}
+
+QWidget* parkedOpener(const QWidget* home)
+{
+    KeyboardFocusRules* r = rules();
+    return r != nullptr && home != nullptr && r->parkedAt == home ? r->parkedFor.data() : nullptr;
+}
+
+QWidget* outermostFocusHome(QWidget* scope)
+{
+    if (scope == nullptr) {
+        return nullptr;
+    }
+    for (QWidget* w : scope->findChildren<QWidget*>()) {
+        if (!w->property(homeProperty).toBool() || !w->isVisible() || OverlayLayer::containing(w) != nullptr) {
+            continue;
+        }
+        const QWidget* outer = w->parentWidget();
+        while (outer != nullptr && outer != scope && !outer->property(homeProperty).toBool()) {
+            outer = outer->parentWidget();
+        }
+        if (outer == nullptr || outer == scope || !outer->property(homeProperty).toBool()) {
+            return w;
         }
     }
     return nullptr;
