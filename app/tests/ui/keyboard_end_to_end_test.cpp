@@ -5,6 +5,7 @@
 #include "dev_backend_app.h"
 #include "page_walk.h"
 
+#include "finance/ui/ledger/flow_dialog.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/layout/work_panel.h"
@@ -94,26 +95,25 @@ protected:
         }
         return false;
     }
-    // Down through an open menu until `name` has the focus, then Enter.
-    static bool pickInMenu(const QString& name, int limit = 40)
+    // Down (Up once Down goes no further) through an open menu until the
+    // entry named or labelled `name` has the focus, then Enter.
+    static bool pickInMenu(const QString& name, int limit = 60)
     {
+        int direction = Qt::Key_Down;
         for (int i = 0; i < limit; ++i) {
-            const auto* button = qobject_cast<QAbstractButton*>(focused());
-            if (focused() != nullptr && (focused()->objectName() == name || (button != nullptr && button->text() == name))) {
-                QTest::keyClick(focused(), Qt::Key_Return);
+            QWidget* at = focused();
+            const auto* button = qobject_cast<QAbstractButton*>(at);
+            if (at != nullptr && (at->objectName() == name || (button != nullptr && button->text().startsWith(name)))) {
+                QTest::keyClick(at, Qt::Key_Return);
                 return true;
             }
-            // From the menu's own action (管理分类) Down goes to the menu, which moves to its first entry.
-            QWidget* target = QApplication::activePopupWidget() != nullptr ? QApplication::activePopupWidget() : focused();
-            if (focused() != nullptr && QApplication::activePopupWidget() != nullptr &&
-                QApplication::activePopupWidget()->isAncestorOf(focused()) &&
-                focused()->objectName() != QStringLiteral("cascade-action")) {
-                target = focused();
-            }
-            if (target == nullptr) {
+            if (at == nullptr) {
                 return false;
             }
-            QTest::keyClick(target, Qt::Key_Down);
+            QTest::keyClick(at, static_cast<Qt::Key>(direction));
+            if (focused() == at) {
+                direction = direction == Qt::Key_Down ? Qt::Key_Up : Qt::Key_Down;
+            }
         }
         return false;
     }
@@ -245,6 +245,10 @@ TEST_F(KeyboardEndToEnd, OneFormOfEachModuleGroupByKeys)
     QPointer<QWidget> addFlow = focused();
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("finance-flow-dialog")) != nullptr; })) << toast().toStdString();
+    ASSERT_TRUE(waitUntil([] {
+        auto* sheet = qobject_cast<finance::FlowDialog*>(shownWidget(QStringLiteral("finance-flow-dialog")));
+        return sheet != nullptr && !sheet->state().categoryTree().categoriesById().isEmpty();
+    }));
     EXPECT_TRUE(inside(QStringLiteral("标题"), focused())) << "opens on its first field: " << describe(focused());
     ASSERT_TRUE(tabTo(QStringLiteral("标题"))) << describe(focused());
     type(QStringLiteral("办公室绿植租摆"));
