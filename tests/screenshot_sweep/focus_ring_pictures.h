@@ -10,13 +10,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
 
 namespace sweep {
 
-// The first action in the rows of the first shown table of `page`.
+// The first action in view in the rows of the first shown table of `page`.
 inline QAbstractButton* firstRowAction(QWidget* page)
 {
     for (auto* table : page->findChildren<foundation::ManagementTable*>()) {
@@ -25,8 +26,9 @@ inline QAbstractButton* firstRowAction(QWidget* page)
         }
         for (QWidget* w : foundation::readingOrder(table)) {
             auto* button = qobject_cast<QAbstractButton*>(w);
+            // Wholly in view: a row's action scrolled out to the right shows no ring.
             if (button != nullptr && button->isEnabled() && (button->focusPolicy() & Qt::TabFocus) &&
-                !table->header()->isAncestorOf(button)) {
+                !table->header()->isAncestorOf(button) && button->visibleRegion().boundingRect() == button->rect()) {
                 return button;
             }
         }
@@ -42,6 +44,9 @@ inline void focusRingPictures(QWidget* page, const QString& stem, const std::fun
     if (action == nullptr) {
         return;
     }
+    // Focus is only given inside the active window.
+    page->window()->activateWindow();
+    static_cast<void>(QTest::qWaitForWindowActive(page->window()));
     action->setFocus(Qt::TabFocusReason);
     pictures(stem + QStringLiteral("-focus"));
     if (action->hasFocus()) {
