@@ -58,9 +58,9 @@ public:
         opener = new AppButton(QStringLiteral("打开"));
         opener->setObjectName(QStringLiteral("opener"));
         opener->setOnPressed([] {});
-        layout->addWidget(opener);
         table = new ManagementTable;
-        layout->addWidget(new WorkPanel(table), 1);
+        // A page: its action over its table, in the page frame.
+        layout->addWidget(new WorkPanel(table, nullptr, {opener}), 1);
         window->resize(900, 640);
         window->show();
         window->activateWindow();
@@ -85,8 +85,9 @@ public:
                 label->setText(key);
                 return label;
             }
-            // Built afresh, as the screens build their action cells.
-            auto* button = new AppButton(QStringLiteral("处理"));
+            // Kept with its row: reordered rows keep the focus chain of the old order.
+            auto* button = qobject_cast<AppButton*>(previous);
+            button = button != nullptr ? button : new AppButton(QStringLiteral("处理"));
             button->setObjectName(QStringLiteral("go-") + key);
             button->setOnPressed([this, key] {
                 if (onRowAction) {
