@@ -47,6 +47,8 @@ inline void focusRingPictures(QWidget* page, const QString& stem, const std::fun
     // Focus is only given inside the active window.
     page->window()->activateWindow();
     static_cast<void>(QTest::qWaitForWindowActive(page->window()));
+    // As a keyboard user gets there: the ring is for focus that follows keys.
+    QTest::keyClick(page->window(), Qt::Key_Shift);
     action->setFocus(Qt::TabFocusReason);
     pictures(stem + QStringLiteral("-focus"));
     if (action->hasFocus()) {

@@ -398,9 +398,12 @@ TEST_F(KeyboardFocusTest, AControlReachedByTheKeyboardShowsARingAClickDoesNot)
             drainEvents();
             auto* ring = window->findChild<QWidget*>(QStringLiteral("keyboard-focus-ring"));
             EXPECT_TRUE(ring == nullptr || !ring->isVisible()) << "no ring after a click";
-            // Reached with the keyboard.
-            opener->setFocus(Qt::MouseFocusReason);
-            control->setFocus(Qt::TabFocusReason);
+            // Reached with Tab from the control before it.
+            const qsizetype at = controls.indexOf(control);
+            QWidget* before = at > 0 ? controls[at - 1] : opener;
+            before->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(before, Qt::Key_Tab);
+            ASSERT_EQ(focused(), control) << focusedName().toStdString();
             drainEvents();
             ring = window->findChild<QWidget*>(QStringLiteral("keyboard-focus-ring"));
             ASSERT_NE(ring, nullptr);

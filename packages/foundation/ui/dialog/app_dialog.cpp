@@ -169,8 +169,14 @@ OverlayLayer* AppOverlayHost::push(QWidget* content, OverlayOptions options)
     // A dialog that names its opening focus (its focus proxy) gets it there;
     // else its first field, its confirm button, its first control but the
     // close button; else the layer itself, which still hears Esc.
-    QWidget* first = content->focusProxy() != nullptr ? content : openingFocus(layer->card());
-    (first != nullptr ? first : static_cast<QWidget*>(layer))->setFocus(Qt::OtherFocusReason);
+    // Content that took the focus itself on showing keeps it.
+    QWidget* chosen = QApplication::focusWidget();
+    QWidget* first = chosen != nullptr && layer->card()->isAncestorOf(chosen) ? chosen
+                     : content->focusProxy() != nullptr                      ? content
+                                                                              : openingFocus(layer->card());
+    if (first != chosen) {
+        (first != nullptr ? first : static_cast<QWidget*>(layer))->setFocus(Qt::OtherFocusReason);
+    }
     layer->awaitingFocus_ = first == nullptr;  // content that comes later (a loaded body) still gets it
     return layer;
 }

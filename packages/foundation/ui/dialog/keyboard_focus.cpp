@@ -236,19 +236,15 @@ private:
     void focusIn(QWidget* w, Qt::FocusReason reason)
     {
         switch (reason) {
-        case Qt::TabFocusReason:
-        case Qt::BacktabFocusReason:
-        case Qt::ShortcutFocusReason:
-            w->setProperty(keyboardProperty, true);
-            break;
         case Qt::ActiveWindowFocusReason:
             break;  // the window came back: the focus looks as it did
         case Qt::MouseFocusReason:
             w->setProperty(keyboardProperty, false);
             break;
         default:
-            // Placed by the code (a dialog opening, the focus coming back):
-            // a ring when the user is at the keyboard.
+            // Tab, a shortcut, or placed by the code (a dialog opening, the
+            // focus coming back): a ring when the user is at the keyboard,
+            // not for the first control a window gives the focus on showing.
             w->setProperty(keyboardProperty, keyboardUsed_);
             break;
         }
