@@ -324,13 +324,14 @@ TEST_F(KeyboardEndToEnd, OneFormOfEachModuleGroupByKeys)
     ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("用户管理")));
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("plimo-user-detail-30001")) != nullptr; })) << toast().toStdString();
     ASSERT_TRUE(tabTo(QStringLiteral("plimo-user-detail-30001"))) << describe(focused());
-    QPointer<QWidget> detail = focused();
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("plimo-detail-body")) != nullptr; })) << toast().toStdString();
     EXPECT_EQ(layers(), 1);
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([this] { return layers() == 0; }));
-    EXPECT_EQ(focused(), detail.data()) << describe(focused());
+    // Back on the row's detail button (the row may have been built again meanwhile).
+    EXPECT_TRUE(focused() != nullptr && focused()->objectName() == QStringLiteral("plimo-user-detail-30001"))
+        << describe(focused());
     expectOnPage("用户详情");
 }
 

@@ -253,6 +253,7 @@ OverlayLayer::OverlayLayer(AppOverlayHost* host, QWidget* content, OverlayOption
         focusBefore_ = waiting;
     }
     homeBefore_ = focusHomeOf(focusBefore_);
+    openerName_ = focusBefore_ != nullptr ? focusBefore_->objectName() : QString();
     auto* layout = new QVBoxLayout(card_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
@@ -301,13 +302,22 @@ void OverlayLayer::settle(std::any result)
     auto usable = [below](const QWidget* w) {
         return w != nullptr && w->isVisible() && w->isEnabled() && (below == nullptr || below->isAncestorOf(w));
     };
-    QWidget* target = usable(focusBefore_) ? focusBefore_.data() : usable(homeBefore_) ? homeBefore_.data() : below;
+    QWidget* opener = focusBefore_;
+    if (!usable(opener) && usable(homeBefore_) && !openerName_.isEmpty()) {
+        // Its row was built again while the layer was open: the new control of the same name.
+        for (QWidget* w : homeBefore_->findChildren<QWidget*>(openerName_)) {
+            if (usable(w)) {
+                opener = w;
+                break;
+            }
+        }
+    }
+    QWidget* target = usable(opener) ? opener : usable(homeBefore_) ? homeBefore_.data() : below;
     if (target == nullptr) {
         target = outermostFocusHome(host_->parentWidget());  // the page, not the first control of the window
     }
-    if (target != nullptr && target == homeBefore_ && focusBefore_ != nullptr && focusBefore_->isVisible() &&
-        !focusBefore_->isEnabled()) {
-        parkFocus(focusBefore_, target);  // busy with the action it started: back on it once it is done
+    if (target != nullptr && target == homeBefore_ && opener != nullptr && opener->isVisible() && !opener->isEnabled()) {
+        parkFocus(opener, target);  // busy with the action it started: back on it once it is done
     } else if (target != nullptr) {
         target->setFocus(Qt::OtherFocusReason);
     }

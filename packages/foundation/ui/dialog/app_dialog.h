@@ -120,6 +120,7 @@ private:
     QPropertyAnimation* insetAnimation_ = nullptr;
     QPointer<QWidget> focusBefore_;
     QPointer<QWidget> homeBefore_;  // where the focus goes back when that control is gone
+    QString openerName_;
     OverlayOutcome outcome_{QCoreApplication::instance()};
 };
 
