@@ -200,7 +200,6 @@ public:
         case QEvent::EnabledChange:
             if (watched == parkedFor && parkedFor->isEnabled()) {
                 QWidget* opener = parkedFor;
-                opener->removeEventFilter(this);
                 parkedFor = nullptr;
                 QWidget* now = QApplication::focusWidget();
                 if (now == nullptr && parkedAt != nullptr) {
@@ -254,15 +253,7 @@ private:
     void syncRing()
     {
         QWidget* focus = QApplication::focusWidget();
-        if (ringTarget_ != focus) {
-            if (ringTarget_) {
-                ringTarget_->removeEventFilter(this);
-            }
-            ringTarget_ = focus;
-            if (focus != nullptr) {
-                focus->installEventFilter(this);
-            }
-        }
+        ringTarget_ = focus;  // its moves reach this filter, which sees every object's events
         const bool show = focus != nullptr && focus->isVisible() && wantsRing(focus) && hasKeyboardFocus(focus);
         if (!show) {
             if (ring_) {
@@ -418,12 +409,8 @@ void parkFocus(QWidget* opener, QWidget* home)
     if (r == nullptr || opener == nullptr) {
         return;
     }
-    if (r->parkedFor != nullptr && r->parkedFor != opener) {
-        r->parkedFor->removeEventFilter(r);
-    }
     r->parkedFor = opener;
     r->parkedAt = home;
-    opener->installEventFilter(r);
 }
 
 QWidget* parkedOpener(const QWidget* home)
