@@ -30,6 +30,7 @@
 #include "support/dev_backend.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
+#include "focus_ring_pictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -88,6 +89,7 @@ public:
             }
             const QString stem = QStringLiteral("%1-%2").arg(index, 2, 10, QLatin1Char('0')).arg(fileName(page.label));
             bothLooks(stem);
+            sweep::focusRingPictures(workspace->currentContent(), stem, [this](const QString& s) { bothLooks(s); });
             dialogsOf(workspace, stem);
             tabsOf(workspace, stem);
         }

@@ -58,9 +58,9 @@ public:
         opener = new AppButton(QStringLiteral("打开"));
         opener->setObjectName(QStringLiteral("opener"));
         opener->setOnPressed([] {});
-        layout->addWidget(opener);
         table = new ManagementTable;
-        layout->addWidget(new WorkPanel(table), 1);
+        // A page: its action over its table, in the page frame.
+        layout->addWidget(new WorkPanel(table, nullptr, {opener}), 1);
         window->resize(900, 640);
         window->show();
         window->activateWindow();
@@ -85,8 +85,9 @@ public:
                 label->setText(key);
                 return label;
             }
-            // Built afresh, as the screens build their action cells.
-            auto* button = new AppButton(QStringLiteral("处理"));
+            // Kept with its row: reordered rows keep the focus chain of the old order.
+            auto* button = qobject_cast<AppButton*>(previous);
+            button = button != nullptr ? button : new AppButton(QStringLiteral("处理"));
             button->setObjectName(QStringLiteral("go-") + key);
             button->setOnPressed([this, key] {
                 if (onRowAction) {
@@ -212,6 +213,31 @@ TEST_F(KeyboardFocusTest, ADialogOpensOnItsFirstFieldAConfirmationOnItsConfirmBu
         EXPECT_EQ(focused(), opener) << "the focus is back on the opener";
         drainEvents();
     }
+}
+
+TEST_F(KeyboardFocusTest, ADialogWhoseFieldsComeLaterGetsItsFocusOnTheFirstOfThem)
+{
+    QPointer<QWidget> body;
+    auto run = [&]() -> QCoro::Task<void> {
+        co_await showAppDialog<bool>(opener, [&body] {
+            auto* box = new QWidget;
+            auto* layout = new QVBoxLayout(box);
+            layout->addWidget(new AppDialogHeader(AppDialogHeader::titleText(QStringLiteral("详情")), nullptr,
+                                                  [box] { closeAppDialog(box); }));
+            body = box;
+            return box;
+        });
+    };
+    opener->setFocus(Qt::TabFocusReason);
+    running.push_back(run());
+    EXPECT_EQ(focused(), host()->top()) << "not the close button: " << focusedName().toStdString();
+    // The loaded body arrives.
+    auto* field = new QLineEdit;
+    field->setObjectName(QStringLiteral("loaded-field"));
+    body->layout()->addWidget(field);
+    ASSERT_TRUE(waitUntil([] { return focusedName() == QStringLiteral("loaded-field"); })) << focusedName().toStdString();
+    press(Qt::Key_Escape);
+    EXPECT_EQ(focused(), opener);
 }
 
 TEST_F(KeyboardFocusTest, ThePasswordPromptKeepsItsInputWhateverIsClickedInsideIt)
@@ -372,9 +398,12 @@ TEST_F(KeyboardFocusTest, AControlReachedByTheKeyboardShowsARingAClickDoesNot)
             drainEvents();
             auto* ring = window->findChild<QWidget*>(QStringLiteral("keyboard-focus-ring"));
             EXPECT_TRUE(ring == nullptr || !ring->isVisible()) << "no ring after a click";
-            // Reached with the keyboard.
-            opener->setFocus(Qt::MouseFocusReason);
-            control->setFocus(Qt::TabFocusReason);
+            // Reached with Tab from the control before it.
+            const qsizetype at = controls.indexOf(control);
+            QWidget* before = at > 0 ? controls[at - 1] : opener;
+            before->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(before, Qt::Key_Tab);
+            ASSERT_EQ(focused(), control) << focusedName().toStdString();
             drainEvents();
             ring = window->findChild<QWidget*>(QStringLiteral("keyboard-focus-ring"));
             ASSERT_NE(ring, nullptr);

@@ -170,8 +170,15 @@ OverlayLayer* AppOverlayHost::push(QWidget* content, OverlayOptions options)
     // A dialog that names its opening focus (its focus proxy) gets it there;
     // else its first field, its confirm button, its first control but the
     // close button; else the layer itself, which still hears Esc.
-    QWidget* first = content->focusProxy() != nullptr ? content : openingFocus(layer->card());
-    (first != nullptr ? first : static_cast<QWidget*>(layer))->setFocus(Qt::OtherFocusReason);
+    // Content that took the focus itself on showing keeps it.
+    QWidget* chosen = QApplication::focusWidget();
+    QWidget* first = chosen != nullptr && layer->card()->isAncestorOf(chosen) ? chosen
+                     : content->focusProxy() != nullptr                      ? content
+                                                                              : openingFocus(layer->card());
+    if (first != chosen) {
+        (first != nullptr ? first : static_cast<QWidget*>(layer))->setFocus(Qt::OtherFocusReason);
+    }
+    layer->awaitingFocus_ = first == nullptr;  // content that comes later (a loaded body) still gets it
     return layer;
 }
 
@@ -235,12 +242,19 @@ OverlayLayer::OverlayLayer(AppOverlayHost* host, QWidget* content, OverlayOption
     setFocusPolicy(Qt::NoFocus);
     // Opened with the focus cleared (a form drops it before saving) or parked
     // on a list or dialog after its control went: the control last used opened it.
+    if (focusBefore_ == nullptr) {
+        focusBefore_ = host->window()->focusWidget();  // the window's, while it is not the active one
+    }
     QWidget* last = lastFocusIn(host->window());
     if (last != nullptr && (focusBefore_ == nullptr || (focusBefore_ == focusHomeOf(focusBefore_) &&
                                                         focusBefore_->isAncestorOf(last)))) {
         focusBefore_ = last;
     }
+    if (QWidget* waiting = parkedOpener(focusBefore_)) {
+        focusBefore_ = waiting;
+    }
     homeBefore_ = focusHomeOf(focusBefore_);
+    openerName_ = focusBefore_ != nullptr ? focusBefore_->objectName() : QString();
     auto* layout = new QVBoxLayout(card_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
@@ -289,8 +303,23 @@ void OverlayLayer::settle(std::any result)
     auto usable = [below](const QWidget* w) {
         return w != nullptr && w->isVisible() && w->isEnabled() && (below == nullptr || below->isAncestorOf(w));
     };
-    QWidget* target = usable(focusBefore_) ? focusBefore_.data() : usable(homeBefore_) ? homeBefore_.data() : below;
-    if (target != nullptr) {
+    QWidget* opener = focusBefore_;
+    if (!usable(opener) && usable(homeBefore_) && !openerName_.isEmpty()) {
+        // Its row was built again while the layer was open: the new control of the same name.
+        for (QWidget* w : homeBefore_->findChildren<QWidget*>(openerName_)) {
+            if (usable(w)) {
+                opener = w;
+                break;
+            }
+        }
+    }
+    QWidget* target = usable(opener) ? opener : usable(homeBefore_) ? homeBefore_.data() : below;
+    if (target == nullptr) {
+        target = outermostFocusHome(host_->parentWidget());  // the page, not the first control of the window
+    }
+    if (target != nullptr && target == homeBefore_ && opener != nullptr && opener->isVisible() && !opener->isEnabled()) {
+        parkFocus(opener, target);  // busy with the action it started: back on it once it is done
+    } else if (target != nullptr) {
         target->setFocus(Qt::OtherFocusReason);
     }
     if (confirmed) {
@@ -342,6 +371,18 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == card_ && event->type() == QEvent::LayoutRequest) {
         QTimer::singleShot(0, this, &OverlayLayer::placeCard);
+        if (awaitingFocus_) {
+            QTimer::singleShot(0, this, [this] {
+                if (!awaitingFocus_ || QApplication::focusWidget() != this || !isVisible()) {
+                    awaitingFocus_ = awaitingFocus_ && QApplication::focusWidget() == this;
+                    return;
+                }
+                if (QWidget* first = openingFocus(card_)) {
+                    awaitingFocus_ = false;
+                    first->setFocus(Qt::OtherFocusReason);
+                }
+            });
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

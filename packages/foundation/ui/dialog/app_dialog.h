@@ -104,6 +104,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class AppOverlayHost;
     void placeCard();
     void settle(std::any result);
 
@@ -116,9 +117,11 @@ private:
     std::function<QRect(const QRect&, QWidget*)> place_;
     // Dialogs that ask for it move to a new place gradually (see placeCard).
     bool placed_ = false;
+    bool awaitingFocus_ = false;  // opened with nothing to focus; the first control to come gets it
     QPropertyAnimation* insetAnimation_ = nullptr;
     QPointer<QWidget> focusBefore_;
     QPointer<QWidget> homeBefore_;  // where the focus goes back when that control is gone
+    QString openerName_;
     OverlayOutcome outcome_{QCoreApplication::instance()};
 };
 

@@ -173,6 +173,10 @@ public:
     }
 
     QPointer<QWidget> last;  // the last control focused by the user or the code, not by a redirect
+    // A control that was to get the focus back while it was disabled, and
+    // the home that holds the focus until it is enabled again.
+    QPointer<QWidget> parkedFor;
+    QPointer<QWidget> parkedAt;
     bool held = false;
     int holdGeneration = 0;
 
@@ -191,6 +195,19 @@ public:
         case QEvent::FocusIn:
             if (watched->isWidgetType()) {
                 focusIn(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
+            }
+            break;
+        case QEvent::EnabledChange:
+            if (watched == parkedFor && parkedFor->isEnabled()) {
+                QWidget* opener = parkedFor;
+                parkedFor = nullptr;
+                QWidget* now = QApplication::focusWidget();
+                if (now == nullptr && parkedAt != nullptr) {
+                    now = parkedAt->window()->focusWidget();  // the window is not the active one
+                }
+                if (parkedAt != nullptr && now == parkedAt && opener->isVisible()) {
+                    opener->setFocus(Qt::OtherFocusReason);
+                }
             }
             break;
         case QEvent::Move:
@@ -218,19 +235,15 @@ private:
     void focusIn(QWidget* w, Qt::FocusReason reason)
     {
         switch (reason) {
-        case Qt::TabFocusReason:
-        case Qt::BacktabFocusReason:
-        case Qt::ShortcutFocusReason:
-            w->setProperty(keyboardProperty, true);
-            break;
         case Qt::ActiveWindowFocusReason:
             break;  // the window came back: the focus looks as it did
         case Qt::MouseFocusReason:
             w->setProperty(keyboardProperty, false);
             break;
         default:
-            // Placed by the code (a dialog opening, the focus coming back):
-            // a ring when the user is at the keyboard.
+            // Tab, a shortcut, or placed by the code (a dialog opening, the
+            // focus coming back): a ring when the user is at the keyboard,
+            // not for the first control a window gives the focus on showing.
             w->setProperty(keyboardProperty, keyboardUsed_);
             break;
         }
@@ -240,15 +253,7 @@ private:
     void syncRing()
     {
         QWidget* focus = QApplication::focusWidget();
-        if (ringTarget_ != focus) {
-            if (ringTarget_) {
-                ringTarget_->removeEventFilter(this);
-            }
-            ringTarget_ = focus;
-            if (focus != nullptr) {
-                focus->installEventFilter(this);
-            }
-        }
+        ringTarget_ = focus;  // its moves reach this filter, which sees every object's events
         const bool show = focus != nullptr && focus->isVisible() && wantsRing(focus) && hasKeyboardFocus(focus);
         if (!show) {
             if (ring_) {
@@ -278,8 +283,15 @@ private:
             }
         }
         syncRing();
-        if (old == nullptr || home == nullptr || home == old || !home->isVisible() || !home->isAncestorOf(old) ||
-            old->window() != QApplication::activeWindow()) {
+        if (old == nullptr || home == nullptr || old->window() != QApplication::activeWindow()) {
+            return;
+        }
+        // A home that goes away itself (a list disabled while it reloads) hands on to the one around it.
+        QWidget* to = home == old ? focusHomeOf(old->parentWidget()) : home.data();
+        while (to != nullptr && (!to->isVisible() || !to->isEnabled())) {
+            to = focusHomeOf(to->parentWidget());
+        }
+        if (to == nullptr || (home != old && !home->isAncestorOf(old))) {
             return;
         }
         // The focused control went away (hidden with its row, disabled while
@@ -291,16 +303,23 @@ private:
         if (!gone && !cleared) {
             return;
         }
-        if (now != nullptr && !home->isAncestorOf(now) && OverlayLayer::containing(now) != OverlayLayer::containing(old)) {
+        if (now != nullptr && !to->isAncestorOf(now) && OverlayLayer::containing(now) != OverlayLayer::containing(old)) {
             return;  // moved to another layer on purpose
         }
-        redirecting_ = true;
-        home->setFocus(Qt::OtherFocusReason);
-        redirecting_ = false;
-        home_ = focusHomeOf(home);
-        if (home_ == nullptr) {
-            home_ = home;
+        if (home == old && !gone) {
+            return;
         }
+        redirecting_ = true;
+        if (old->isVisible() && !old->isEnabled() && home != old) {
+            parkFocus(old, to);  // busy with its own action: back on it once it is done
+        } else {
+            to->setFocus(Qt::OtherFocusReason);
+            if (parkedAt == old) {
+                parkedAt = to;
+            }
+        }
+        redirecting_ = false;
+        home_ = to;
         syncRing();
     }
 
@@ -378,6 +397,43 @@ QWidget* focusHomeOf(const QWidget* widget)
     for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
         if (w->property(homeProperty).toBool() || qobject_cast<const OverlayLayer*>(w) != nullptr) {
             return const_cast<QWidget*>(w);
+        }
+    }
+    return nullptr;
+}
+
+void parkFocus(QWidget* opener, QWidget* home)
+{
+    home->setFocus(Qt::OtherFocusReason);
+    KeyboardFocusRules* r = rules();
+    if (r == nullptr || opener == nullptr) {
+        return;
+    }
+    r->parkedFor = opener;
+    r->parkedAt = home;
+}
+
+QWidget* parkedOpener(const QWidget* home)
+{
+    KeyboardFocusRules* r = rules();
+    return r != nullptr && home != nullptr && r->parkedAt == home ? r->parkedFor.data() : nullptr;
+}
+
+QWidget* outermostFocusHome(QWidget* scope)
+{
+    if (scope == nullptr) {
+        return nullptr;
+    }
+    for (QWidget* w : scope->findChildren<QWidget*>()) {
+        if (!w->property(homeProperty).toBool() || !w->isVisible() || OverlayLayer::containing(w) != nullptr) {
+            continue;
+        }
+        const QWidget* outer = w->parentWidget();
+        while (outer != nullptr && outer != scope && !outer->property(homeProperty).toBool()) {
+            outer = outer->parentWidget();
+        }
+        if (outer == nullptr || outer == scope || !outer->property(homeProperty).toBool()) {
+            return w;
         }
     }
     return nullptr;

@@ -22,6 +22,17 @@ void setFocusHome(QWidget* home);
 // layer, else the page frame; none outside all of them.
 QWidget* focusHomeOf(const QWidget* widget);
 
+// Gives the focus to `home` for `opener`, which is disabled for now (its
+// action runs): the focus moves on to the opener once it is enabled again,
+// unless it went elsewhere meanwhile.
+void parkFocus(QWidget* opener, QWidget* home);
+// The control the focus parked at `home` is waiting for, if any.
+QWidget* parkedOpener(const QWidget* home);
+
+// The first shown focus home of `scope` outside every dialog and inside no
+// other home: the page's frame.
+QWidget* outermostFocusHome(QWidget* scope);
+
 // The last widget of `window` that held the focus, even after the focus was cleared.
 QWidget* lastFocusIn(const QWidget* window);
 

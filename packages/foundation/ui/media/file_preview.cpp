@@ -1,4 +1,5 @@
 #include "foundation/ui/media/file_preview.h"
+#include "foundation/ui/dialog/keyboard_focus.h"
 
 #include "foundation/core/api_failure.h"
 #include "foundation/core/preview_file.h"
@@ -322,6 +323,7 @@ FilePreview::FilePreview(std::vector<FilePreviewItem> items, int initial, SaveAp
 
     setObjectName(options_.key);
     setFocusPolicy(Qt::StrongFocus);
+    setFocusHome(this);  // a button that goes disabled at the end leaves the focus here, where the arrows page
     setAttribute(Qt::WA_NoSystemBackground);
     // Pictures read best on dark whatever the workspace's look.
     WorkspaceAppearance(false).applyTo(this);

@@ -1,4 +1,5 @@
 #include "foundation/ui/table/management_table_parts.h"
+#include "foundation/ui/dialog/keyboard_focus.h"
 
 #include "foundation/ui/table/management_table.h"
 
@@ -92,7 +93,7 @@ void SortHeader::paintEvent(QPaintEvent*)
         arrow(true, -3);
         arrow(false, 3);
     }
-    if (hasFocus()) {
+    if (hasKeyboardFocus(this)) {  // not for a click, nor for the first focus of a window just shown
         QColor focus = colors.text;
         focus.setAlphaF(0.12);
         p.fillRect(rect(), focus);
