@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -42,6 +43,10 @@ public:
     static constexpr const char* kColleagueAccount = "colleague";
 
     explicit DevBackend(std::string demoPassword = kDefaultDemoPassword);
+    // Ends the open event streams; a stream's connection may outlive the backend.
+    ~DevBackend();
+    DevBackend(const DevBackend&) = delete;
+    DevBackend& operator=(const DevBackend&) = delete;
 
     // Registers every endpoint on the server.
     void mount(LoopbackServer& server);
@@ -64,11 +69,19 @@ public:
                                             const std::function<void(DevAccount&)>& change);
     void setTenantLogo(const std::string& tenantId, const std::string& logoUrl);
 
+    // How long an event stream may stay silent before it carries a comment
+    // line: clients give up on a stream that says nothing for a while.
+    static constexpr std::chrono::milliseconds kStreamKeepAlive{15'000};
+    void setStreamKeepAlive(std::chrono::milliseconds interval);
+
     std::size_t openStreams() const;
     std::size_t activeSessions() const;
 
 private:
+    // Locked on its own: its connection's thread reads it without the backend.
     struct Stream {
+        std::mutex mutex;
+        std::condition_variable changed;
         std::deque<std::string> pending;
         bool closed = false;
     };
@@ -92,9 +105,10 @@ private:
     Answer issueToken(const DevAccount& account);
     nlohmann::ordered_json permissions() const;
     void broadcast(const std::string& frame);
+    void closeStreams();
 
     mutable std::mutex mutex_;
-    std::condition_variable streamsChanged_;
+    std::chrono::milliseconds streamKeepAlive_ = kStreamKeepAlive;
     std::map<std::string, DevAccount> accounts_;
     std::map<std::string, std::string> tokens_;  // token to account
     std::vector<Module> modules_;
