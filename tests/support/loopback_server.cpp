@@ -326,6 +326,10 @@ LoopbackServer::LoopbackServer(std::optional<TlsFiles> tls, int port)
     // instead of waiting that long.
     server_->set_keep_alive_max_count(1000);
     server_->set_keep_alive_timeout(60);
+    // An answer is written in pieces; on a connection kept alive, Nagle's
+    // algorithm holds the last piece until the client's delayed ACK, 40 ms on
+    // every request but a connection's first.
+    server_->set_tcp_nodelay(true);
     server_->set_read_timeout(5, 0);
     server_->new_task_queue = [] { return new ConnectionThreads; };
 
