@@ -61,12 +61,6 @@ DevBackend::DevBackend(std::string demoPassword)
     }
 }
 
-DevBackend::~DevBackend()
-{
-    std::lock_guard lock(mutex_);
-    closeStreams();
-}
-
 void DevBackend::setStreamKeepAlive(std::chrono::milliseconds interval)
 {
     std::lock_guard lock(mutex_);

@@ -43,10 +43,6 @@ public:
     static constexpr const char* kColleagueAccount = "colleague";
 
     explicit DevBackend(std::string demoPassword = kDefaultDemoPassword);
-    // Ends the open event streams; a stream's connection may outlive the backend.
-    ~DevBackend();
-    DevBackend(const DevBackend&) = delete;
-    DevBackend& operator=(const DevBackend&) = delete;
 
     // Registers every endpoint on the server.
     void mount(LoopbackServer& server);

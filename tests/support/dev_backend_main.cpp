@@ -51,8 +51,6 @@ int main(int argc, char** argv)
         while (stopRequested == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        // Open streams and idle connections end here, before the backend they read goes.
-        server.stop();
     } catch (const std::exception& error) {
         std::cerr << "corvane-dev-backend: " << error.what() << "\n";
         return 1;
