@@ -98,10 +98,11 @@ private:
 
     // The account of a request's bearer token, or none (lock held).
     const DevAccount* authorised(const RecordedRequest& request) const;
+    // Marks every open stream closed (lock held).
+    void closeStreams();
     Answer issueToken(const DevAccount& account);
     nlohmann::ordered_json permissions() const;
     void broadcast(const std::string& frame);
-    void closeStreams();
 
     mutable std::mutex mutex_;
     std::chrono::milliseconds streamKeepAlive_ = kStreamKeepAlive;
