@@ -110,6 +110,12 @@ DevBackend::DevBackend(std::string demoPassword)
     }
 }
 
+void DevBackend::setStreamKeepAlive(std::chrono::milliseconds interval)
+{
+    std::lock_guard lock(mutex_);
+    streamKeepAlive_ = interval;
+}
+
 void DevBackend::mount(LoopbackServer& server)
 {
     origin_ = server.origin();
@@ -291,6 +297,7 @@ Answer DevBackend::modules(const RecordedRequest& request)
 Answer DevBackend::events(const RecordedRequest& request)
 {
     std::shared_ptr<Stream> stream;
+    std::chrono::milliseconds keepAlive{};
     {
         std::lock_guard lock(mutex_);
         if (authorised(request) == nullptr) {
@@ -299,19 +306,30 @@ Answer DevBackend::events(const RecordedRequest& request)
         stream = std::make_shared<Stream>();
         stream->pending.push_back("event: ready\ndata: {}\n\n");
         streams_.push_back(stream);
+        keepAlive = streamKeepAlive_;
     }
     Answer answer;
     answer.contentType = "text/event-stream";
-    answer.pull = [this, stream](std::chrono::milliseconds wait) -> std::optional<std::string> {
-        std::unique_lock lock(mutex_);
-        streamsChanged_.wait_for(lock, wait, [&] { return !stream->pending.empty() || stream->closed; });
+    // Holds only the stream, never the backend, so the connection may outlive it.
+    auto lastSent = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    answer.pull = [stream, keepAlive, lastSent](std::chrono::milliseconds wait) -> std::optional<std::string> {
+        using Clock = std::chrono::steady_clock;
+        const auto due = *lastSent + keepAlive;
+        std::unique_lock lock(stream->mutex);
+        stream->changed.wait_until(lock, std::min(Clock::now() + wait, due),
+                                   [&] { return !stream->pending.empty() || stream->closed; });
         if (!stream->pending.empty()) {
             std::string next = std::move(stream->pending.front());
             stream->pending.pop_front();
+            *lastSent = Clock::now();
             return next;
         }
         if (stream->closed) {
             return std::nullopt;
+        }
+        if (Clock::now() >= due) {
+            *lastSent = Clock::now();
+            return std::string(": keep-alive\n\n");
         }
         return std::string();
     };
@@ -323,10 +341,22 @@ void DevBackend::broadcast(const std::string& frame)
     std::erase_if(streams_, [](const std::weak_ptr<Stream>& s) { return s.expired(); });
     for (const auto& weak : streams_) {
         if (auto stream = weak.lock()) {
+            std::lock_guard lock(stream->mutex);
             stream->pending.push_back(frame);
+            stream->changed.notify_all();
         }
     }
-    streamsChanged_.notify_all();
+}
+
+void DevBackend::closeStreams()
+{
+    for (const auto& weak : streams_) {
+        if (auto stream = weak.lock()) {
+            std::lock_guard lock(stream->mutex);
+            stream->closed = true;
+            stream->changed.notify_all();
+        }
+    }
 }
 
 void DevBackend::publish(const std::string& event, const Json& data)
@@ -340,12 +370,7 @@ void DevBackend::endSessions(const std::string& reason)
     std::lock_guard lock(mutex_);
     tokens_.clear();
     broadcast("event: session.ended\ndata: " + Json{{"reason", reason}}.dump() + "\n\n");
-    for (const auto& weak : streams_) {
-        if (auto stream = weak.lock()) {
-            stream->closed = true;
-        }
-    }
-    streamsChanged_.notify_all();
+    closeStreams();
 }
 
 void DevBackend::setModuleGranted(const std::string& moduleCode, const std::string& moduleName, bool granted)

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -108,11 +109,19 @@ public:
                                             const std::function<void(DevAccount&)>& change);
     void setTenantLogo(const std::string& tenantId, const std::string& logoUrl);
 
+    // How long an event stream may stay silent before it carries a comment
+    // line: clients give up on a stream that says nothing for a while.
+    static constexpr std::chrono::milliseconds kStreamKeepAlive{15'000};
+    void setStreamKeepAlive(std::chrono::milliseconds interval);
+
     std::size_t openStreams() const;
     std::size_t activeSessions() const;
 
 private:
+    // Locked on its own: its connection's thread reads it without the backend.
     struct Stream {
+        std::mutex mutex;
+        std::condition_variable changed;
         std::deque<std::string> pending;
         bool closed = false;
     };
@@ -133,6 +142,8 @@ private:
 
     // The account of a request's bearer token, or none (lock held).
     const DevAccount* authorised(const RecordedRequest& request) const;
+    // Marks every open stream closed (lock held).
+    void closeStreams();
     Answer issueToken(const DevAccount& account);
     nlohmann::ordered_json permissions() const;
     void broadcast(const std::string& frame);
@@ -140,7 +151,7 @@ private:
     void restore();
 
     mutable std::mutex mutex_;
-    std::condition_variable streamsChanged_;
+    std::chrono::milliseconds streamKeepAlive_ = kStreamKeepAlive;
     std::map<std::string, DevAccount> accounts_;
     std::map<std::string, std::string> tokens_;  // digest of a token to its account
     std::vector<Module> modules_;

@@ -4,11 +4,140 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
 #include <stdexcept>
+
+#ifdef __linux__
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace testsupport {
 
 namespace {
+
+// The server's threads: a connection is served at once by an idle thread or a
+// new one. A fixed pool runs dry when held streams and idle kept-alive
+// connections each keep a thread, and new connections then wait unanswered.
+class ConnectionThreads final : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> job) override
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (idle_ < jobs_.size()) {
+            threads_.emplace_back([this] { work(); });
+        }
+        wake_.notify_one();
+    }
+
+    // Called by the listening thread once it accepts no more.
+    void shutdown() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            shutdown_ = true;
+        }
+        wake_.notify_all();
+        for (auto& thread : threads_) {
+            thread.join();
+        }
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            wake_.wait(lock, [this] { return !jobs_.empty() || shutdown_; });
+            --idle_;
+            if (jobs_.empty()) {
+                return;
+            }
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool shutdown_ = false;
+};
+
+#ifdef __linux__
+int portOf(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET) {
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    }
+    if (address.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    }
+    return -1;
+}
+
+// The connected sockets of this process whose own port is `port`, that is the
+// connections a server on that port accepted; with `clientPort`, only the one
+// from that client port. The library hands its handlers no socket, so they
+// are found by their addresses.
+template <typename Visit>
+void visitAccepted(int port, int clientPort, Visit visit)
+{
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr) {
+        return;
+    }
+    while (const dirent* entry = readdir(fds)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == dirfd(fds)) {
+            continue;
+        }
+        sockaddr_storage local{};
+        socklen_t localSize = sizeof local;
+        sockaddr_storage peer{};
+        socklen_t peerSize = sizeof peer;
+        if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            portOf(local) != port ||
+            getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+            (clientPort > 0 && portOf(peer) != clientPort)) {
+            continue;
+        }
+        if (!visit(static_cast<int>(fd))) {
+            break;
+        }
+    }
+    closedir(fds);
+}
+#endif
+
+// Whether the client closed the connection `fd`. Writing alone does not tell:
+// the first write after the client left still succeeds.
+bool clientLeft(int fd)
+{
+#ifdef __linux__
+    if (fd < 0) {
+        return false;
+    }
+    pollfd watched{fd, POLLRDHUP, 0};
+    return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+#else
+    (void)fd;
+    return false;
+#endif
+}
 
 std::string lower(std::string s)
 {
@@ -185,15 +314,24 @@ LoopbackServer::LoopbackServer(std::optional<TlsFiles> tls, int port)
     } else {
         server_ = std::make_unique<httplib::Server>();
     }
-    // One request per connection, so stop() never waits for an idle one. The
-    // keep-alive time is also how long a new connection may take to send its
-    // first request: with 0 the server gives it about 10 ms and then closes
-    // it unread, which a busy machine misses (the client sees the host close). A
-    // connection that never sends makes stop() wait that long.
-    server_->set_keep_alive_max_count(1);
-    server_->set_keep_alive_timeout(1);
+    // OpenSSL writes to the socket without MSG_NOSIGNAL: an answer written to
+    // a client that just left would end the whole process.
+    std::signal(SIGPIPE, SIG_IGN);
+    // HTTP/1.1 keep-alive as a real server serves it, so the client's reuse of
+    // its connections is what runs here; a minute idle, as web servers keep
+    // them, so a client used at a person's pace seldom needs a new handshake.
+    // The idle time is also how long a new connection may take to send its
+    // first request (with 0 the server closes it after about 10 ms unread,
+    // which a busy machine misses). stop() closes idle connections itself
+    // instead of waiting that long.
+    server_->set_keep_alive_max_count(1000);
+    server_->set_keep_alive_timeout(60);
+    // An answer is written in pieces; on a connection kept alive, Nagle's
+    // algorithm holds the last piece until the client's delayed ACK, 40 ms on
+    // every request but a connection's first.
+    server_->set_tcp_nodelay(true);
     server_->set_read_timeout(5, 0);
-    server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    server_->new_task_queue = [] { return new ConnectionThreads; };
 
     const std::string any = R"(.*)";
     server_->Get(any, [this](const httplib::Request& rq, httplib::Response& rs) { handle("GET", &rq, &rs, nullptr); });
@@ -332,9 +470,22 @@ void LoopbackServer::stop()
         changed_.notify_all();
     }
     server_->stop();
+    // A thread waiting on an idle connection for its next request (or for the
+    // first bytes of a handshake) looks at nothing else until its time is up.
+    closeConnections();
     if (thread_.joinable()) {
         thread_.join();
     }
+}
+
+void LoopbackServer::closeConnections() const
+{
+#ifdef __linux__
+    visitAccepted(port_, 0, [](int fd) {
+        ::shutdown(fd, SHUT_RDWR);
+        return true;
+    });
+#endif
 }
 
 void LoopbackServer::handle(const std::string& method, const void* request, void* response, const void* reader)
@@ -344,6 +495,7 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
 
     RecordedRequest rec;
     rec.method = method;
+    rec.clientPort = rq.remote_port;
     rec.path = rq.path;
     rec.target = rq.target;
     const auto q = rq.target.find('?');
@@ -437,9 +589,24 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
     for (const auto& [k, v] : answer.headers) {
         rs.set_header(k, v);
     }
+    // A held stream ends as soon as its client leaves, so it keeps no thread
+    // for a connection nobody reads.
+    const auto connection = std::make_shared<int>(-1);  // -1: not looked for yet, -2: not found
+    auto clientGone = [this, connection, clientPort = rq.remote_port]() {
+#ifdef __linux__
+        if (*connection == -1) {
+            *connection = -2;
+            visitAccepted(port_, clientPort, [&](int fd) {
+                *connection = fd;
+                return false;
+            });
+        }
+#endif
+        return clientLeft(*connection);
+    };
     if (answer.pull) {
         auto pull = answer.pull;
-        rs.set_chunked_content_provider(answer.contentType, [this, pull](std::size_t, httplib::DataSink& sink) {
+        rs.set_chunked_content_provider(answer.contentType, [this, pull, clientGone](std::size_t, httplib::DataSink& sink) {
             for (;;) {
                 {
                     std::lock_guard lock(mutex_);
@@ -448,7 +615,7 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
                         return true;
                     }
                 }
-                if (!sink.is_writable()) {
+                if (!sink.is_writable() || clientGone()) {
                     return false;
                 }
                 auto next = pull(std::chrono::milliseconds(50));
@@ -472,7 +639,7 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
     const bool keepOpen = answer.keepOpen;
     rs.set_chunked_content_provider(
         answer.contentType,
-        [chunks, index, keepOpen, heldUntilRelease](std::size_t, httplib::DataSink& sink) {
+        [chunks, index, keepOpen, heldUntilRelease, clientGone](std::size_t, httplib::DataSink& sink) {
             if (*index < chunks->size()) {
                 const auto& chunk = (*chunks)[*index];
                 ++*index;
@@ -485,7 +652,7 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
             if (keepOpen) {
                 // Stay open, checking now and then whether the client left.
                 while (!heldUntilRelease(std::chrono::milliseconds(50))) {
-                    if (!sink.is_writable()) {
+                    if (!sink.is_writable() || clientGone()) {
                         return false;
                     }
                 }

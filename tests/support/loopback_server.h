@@ -3,7 +3,8 @@
 // A real HTTP server on 127.0.0.1 inside the test process. It records every
 // request exactly as it arrived and answers as the test scripts it: plain
 // answers, slow answers, answers that never come, and bodies streamed in
-// chunks (for the event stream).
+// chunks (for the event stream). Connections are kept alive between
+// requests, as HTTP/1.1 servers do.
 
 #include <chrono>
 #include <condition_variable>
@@ -40,6 +41,9 @@ struct RecordedRequest {
     std::string body;
     std::vector<RecordedPart> parts;  // multipart bodies, in order
     std::size_t arrival = 0;          // its place among all requests to this server
+    // The client's port of the connection it came over: requests with the
+    // same port came over one kept-alive connection.
+    int clientPort = 0;
 
     std::optional<std::string> header(const std::string& name) const;  // case-insensitive
     std::optional<std::string> queryValue(const std::string& key) const;
@@ -122,10 +126,13 @@ public:
 
     // Ends every held answer (never/keepOpen) so their connections close.
     void releaseHeld();
+    // Ends every answer and closes every connection, idle kept-alive ones
+    // and held streams alike, then waits for the server's threads.
     void stop();
 
 private:
     void handle(const std::string& method, const void* request, void* response, const void* reader);
+    void closeConnections() const;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

@@ -4,6 +4,7 @@
 
 #include "foundation/ui/media/network_image_loader.h"
 #include "foundation/ui/theme/app_theme.h"
+#include "foundation/ui/theme/kit_glyphs.h"
 
 #include <QCryptographicHash>
 #include <QHBoxLayout>
@@ -424,17 +425,21 @@ QIcon channelLogo(const QString& channel)
     if (!hasLogo(channel)) {
         return {};
     }
-    QIcon icon;
-    for (qreal ratio : {1.0, 2.0}) {
-        const QPixmap pixmap = channelPixmap(channel, ratio);
-        if (!pixmap.isNull()) {
-            icon.addPixmap(pixmap);
+    return foundation::sharedIcon(QStringLiteral("finance-channel/") + channel, [channel] {
+        QIcon icon;
+        for (qreal ratio : {1.0, 2.0}) {
+            const QPixmap pixmap = channelPixmap(channel, ratio);
+            if (!pixmap.isNull()) {
+                icon.addPixmap(pixmap);
+            }
         }
-    }
-    return icon;
+        return icon;
+    });
 }
 
-QIcon financeGlyph(FinanceGlyph glyph, int side)
+namespace {
+
+QIcon drawnFinanceGlyph(FinanceGlyph glyph, int side)
 {
     QIcon icon;
     for (qreal ratio : {1.0, 2.0}) {
@@ -478,6 +483,14 @@ QIcon financeGlyph(FinanceGlyph glyph, int side)
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+} // namespace
+
+QIcon financeGlyph(FinanceGlyph glyph, int side)
+{
+    const QString key = QStringLiteral("finance-glyph/%1/%2").arg(static_cast<int>(glyph)).arg(side);
+    return foundation::sharedIcon(key, [glyph, side] { return drawnFinanceGlyph(glyph, side); });
 }
 
 } // namespace finance

@@ -1,6 +1,8 @@
 #include "foundation/ui/theme/kit_glyphs.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -55,16 +57,44 @@ void paintKitGlyph(QPainter& painter, KitGlyph glyph, const QRectF& box, const Q
     painter.restore();
 }
 
+namespace {
+
+// Emptied with the application: pixmaps must not outlive it.
+QHash<QString, QIcon>& sharedIcons()
+{
+    static QHash<QString, QIcon> icons;
+    return icons;
+}
+
+} // namespace
+
+QIcon sharedIcon(const QString& key, const std::function<QIcon()>& make)
+{
+    auto& icons = sharedIcons();
+    const auto found = icons.constFind(key);
+    if (found != icons.constEnd()) {
+        return *found;
+    }
+    if (icons.isEmpty()) {
+        qAddPostRoutine([] { sharedIcons().clear(); });
+    }
+    return *icons.insert(key, make());
+}
+
 QIcon kitGlyphIcon(KitGlyph glyph, int side)
 {
     const qreal ratio = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintKitGlyph(painter, glyph, QRectF(0, 0, side, side), Qt::black);
-    painter.end();
-    return QIcon(pixmap);
+    const QString key =
+        QStringLiteral("kit-glyph/%1/%2/%3").arg(static_cast<int>(glyph)).arg(side).arg(ratio);
+    return sharedIcon(key, [glyph, side, ratio] {
+        QPixmap pixmap(QSize(side, side) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paintKitGlyph(painter, glyph, QRectF(0, 0, side, side), Qt::black);
+        painter.end();
+        return QIcon(pixmap);
+    });
 }
 
 } // namespace foundation

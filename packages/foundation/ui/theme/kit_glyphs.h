@@ -6,6 +6,9 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QString>
+
+#include <functional>
 
 class QPainter;
 class QRectF;
@@ -17,7 +20,14 @@ enum class KitGlyph { Close, Search, ChevronLeft, ChevronRight, Refresh };
 // Paints `glyph` centred in `box`.
 void paintKitGlyph(QPainter& painter, KitGlyph glyph, const QRectF& box, const QColor& color);
 
-// `glyph` as an icon of `side` logical pixels.
+// `glyph` as an icon of `side` logical pixels; the same icon every time.
 QIcon kitGlyphIcon(KitGlyph glyph, int side = 20);
+
+// The icon kept under `key` for the life of the application, made by `make`
+// the first time. An icon leaves every pixmap it hands out in the process's
+// pixmap cache under its own identity, so a drawn icon made anew for each
+// button fills that cache with copies of one picture; drawn icons are shared
+// instead.
+QIcon sharedIcon(const QString& key, const std::function<QIcon()>& make);
 
 } // namespace foundation
