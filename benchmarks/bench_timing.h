@@ -6,7 +6,22 @@
 #include <chrono>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace bench {
+
+// Bytes the heap hands out now, large blocks included (glibc only; 0 elsewhere).
+inline double heapMiB()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
+}
 
 inline double median(std::vector<double> values)
 {

@@ -41,22 +41,12 @@ using Json = nlohmann::ordered_json;
 
 using bench::flow;
 using bench::NoDrafts;
+using bench::heapMiB;
 
 namespace {
 
 int loadedPerSide = 0;
 
-
-// Bytes the heap hands out now, large blocks included (glibc only; 0 elsewhere).
-double heapMiB()
-{
-#if defined(__GLIBC__)
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
-#else
-    return 0;
-#endif
-}
 
 void trimHeap()
 {

@@ -38,16 +38,6 @@ using namespace analytics;
 
 namespace {
 
-double heapMiB()
-{
-#if defined(__GLIBC__)
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
-#else
-    return 0;
-#endif
-}
-
 double threadCpuMs()
 {
     timespec t{};
@@ -65,7 +55,7 @@ struct Visit {
 Visit visit(bench::MemoryRepository& repository)
 {
     Visit out;
-    const double heapBefore = heapMiB();
+    const double heapBefore = bench::heapMiB();
     const double cpuBefore = threadCpuMs();
     QElapsedTimer wall;
     wall.start();
@@ -102,7 +92,7 @@ Visit visit(bench::MemoryRepository& repository)
     longest = std::max(longest, gap.nsecsElapsed() / 1e6 - 1.0);
     out.wallMs = wall.nsecsElapsed() / 1e6;
     out.cpuMs = threadCpuMs() - cpuBefore;
-    out.heapMiB = heapMiB() - heapBefore;
+    out.heapMiB = bench::heapMiB() - heapBefore;
     out.stallMs = std::max(0.0, longest);
     ticker.stop();
     view.reset();
@@ -127,12 +117,12 @@ std::vector<PaymentSku> skus()
 int pinyinChild()
 {
     const std::vector<PaymentSku> items = skus();
-    const double heapBefore = heapMiB();
+    const double heapBefore = bench::heapMiB();
     QElapsedTimer timer;
     timer.start();
     const PaymentMenu first = paymentItems(items);
     const double firstMs = timer.nsecsElapsed() / 1e6;
-    const double heap = heapMiB() - heapBefore;
+    const double heap = bench::heapMiB() - heapBefore;
     timer.restart();
     const PaymentMenu again = paymentItems(items);
     const double againMs = timer.nsecsElapsed() / 1e6;

@@ -87,6 +87,21 @@ public:
     // document, load replaces the piece by one (and throws when it cannot).
     using Document = nlohmann::ordered_json;
     void keep(const std::string& name, std::function<Document()> save, std::function<void(const Document&)> load);
+    // The same for a piece that saves and restores itself under its own mutex.
+    template <class Data>
+    void keepLocked(const std::string& name, std::shared_ptr<Data> data)
+    {
+        keep(
+            name,
+            [data] {
+                std::lock_guard lock(data->mutex);
+                return Document(data->state());
+            },
+            [data](const Document& in) {
+                std::lock_guard lock(data->mutex);
+                data->restoreState(in);
+            });
+    }
     // Writes every kept piece that changed since the last write, in one
     // transaction; nothing without a state file. Throws when the write fails.
     void persist();

@@ -452,16 +452,7 @@ private:
 void mountDevCompanies(DevRoutes& server, DevBackend& backend)
 {
     auto data = std::make_shared<CompanyData>();
-    backend.keep(
-        "platform.companies",
-        [data] {
-            std::lock_guard lock(data->mutex);
-            return data->state();
-        },
-        [data](const Json& in) {
-            std::lock_guard lock(data->mutex);
-            data->restoreState(in);
-        });
+    backend.keepLocked("platform.companies", data);
     const auto guarded = [data, &backend](auto handler) {
         return [data, &backend, handler](const RecordedRequest& request) -> Answer {
             if (!backend.accountOf(request)) {

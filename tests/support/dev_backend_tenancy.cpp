@@ -606,16 +606,7 @@ void mountDevDirectoryChanges(DevRoutes& server, const Guarded& guarded)
 void mountDevTenancy(DevRoutes& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles)
 {
     auto data = std::make_shared<TenancyData>(std::move(roles));
-    backend.keep(
-        "tenancy.directory",
-        [data] {
-            std::lock_guard lock(data->mutex);
-            return data->state();
-        },
-        [data](const Json& in) {
-            std::lock_guard lock(data->mutex);
-            data->restoreState(in);
-        });
+    backend.keepLocked("tenancy.directory", data);
     // Every handler answers 401 without a session and runs under the data's lock.
     const auto guarded = [data, &backend](auto handler) {
         return [data, &backend, handler](const RecordedRequest& request) -> Answer {

@@ -409,16 +409,7 @@ private:
 void mountDevTenancyRoles(DevRoutes& server, DevBackend& backend, std::shared_ptr<DevRoleBook> roles)
 {
     auto data = std::make_shared<RolesData>(roles);
-    backend.keep(
-        "tenancy.roles",
-        [data] {
-            std::lock_guard lock(data->mutex);
-            return data->state();
-        },
-        [data](const Json& in) {
-            std::lock_guard lock(data->mutex);
-            data->restoreState(in);
-        });
+    backend.keepLocked("tenancy.roles", data);
     backend.keep("tenancy.role_bindings", [roles] { return roles->state(); },
                  [roles](const Json& in) { roles->restoreState(in); });
     const auto guarded = [data, &backend](auto handler) {
