@@ -356,7 +356,9 @@ private:
         QWidget* focus = QApplication::focusWidget();
         const int key = event->key();
         const bool activation = (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
-        if (held && activation) {
+        // Only a key that would press a control is held back: Enter in a field
+        // the user is typing into submits what they typed.
+        if (held && activation && !isInputField(focus)) {
             return true;
         }
         if (key == Qt::Key_Escape && focus == nullptr && QApplication::activePopupWidget() == nullptr) {
