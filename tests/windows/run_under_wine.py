@@ -124,8 +124,8 @@ class WinePrefix:
         self.path = path
         shutil.rmtree(path, ignore_errors=True)
         os.makedirs(path)
-        self.env = dict(os.environ, WINEPREFIX=path, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-                        DISPLAY=display, QT_FORCE_STDERR_LOGGING="1", LANG="zh_CN.UTF-8")
+        self.env = dict(os.environ, WINEPREFIX=path, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d",
+                        DISPLAY=display, QT_FORCE_STDERR_LOGGING="1", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.env.pop("QT_QPA_PLATFORM", None)
         started = time.time()
         self.run_quietly(["wineboot", "--init"], 180, "wineboot")
@@ -415,6 +415,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--only", choices=["tests", "program"])
     args = parser.parse_args()
+    args.build, args.tests, args.program = (os.path.abspath(p) for p in (args.build, args.tests, args.program))
     xvfb = Xvfb()
     try:
         if args.only in (None, "tests"):
