@@ -231,7 +231,9 @@ class Backend:
 class Program:
     def __init__(self, prefix, folder, pictures, display):
         self.prefix, self.folder, self.pictures, self.display = prefix, folder, pictures, display
-        self.env = dict(prefix.env)
+        # Qt writes its warnings to standard error, and what it sends the
+        # debugger is shown too, so a signal that cannot connect is seen.
+        self.env = dict(prefix.env, WINEDEBUG="-all,+debugstr", QT_ASSUME_STDERR_HAS_CONSOLE="1")
         self.output_path = os.path.join(pictures, f"corvane-{int(time.time() * 1000)}.log")
         self.output = open(self.output_path, "wb")
         self.process = subprocess.Popen([WINE, os.path.join(folder, "corvane.exe")], env=self.env, cwd="/",
@@ -332,20 +334,47 @@ def check_output(program):
 # backend once it opens.
 SIDEBAR_PAGES = [
     # (name in the pictures, (x, y), request that shows the page loaded)
+    ("analytics", (190, 348), r"GET /api/data-analysis/plimo/dashboard"),
+    ("users", (190, 403), r"GET /api/data-analysis/plimo/users"),
+    ("development", (190, 458), r"GET /api/projects/plimo/"),
+    ("marketing", (190, 513), r"GET /api/growth-marketing/plimo/kols"),
+    ("system", (190, 238), r"GET /api/platform/tenants"),
+    # The finance group opens on the ledger.
+    ("ledger", (190, 293), r"GET /api/finance/flows$"),
 ]
-LEDGER = ("ledger", (0, 0), r"GET /api/finance/flows")
-THEME_SWITCH = (0, 0)
+# 团队协作's pages are not built ("正在开发中") and ask for nothing.
+THEME_SWITCH = (50, 570)
+
+
+def brightness(rows, step=9):
+    total = count = 0
+    for row in rows[::step]:
+        for i in range(1, len(row) - 2, 3 * step):
+            total += row[i] + row[i + 1] + row[i + 2]
+            count += 3
+    return total / max(count, 1)
 
 
 def open_page(program, backend, name, where, request):
     mark = backend.mark()
     program.click(*where)
     backend.wait_request(request, mark, f"the page {name} to ask for its data")
-    return program.settled_picture(name)[0]
+    # Its answer drawn: under wine a page takes a moment after its request.
+    time.sleep(2.0)
+    path = program.settled_picture(name)[0]
+    with backend.lock:
+        asked = sorted({line.split()[2] for line in backend.lines[mark:] if line.startswith("request ")})
+    log(f"  {name} asked for: {' '.join(asked)}")
+    return path
+
+
+# The account field of the sign-in view, centred in the window.
+ACCOUNT_FIELD = (640, 435)
 
 
 def sign_in(program, backend):
     mark = backend.mark()
+    program.click(*ACCOUNT_FIELD)
     program.type("demo")
     program.key("Tab")
     backend.wait_request(r"POST /api/auth/lookup", mark, "the account's lookup")
@@ -380,12 +409,22 @@ def drive_program(args, display):
         log(f"sign-in view: {path}")
         if size != (WIDTH, HEIGHT):
             raise Failure(f"the window is {size[0]} x {size[1]}, not {WIDTH} x {HEIGHT}")
+        mark = backend.mark()
         sign_in(program, backend)
+        backend.wait_request(r"GET /api/platform/tenants", mark, "the workspace's first page")
+        time.sleep(2.0)
         log(f"workspace: {program.settled_picture('02-workspace')[0]}")
-        for index, (name, where, request) in enumerate(SIDEBAR_PAGES + [LEDGER]):
+        for index, (name, where, request) in enumerate(SIDEBAR_PAGES):
             log(f"page {name}: {open_page(program, backend, f'{index + 3:02d}-{name}', where, request)}")
+        light = brightness(program.picture("ledger-before-switch")[2])
+        os.remove(os.path.join(pictures, "ledger-before-switch.png"))
         program.click(*THEME_SWITCH)
-        log(f"dark look: {program.settled_picture('09-dark')[0]}")
+        time.sleep(2.0)
+        path, _ = program.settled_picture(f"{len(SIDEBAR_PAGES) + 3:02d}-ledger-dark")
+        dark = brightness(program.picture(os.path.splitext(os.path.basename(path))[0])[2])
+        if not dark < light - 60:
+            raise Failure(f"the theme switch left the window as bright as before ({light:.0f} -> {dark:.0f})")
+        log(f"dark look: {path} (brightness {light:.0f} -> {dark:.0f})")
         check_output(program)
         close(program)
         program.kill()
@@ -394,8 +433,9 @@ def drive_program(args, display):
         mark = backend.mark()
         program = Program(prefix, args.program, pictures, display)
         program.place()
-        backend.wait_request(r"GET /api/", mark, "the restored session's first request")
-        path, _ = program.settled_picture("10-restored")
+        backend.wait_request(r"GET /api/me/context", mark, "the restored session's first request")
+        time.sleep(2.0)
+        path, _ = program.settled_picture(f"{len(SIDEBAR_PAGES) + 4:02d}-restored")
         with backend.lock:
             if any(re.search(r"^request POST /api/auth/(lookup|login)", line) for line in backend.lines[mark:]):
                 raise Failure("the second start signed in again instead of restoring the session")
