@@ -25,9 +25,13 @@ import zlib
 
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
+# Wine has no Chinese font and none of the figure faces the client falls back
+# to (Windows has Arial): Debian's stand in for what a Windows machine has.
 FONTS = [
     "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
     "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf",
 ]
 # The size a user's window has in the pictures.
 WIDTH, HEIGHT = 1280, 720
@@ -133,7 +137,7 @@ class WinePrefix:
         os.makedirs(fonts, exist_ok=True)
         for font in FONTS:
             if not os.path.exists(font):
-                raise Failure(f"{font} is missing (Debian's fonts-noto-cjk): the Chinese texts would not show")
+                raise Failure(f"{font} is missing (Debian's fonts-noto-cjk, fonts-dejavu-core)")
             shutil.copy(font, fonts)
         self.run_quietly(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
                           "/d", str(dpi), "/f"], 60, "reg add LogPixels")
@@ -180,6 +184,8 @@ class Backend:
         if not os.path.exists(binary):
             raise Failure(f"no development backend at {binary}")
         with socket.socket() as probe:
+            # As the backend binds: a port left in TIME_WAIT by the last run is free.
+            probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
             try:
                 probe.bind(("127.0.0.1", port))
             except OSError:
@@ -412,7 +418,8 @@ def drive_program(args, display):
         mark = backend.mark()
         sign_in(program, backend)
         backend.wait_request(r"GET /api/platform/tenants", mark, "the workspace's first page")
-        time.sleep(2.0)
+        # The first page builds its table a few seconds after its answer under wine.
+        time.sleep(6.0)
         log(f"workspace: {program.settled_picture('02-workspace')[0]}")
         for index, (name, where, request) in enumerate(SIDEBAR_PAGES):
             log(f"page {name}: {open_page(program, backend, f'{index + 3:02d}-{name}', where, request)}")
