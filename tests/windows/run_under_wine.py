@@ -139,6 +139,10 @@ class WinePrefix:
             if not os.path.exists(font):
                 raise Failure(f"{font} is missing (Debian's fonts-noto-cjk, fonts-dejavu-core)")
             shutil.copy(font, fonts)
+        # Windows' Chinese UI font is Microsoft YaHei, which the client names
+        # first: the Noto face takes its name here.
+        self.run_quietly(["reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v", "Microsoft YaHei",
+                          "/d", "Noto Sans CJK SC", "/f"], 60, "reg add the font replacement")
         self.run_quietly(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
                           "/d", str(dpi), "/f"], 60, "reg add LogPixels")
         self.wait_server()
@@ -183,13 +187,18 @@ class Backend:
     def __init__(self, binary, tls, port):
         if not os.path.exists(binary):
             raise Failure(f"no development backend at {binary}")
-        with socket.socket() as probe:
-            # As the backend binds: a port left in TIME_WAIT by the last run is free.
-            probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-            try:
-                probe.bind(("127.0.0.1", port))
-            except OSError:
-                raise Failure(f"port {port} is taken: set CORVANE_WINDOWS_DEV_PORT to a free one")
+        # The program was built for this port. Connections of a run just
+        # before may hold it for a minute (TIME_WAIT).
+        deadline = time.time() + 120
+        while True:
+            with socket.socket() as probe:
+                try:
+                    probe.bind(("127.0.0.1", port))
+                    break
+                except OSError:
+                    if time.time() > deadline:
+                        raise Failure(f"port {port} stayed taken for 120 s: set CORVANE_WINDOWS_DEV_PORT to a free one")
+            time.sleep(2)
         self.process = subprocess.Popen(
             [binary, "--port", str(port), "--cert", os.path.join(tls, "cert.pem"), "--key",
              os.path.join(tls, "key.pem"), "--log-requests"],
