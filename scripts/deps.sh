@@ -16,7 +16,7 @@ CORVANE_PACKAGES=(
   # The Windows build: the runner, protoc for libphonenumber's metadata, and
   # the input events and window pictures of the test that drives the program.
   wine64 protobuf-compiler xdotool x11-apps
-  dbus dbus-x11 gnome-keyring xvfb xauth fonts-noto-cjk
+  dbus dbus-x11 gnome-keyring xvfb xauth fonts-noto-cjk fonts-dejavu-core
 )
 
 corvane_install_deps() {

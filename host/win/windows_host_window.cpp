@@ -53,6 +53,7 @@ WindowsHostWindow::~WindowsHostWindow()
 {
     if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeNativeEventFilter(this);
+        QCoreApplication::instance()->removeEventFilter(this);
     }
 }
 
@@ -61,8 +62,8 @@ WindowPosts WindowsHostWindow::prepare(QMainWindow& window)
     window_ = &window;
     handle_ = reinterpret_cast<HWND>(window.winId());
     setIcons(handle_);
-    // The app installs its look on the application, which the window takes.
-    window.installEventFilter(this);
+    // The app installs its look on the application, which tells only itself.
+    qApp->installEventFilter(this);
     applyFrame();
     const HWND target = handle_;
     // Workers post to the window handle only: after the window is gone the
@@ -79,8 +80,8 @@ void WindowsHostWindow::show(QMainWindow& window)
     // sees it before its first frame (a blank client area otherwise).
     setBoolAttribute(handle_, cloakAttribute, true);
     cloaked_ = true;
-    // Any widget of the window may be the first to paint; watched only until then.
-    qApp->installEventFilter(this);
+    // Any widget of the window may be the first to paint (the application's
+    // filter sees them all).
     window.show();
     QTimer::singleShot(kLongestCloak, this, [this] { uncloak(); });
 }
@@ -91,7 +92,6 @@ void WindowsHostWindow::uncloak()
         return;
     }
     cloaked_ = false;
-    qApp->removeEventFilter(this);
     setBoolAttribute(handle_, cloakAttribute, false);
 }
 
@@ -108,9 +108,8 @@ void WindowsHostWindow::applyFrame()
 bool WindowsHostWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::PaletteChange:
     case QEvent::ApplicationPaletteChange:
-        if (watched == window_) {
+        if (watched == qApp) {
             applyFrame();
         }
         break;
@@ -143,7 +142,10 @@ bool WindowsHostWindow::nativeEventFilter(const QByteArray& type, void* message,
         if (channel_ != nullptr) {
             channel_->deliverProgress(msg->wParam);
         }
-        *result = 0;
+        // Qt's dispatcher asks about posted messages without a result to set.
+        if (result != nullptr) {
+            *result = 0;
+        }
         return true;
     case WM_SETTINGCHANGE:
     case WM_DWMCOLORIZATIONCOLORCHANGED:

@@ -25,9 +25,13 @@ import zlib
 
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
+# Wine has no Chinese font and none of the figure faces the client falls back
+# to (Windows has Arial): Debian's stand in for what a Windows machine has.
 FONTS = [
     "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
     "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf",
 ]
 # The size a user's window has in the pictures.
 WIDTH, HEIGHT = 1280, 720
@@ -124,8 +128,8 @@ class WinePrefix:
         self.path = path
         shutil.rmtree(path, ignore_errors=True)
         os.makedirs(path)
-        self.env = dict(os.environ, WINEPREFIX=path, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-                        DISPLAY=display, QT_FORCE_STDERR_LOGGING="1", LANG="zh_CN.UTF-8")
+        self.env = dict(os.environ, WINEPREFIX=path, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d",
+                        DISPLAY=display, QT_FORCE_STDERR_LOGGING="1", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.env.pop("QT_QPA_PLATFORM", None)
         started = time.time()
         self.run_quietly(["wineboot", "--init"], 180, "wineboot")
@@ -133,8 +137,12 @@ class WinePrefix:
         os.makedirs(fonts, exist_ok=True)
         for font in FONTS:
             if not os.path.exists(font):
-                raise Failure(f"{font} is missing (Debian's fonts-noto-cjk): the Chinese texts would not show")
+                raise Failure(f"{font} is missing (Debian's fonts-noto-cjk, fonts-dejavu-core)")
             shutil.copy(font, fonts)
+        # Windows' Chinese UI font is Microsoft YaHei, which the client names
+        # first: the Noto face takes its name here.
+        self.run_quietly(["reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v", "Microsoft YaHei",
+                          "/d", "Noto Sans CJK SC", "/f"], 60, "reg add the font replacement")
         self.run_quietly(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
                           "/d", str(dpi), "/f"], 60, "reg add LogPixels")
         self.wait_server()
@@ -179,11 +187,18 @@ class Backend:
     def __init__(self, binary, tls, port):
         if not os.path.exists(binary):
             raise Failure(f"no development backend at {binary}")
-        with socket.socket() as probe:
-            try:
-                probe.bind(("127.0.0.1", port))
-            except OSError:
-                raise Failure(f"port {port} is taken: set CORVANE_WINDOWS_DEV_PORT to a free one")
+        # The program was built for this port. Connections of a run just
+        # before may hold it for a minute (TIME_WAIT).
+        deadline = time.time() + 120
+        while True:
+            with socket.socket() as probe:
+                try:
+                    probe.bind(("127.0.0.1", port))
+                    break
+                except OSError:
+                    if time.time() > deadline:
+                        raise Failure(f"port {port} stayed taken for 120 s: set CORVANE_WINDOWS_DEV_PORT to a free one")
+            time.sleep(2)
         self.process = subprocess.Popen(
             [binary, "--port", str(port), "--cert", os.path.join(tls, "cert.pem"), "--key",
              os.path.join(tls, "key.pem"), "--log-requests"],
@@ -231,7 +246,9 @@ class Backend:
 class Program:
     def __init__(self, prefix, folder, pictures, display):
         self.prefix, self.folder, self.pictures, self.display = prefix, folder, pictures, display
-        self.env = dict(prefix.env)
+        # Qt writes its warnings to standard error, and what it sends the
+        # debugger is shown too, so a signal that cannot connect is seen.
+        self.env = dict(prefix.env, WINEDEBUG="-all,+debugstr", QT_ASSUME_STDERR_HAS_CONSOLE="1")
         self.output_path = os.path.join(pictures, f"corvane-{int(time.time() * 1000)}.log")
         self.output = open(self.output_path, "wb")
         self.process = subprocess.Popen([WINE, os.path.join(folder, "corvane.exe")], env=self.env, cwd="/",
@@ -332,20 +349,47 @@ def check_output(program):
 # backend once it opens.
 SIDEBAR_PAGES = [
     # (name in the pictures, (x, y), request that shows the page loaded)
+    ("analytics", (190, 348), r"GET /api/data-analysis/plimo/dashboard"),
+    ("users", (190, 403), r"GET /api/data-analysis/plimo/users"),
+    ("development", (190, 458), r"GET /api/projects/plimo/"),
+    ("marketing", (190, 513), r"GET /api/growth-marketing/plimo/kols"),
+    ("system", (190, 238), r"GET /api/platform/tenants"),
+    # The finance group opens on the ledger.
+    ("ledger", (190, 293), r"GET /api/finance/flows$"),
 ]
-LEDGER = ("ledger", (0, 0), r"GET /api/finance/flows")
-THEME_SWITCH = (0, 0)
+# 团队协作's pages are not built ("正在开发中") and ask for nothing.
+THEME_SWITCH = (50, 570)
+
+
+def brightness(rows, step=9):
+    total = count = 0
+    for row in rows[::step]:
+        for i in range(1, len(row) - 2, 3 * step):
+            total += row[i] + row[i + 1] + row[i + 2]
+            count += 3
+    return total / max(count, 1)
 
 
 def open_page(program, backend, name, where, request):
     mark = backend.mark()
     program.click(*where)
     backend.wait_request(request, mark, f"the page {name} to ask for its data")
-    return program.settled_picture(name)[0]
+    # Its answer drawn: under wine a page takes a moment after its request.
+    time.sleep(2.0)
+    path = program.settled_picture(name)[0]
+    with backend.lock:
+        asked = sorted({line.split()[2] for line in backend.lines[mark:] if line.startswith("request ")})
+    log(f"  {name} asked for: {' '.join(asked)}")
+    return path
+
+
+# The account field of the sign-in view, centred in the window.
+ACCOUNT_FIELD = (640, 435)
 
 
 def sign_in(program, backend):
     mark = backend.mark()
+    program.click(*ACCOUNT_FIELD)
     program.type("demo")
     program.key("Tab")
     backend.wait_request(r"POST /api/auth/lookup", mark, "the account's lookup")
@@ -380,12 +424,23 @@ def drive_program(args, display):
         log(f"sign-in view: {path}")
         if size != (WIDTH, HEIGHT):
             raise Failure(f"the window is {size[0]} x {size[1]}, not {WIDTH} x {HEIGHT}")
+        mark = backend.mark()
         sign_in(program, backend)
+        backend.wait_request(r"GET /api/platform/tenants", mark, "the workspace's first page")
+        # The first page builds its table a few seconds after its answer under wine.
+        time.sleep(6.0)
         log(f"workspace: {program.settled_picture('02-workspace')[0]}")
-        for index, (name, where, request) in enumerate(SIDEBAR_PAGES + [LEDGER]):
+        for index, (name, where, request) in enumerate(SIDEBAR_PAGES):
             log(f"page {name}: {open_page(program, backend, f'{index + 3:02d}-{name}', where, request)}")
+        light = brightness(program.picture("ledger-before-switch")[2])
+        os.remove(os.path.join(pictures, "ledger-before-switch.png"))
         program.click(*THEME_SWITCH)
-        log(f"dark look: {program.settled_picture('09-dark')[0]}")
+        time.sleep(2.0)
+        path, _ = program.settled_picture(f"{len(SIDEBAR_PAGES) + 3:02d}-ledger-dark")
+        dark = brightness(program.picture(os.path.splitext(os.path.basename(path))[0])[2])
+        if not dark < light - 60:
+            raise Failure(f"the theme switch left the window as bright as before ({light:.0f} -> {dark:.0f})")
+        log(f"dark look: {path} (brightness {light:.0f} -> {dark:.0f})")
         check_output(program)
         close(program)
         program.kill()
@@ -394,8 +449,9 @@ def drive_program(args, display):
         mark = backend.mark()
         program = Program(prefix, args.program, pictures, display)
         program.place()
-        backend.wait_request(r"GET /api/", mark, "the restored session's first request")
-        path, _ = program.settled_picture("10-restored")
+        backend.wait_request(r"GET /api/me/context", mark, "the restored session's first request")
+        time.sleep(2.0)
+        path, _ = program.settled_picture(f"{len(SIDEBAR_PAGES) + 4:02d}-restored")
         with backend.lock:
             if any(re.search(r"^request POST /api/auth/(lookup|login)", line) for line in backend.lines[mark:]):
                 raise Failure("the second start signed in again instead of restoring the session")
@@ -415,6 +471,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--only", choices=["tests", "program"])
     args = parser.parse_args()
+    args.build, args.tests, args.program = (os.path.abspath(p) for p in (args.build, args.tests, args.program))
     xvfb = Xvfb()
     try:
         if args.only in (None, "tests"):

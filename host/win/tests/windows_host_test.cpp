@@ -9,13 +9,17 @@
 #include "foundation/core/preferences.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "support/event_loop.h"
+#include "support/run_task.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <dwmapi.h>
+
 #include <thread>
 
 using namespace host;
@@ -90,11 +94,9 @@ protected:
 
 std::wstring freshFolder(const std::wstring& name)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + name;
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
+    const QString folder = QDir::temp().filePath(QString::fromStdWString(name));
+    QDir().mkpath(folder);
+    return QDir::toNativeSeparators(folder).toStdWString();
 }
 
 } // namespace
@@ -119,15 +121,14 @@ TEST(WindowsHostStart, ThePluginsComeFromTheDataFolderBesideTheProgramOnly)
 {
     // A folder with a Chinese name, as a user's may be.
     const std::wstring folder = freshFolder(L"\u5ba2\u6237\u7aef-host-test");
+    const QDir root(QString::fromStdWString(folder));
     EXPECT_EQ(pluginFolder(folder), L"") << "no data folder";
-    CreateDirectoryW((folder + L"\\data").c_str(), nullptr);
-    CreateDirectoryW((folder + L"\\data\\plugins").c_str(), nullptr);
-    CreateDirectoryW((folder + L"\\data\\plugins\\platforms").c_str(), nullptr);
-    const std::wstring plugin = folder + L"\\data\\plugins\\platforms\\qwindows.dll";
-    CreateDirectoryW(plugin.c_str(), nullptr);
+    ASSERT_TRUE(root.mkpath(QStringLiteral("data/plugins/platforms/qwindows.dll")));
     EXPECT_EQ(pluginFolder(folder), L"") << "a folder is no plugin";
-    RemoveDirectoryW(plugin.c_str());
-    std::ofstream(plugin.c_str()).put('x');
+    ASSERT_TRUE(root.rmdir(QStringLiteral("data/plugins/platforms/qwindows.dll")));
+    QFile plugin(root.filePath(QStringLiteral("data/plugins/platforms/qwindows.dll")));
+    ASSERT_TRUE(plugin.open(QIODevice::WriteOnly));
+    plugin.close();
     EXPECT_EQ(pluginFolder(folder), folder + L"\\data\\plugins");
     EXPECT_EQ(pluginFolder(L""), L"");
 
@@ -139,7 +140,7 @@ TEST(WindowsHostStart, ThePluginsComeFromTheDataFolderBesideTheProgramOnly)
     EXPECT_NE(executableFolder(), decoy);
     EXPECT_FALSE(executableFolder().empty());
     SetCurrentDirectoryW(previous);
-    DeleteFileW(plugin.c_str());
+    plugin.remove();
 }
 
 // The client itself, started as the program starts it.
@@ -167,23 +168,31 @@ TEST_F(WindowsHostWindowTest, TheClientsWindowIsScaledShownWithItsFirstFrameAndF
                                                                     {cloakAttribute, FALSE, true}}));
     EXPECT_TRUE(IsWindowVisible(handle));
 
-    // The window's pixels are its logical size scaled by the monitor's DPI.
+    // The window's pixels are its logical size scaled by the monitor's DPI
+    // (Qt rounds a half pixel that the rule truncates).
     RECT client{};
     ASSERT_TRUE(GetClientRect(handle, &client));
     const unsigned dpi = GetDpiForWindow(handle);
     const WindowRect scaled = scaleForDpi({0, 0, window.width(), window.height()}, dpi);
-    EXPECT_EQ(client.right - client.left, scaled.width) << "at " << dpi << " DPI";
-    EXPECT_EQ(client.bottom - client.top, scaled.height) << "at " << dpi << " DPI";
+    EXPECT_NEAR(client.right - client.left, scaled.width, 1) << "at " << dpi << " DPI";
+    EXPECT_NEAR(client.bottom - client.top, scaled.height, 1) << "at " << dpi << " DPI";
 
-    // The sign-in view is light; the frame follows each look the app installs.
-    EXPECT_EQ(callsOf(immersiveDarkModeAttribute).back().value, FALSE);
+    // The sign-in view is light; the frame follows each look installed on
+    // the application, as the app's theme switch installs it.
+    const auto frames = [] {
+        std::vector<BOOL> out;
+        for (const AttributeCall& call : callsOf(immersiveDarkModeAttribute)) {
+            out.push_back(call.value);
+        }
+        return out;
+    };
+    EXPECT_EQ(frames(), std::vector<BOOL>{FALSE});
     foundation::AppTheme::install(foundation::AppTheme::of(false));
-    testsupport::drainEvents();
-    EXPECT_EQ(callsOf(immersiveDarkModeAttribute).back().value, TRUE);
+    EXPECT_EQ(frames(), (std::vector<BOOL>{FALSE, TRUE}));
+    foundation::AppTheme::install(foundation::AppTheme::of(false));
+    EXPECT_EQ(frames(), (std::vector<BOOL>{FALSE, TRUE})) << "only changes reach the frame";
     foundation::AppTheme::install(foundation::AppTheme::of(true));
-    testsupport::drainEvents();
-    EXPECT_EQ(callsOf(immersiveDarkModeAttribute).back().value, FALSE);
-    EXPECT_EQ(callsOf(immersiveDarkModeAttribute).size(), 3u) << "only changes reach the frame";
+    EXPECT_EQ(frames(), (std::vector<BOOL>{FALSE, TRUE, FALSE}));
 
     PostMessageW(handle, WM_CLOSE, 0, 0);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isVisible(); }));
@@ -210,6 +219,7 @@ TEST_F(WindowsHostWindowTest, AWorkersProgressMessagesReachTheAppInOrderThenItsC
     QObject::connect(&app::NativeClientUpdateService::progress(), &app::ClientUpdateProgress::changed, &context,
                      [&] { progress.push_back(app::NativeClientUpdateService::progress().value()); });
     hostWindow.show(window);
+    testsupport::runTask(service.initialize());
 
     std::thread worker([&] {
         for (const std::int64_t percent : {0, 40, 100, -1}) {
