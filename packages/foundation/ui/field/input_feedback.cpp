@@ -93,8 +93,11 @@ void InputFeedback::setLabelStyle(const FieldTextStyle& style)
     if (style == labelStyle_) {
         return;
     }
+    // A new look changes the colour only: the label keeps the font it shows.
+    if (style.font != labelStyle_.font) {
+        label_->setFont(style.font.value_or(font()));
+    }
     labelStyle_ = style;
-    label_->setFont(style.font.value_or(font()));
     label_->setStyleSheet(style.color ? QStringLiteral("QLabel { color: %1; }").arg(style.color->name(QColor::HexArgb))
                                       : QString());
 }
