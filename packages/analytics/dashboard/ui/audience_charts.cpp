@@ -190,7 +190,16 @@ void GenderDistributionView::paintEvent(QPaintEvent*)
                 continue;
             }
             const double middle = (spans[i].first + spans[i].second / 2) * std::numbers::pi / 180;
-            const double r = spans[i].second >= 359.9 ? 0 : radius * 0.55;
+            double r = spans[i].second >= 359.9 ? 0 : radius * 0.55;
+            // A label wider than its slice would run onto the white card: it goes
+            // outside the pie, in the text colour.
+            const double room = 2 * r * std::sin(std::min(spans[i].second, 180.0) * std::numbers::pi / 360);
+            const bool outside = r > 0 && spans[i].second < 180 &&
+                                 QFontMetricsF(painter.font()).horizontalAdvance(target_[i].title) + 4 > room;
+            if (outside) {
+                r = radius + 18;
+            }
+            painter.setPen(outside ? QColor::fromRgba(0xFF222222) : QColor(Qt::white));
             const QPointF at(pieBox.center().x() + r * std::cos(middle), pieBox.center().y() + r * std::sin(middle));
             painter.drawText(QRectF(at.x() - 30, at.y() - 10, 60, 20), Qt::AlignCenter, target_[i].title);
         }
@@ -303,8 +312,23 @@ void MarriedDistributionView::paintEvent(QPaintEvent*)
             painter.drawPath(roundedPath(QRectF(bar.left(), bar.top(), fill.width, 20), 3, true, fill.roundRight));
         }
         painter.setFont(small);
-        painter.setPen(item.whiteLabel && item.count >= 1 ? QColor(Qt::white) : QColor::fromRgba(0xFF222222));
-        painter.drawText(bar.adjusted(5, 0, -5, 0), Qt::AlignLeft | Qt::AlignVCenter, item.label);
+        // A white label reads on its fill only: where it runs past a short fill
+        // onto the light track (1.2 : 1), that part is drawn in the text colour.
+        const QRectF label = bar.adjusted(5, 0, -5, 0);
+        if (item.whiteLabel && item.count >= 1) {
+            const double edge = bar.left() + fill.width;
+            painter.save();
+            painter.setClipRect(QRectF(bar.left(), bar.top(), fill.width, bar.height()));
+            painter.setPen(QColor(Qt::white));
+            painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, item.label);
+            painter.setClipRect(QRectF(edge, bar.top(), std::max(0.0, bar.right() - edge), bar.height()));
+            painter.setPen(QColor::fromRgba(0xFF222222));
+            painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, item.label);
+            painter.restore();
+        } else {
+            painter.setPen(QColor::fromRgba(0xFF222222));
+            painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, item.label);
+        }
         painter.setPen(QColor::fromRgba(0xFF222222));
         painter.drawText(bar.adjusted(5, 0, -5, 0), Qt::AlignRight | Qt::AlignVCenter, formatPercentage(item.percentage));
         y += 20;
