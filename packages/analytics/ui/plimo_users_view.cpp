@@ -688,6 +688,8 @@ QWidget* PlimoUsersView::build(const UsersPage& page, QWidget* previous)
     params.rowHeight = 68;
     params.headerHeight = 44;
     params.cellPadding = QMargins(14, 15, 14, 15);
+    // "邀请新用户：" takes one line of the 78-px column only with narrow insets.
+    params.columnPadding.insert(2, QMargins(2, 15, 2, 15));
     params.alignment = Qt::AlignLeft | Qt::AlignTop;
     params.rowKey = [this](int row) { return rows_.at(static_cast<std::size_t>(row)).id.value(); };
     params.rowColor = [this](int row) -> std::optional<QColor> {
@@ -828,9 +830,8 @@ QWidget* PlimoUsersView::cell(const PlimoUser& user, int column, QWidget*)
             return mutedLabel(QStringLiteral("无"));
         }
         {
-            auto* invited = textLabel(QStringLiteral("邀请新用户：") + QString::number(user.invitedCount));
-            invited->setWordWrap(true);  // the column is 78 wide
-            return invited;
+            // The column is 78 wide: the count goes on a line of its own.
+            return textLabel(QStringLiteral("邀请新用户：\n") + QString::number(user.invitedCount), 12);
         }
     case 3: {
         auto* box = new QWidget;
@@ -855,7 +856,10 @@ QWidget* PlimoUsersView::cell(const PlimoUser& user, int column, QWidget*)
         v->setSpacing(5);
         QStringList tips;
         for (const UserOrder& order : user.paymentRecords) {
-            v->addWidget(refunded(order.status) ? mutedLabel(paymentSummary(order), 12) : textLabel(paymentSummary(order), 12));
+            QLabel* line = refunded(order.status) ? mutedLabel(paymentSummary(order), 12) : textLabel(paymentSummary(order), 12);
+            // A refund note runs past the column: the row grows to show it whole.
+            line->setWordWrap(true);
+            v->addWidget(line);
             tips << order.description + QStringLiteral("：") + userMoney(static_cast<double>(order.amountCent));
         }
         if (static_cast<std::int64_t>(user.paymentRecords.size()) < user.paymentRecordCount) {
