@@ -190,18 +190,21 @@ void GenderDistributionView::paintEvent(QPaintEvent*)
                 continue;
             }
             const double middle = (spans[i].first + spans[i].second / 2) * std::numbers::pi / 180;
-            double r = spans[i].second >= 359.9 ? 0 : radius * 0.55;
-            // A label wider than its slice would run onto the white card: it goes
-            // outside the pie, in the text colour.
-            const double room = 2 * r * std::sin(std::min(spans[i].second, 180.0) * std::numbers::pi / 360);
-            const bool outside = r > 0 && spans[i].second < 180 &&
-                                 QFontMetricsF(painter.font()).horizontalAdvance(target_[i].title) + 4 > room;
-            if (outside) {
-                r = radius + 18;
-            }
-            painter.setPen(outside ? QColor::fromRgba(0xFF222222) : QColor(Qt::white));
+            const double r = spans[i].second >= 359.9 ? 0 : radius * 0.55;
             const QPointF at(pieBox.center().x() + r * std::cos(middle), pieBox.center().y() + r * std::sin(middle));
-            painter.drawText(QRectF(at.x() - 30, at.y() - 10, 60, 20), Qt::AlignCenter, target_[i].title);
+            const QRectF box(at.x() - 30, at.y() - 10, 60, 20);
+            // A label wider than its slice would run onto the white card: it
+            // gets a plate of its slice's colour, so it reads as inside it.
+            const double room = 2 * r * std::sin(std::min(spans[i].second, 180.0) * std::numbers::pi / 360);
+            const double textWidth = QFontMetricsF(painter.font()).horizontalAdvance(target_[i].title);
+            if (r > 0 && spans[i].second < 180 && textWidth + 4 > room) {
+                const QRectF plate(at.x() - textWidth / 2 - 4, at.y() - 9, textWidth + 8, 18);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(target_[i].color);
+                painter.drawRoundedRect(plate, 3, 3);
+                painter.setPen(Qt::white);
+            }
+            painter.drawText(box, Qt::AlignCenter, target_[i].title);
         }
     }
     // Legend: 女性, 男性, 未知, 24 apart.
