@@ -267,7 +267,17 @@ private:
         settleLoading();
         QWidget* freshArea = scope();
         masks += sweep::selfChangingAreas(window_.get(), freshArea);
-        const QImage fresh = window_->grab().toImage();
+        // Until the fresh screen stops changing: a part that loads without a
+        // spinner (a selector's choices) may still come in.
+        QImage fresh = window_->grab().toImage();
+        for (int i = 0; i < 12; ++i) {
+            drainEvents(std::chrono::milliseconds(150));
+            const QImage again = window_->grab().toImage();
+            if (again == fresh) {
+                break;
+            }
+            fresh = again;
+        }
         const QStringList differences = sweep::themeDifferences(switched, fresh, window_.get(), shown, masks);
         for (const QString& difference : differences) {
             faults_.append(QStringLiteral("%1: theme: %2").arg(name, difference));
