@@ -1,18 +1,28 @@
 // The screenshot sweep: the whole client over the development backend, signed
 // in as the demo account in a window of the default 1280 × 720. It opens every
-// page the sidebar reaches and the dialogs that the page's main path opens
-// (its create button and the actions of its first row), and saves each in
-// both looks, switching the theme with the page or dialog open.
+// page the sidebar reaches, each tab of a page, and the dialogs that the
+// page's main path opens (its toolbar and the actions of its first row), and
+// saves each in both looks, switching the theme with the screen open.
 //
 //   corvane-screenshot-sweep <folder>
 //
-// A picture is for a person to look at: nothing here judges one. The sweep
-// fails (exit status 1) when it cannot sign in, a page does not open, or a
-// screen has a control a screen reader cannot name or a keyboard cannot reach
-// (each screen's accessibility tree is written beside its pictures).
+// Every screen is checked on the way (see visit()):
+// - fit: every control lies inside the window and its dialog, is not under
+//   another widget, and can be scrolled into view; a table's state and action
+//   columns are inside the table (fit_check.h);
+// - theme: the screen switched to a look is the picture of the screen opened
+//   afresh in that look (theme_check.h);
+// - accessibility: no control a screen reader cannot name or a keyboard
+//   cannot reach (each screen's accessibility tree is written beside its
+//   pictures).
+// The sweep fails (exit status 1) when a check fails, it cannot sign in or a
+// page does not open; the faults are listed at the end.
 
 #include "accessibility_sweep.h"
+#include "fit_check.h"
 #include "page_walk.h"
+#include "sweep_data.h"
+#include "theme_check.h"
 
 #include "app/module_features.h"
 #include "app/ui/app_root.h"
@@ -46,6 +56,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using testsupport::drainEvents;
@@ -84,24 +95,44 @@ public:
         int index = 0;
         for (const auto& page : pages) {
             ++index;
-            if (!testsupport::openWorkspacePage(*workspace, page.code)) {
+            const QString code = page.code;
+            auto open = [workspace, code] { return testsupport::openWorkspacePage(*workspace, code); };
+            if (!open()) {
                 return fail(qPrintable(QStringLiteral("page %1 (%2) did not open").arg(page.label, page.code)));
             }
             const QString stem = QStringLiteral("%1-%2").arg(index, 2, 10, QLatin1Char('0')).arg(fileName(page.label));
-            bothLooks(stem);
+            visit(stem, [this, open] { return leavePage() && open(); }, {});
             sweep::focusRingPictures(workspace->currentContent(), stem, [this](const QString& s) { bothLooks(s); });
             dialogsOf(workspace, stem);
-            tabsOf(workspace, stem);
+            tabsOf(workspace, stem, open);
+            pushedOf(workspace, stem);
         }
         // The personal settings page.
-        workspace->visitSidebar(std::nullopt);
-        if (!waitUntil([workspace] { return workspace->state().settingsShown(); })) {
+        auto settings = [this, workspace] {
+            workspace->visitSidebar(std::nullopt);
+            const bool shown = waitUntil([workspace] { return workspace->state().settingsShown(); });
+            testsupport::settle(window_.get());
+            return shown;
+        };
+        if (!settings()) {
             return fail("the personal settings did not open");
         }
-        testsupport::settle(window_.get());
-        bothLooks(QStringLiteral("%1-个人设置").arg(index + 1, 2, 10, QLatin1Char('0')));
-        std::printf("screenshot sweep: %d pictures of %lld pages in %s (%.1f s)\n", pictures_,
-                    static_cast<long long>(pages.size() + 1), qPrintable(folder_), clock.elapsed() / 1000.0);
+        visit(QStringLiteral("%1-个人设置").arg(index + 1, 2, 10, QLatin1Char('0')),
+              [workspace, settings, first = pages.value(0).code] {
+                  return testsupport::openWorkspacePage(*workspace, first) && settings();
+              },
+              {});
+        std::printf("screenshot sweep: %d pictures of %lld pages and %d screens in %s (%.1f s)\n", pictures_,
+                    static_cast<long long>(pages.size() + 1), screens_, qPrintable(folder_), clock.elapsed() / 1000.0);
+        if (!faults_.isEmpty()) {
+            std::fprintf(stderr, "screenshot sweep: %lld faults\n", static_cast<long long>(faults_.size()));
+            for (const QString& fault : std::as_const(faults_)) {
+                std::fprintf(stderr, "  %s\n", qPrintable(fault));
+            }
+            window_.reset();
+            drainEvents();
+            return 1;
+        }
         window_.reset();
         drainEvents();
         if (accessibility_.problems() > 0) {
@@ -121,6 +152,9 @@ private:
         configuration.addCaCertificates(QSslCertificate::fromData(file.readAll()));
         QSslConfiguration::setDefaultConfiguration(configuration);
         backend_.mount(server_);
+        if (!sweep::addLongTexts(server_)) {
+            return false;
+        }
 
         const authentication::ClientConfiguration client{QStringLiteral("Corvane"), QStringLiteral("test"),
                                                          QStringLiteral("2.9.19+1"),
@@ -131,6 +165,8 @@ private:
         root_ = new app::CorvaneApp(store, nullptr, environment);
         window_->setCentralWidget(root_);
         window_->resize(1280, 720);
+        // A caret that blinks would differ between two pictures of one screen.
+        QApplication::setCursorFlashTime(0);
         window_->show();
         return QTest::qWaitForWindowExposed(window_.get()) &&
                waitUntil([] { return shownNamed(QStringLiteral("login-phone")); });
@@ -171,62 +207,218 @@ private:
         }
     }
 
-    // The screen as it is, then again after the moon/sun switch.
+    QString look() const { return light() ? QStringLiteral("light") : QStringLiteral("dark"); }
+
+    // Pictures of the screen as it is, then again after the moon/sun switch.
     void bothLooks(const QString& stem)
     {
-        accessibility_.visit(window_.get(), stem);
-        picture(stem + (light() ? QStringLiteral("-light") : QStringLiteral("-dark")));
-        if (auto* toggle = qobject_cast<QAbstractButton*>(shownNamed(QStringLiteral("rail-theme")))) {
-            const bool before = light();
-            toggle->click();
-            // The new look comes with the next turns; the old one fades out over it.
-            waitUntil([&] { return light() != before; }, std::chrono::seconds(2));
-            waitUntil([] { return shownNamed(QStringLiteral("theme-cross-fade")) != nullptr; },
-                      std::chrono::milliseconds(300));
-            waitUntil([] { return shownNamed(QStringLiteral("theme-cross-fade")) == nullptr; }, std::chrono::seconds(2));
-            drainEvents(std::chrono::milliseconds(100));
-            picture(stem + (light() ? QStringLiteral("-light") : QStringLiteral("-dark")));
-        }
+        picture(stem + QLatin1Char('-') + look());
+        toggleLook();
+        picture(stem + QLatin1Char('-') + look());
     }
 
-    foundation::OverlayLayer* topLayer() const
+    void toggleLook()
     {
-        // The stack the pages' dialogs use: the one under the app's toasts.
-        return foundation::AppOverlayHost::of(root_->state().workspace())->top();
-    }
-
-    // Clicks `opener`; when a dialog opens (or a page is pushed over the
-    // workspace), pictures it in both looks and closes it again.
-    void tryDialog(QAbstractButton* opener, const QString& stem)
-    {
-        if (opener == nullptr || !opener->isVisible() || !opener->isEnabled() || topLayer() != nullptr) {
+        // The rail's moon/sun switch; a page pushed over the workspace hides the rail.
+        auto* toggle = window_->findChild<QAbstractButton*>(QStringLiteral("rail-theme"));
+        if (toggle == nullptr) {
+            faults_.append(QStringLiteral("the theme switch is missing"));
             return;
         }
-        const QString label = fileName(opener->text().isEmpty() ? opener->objectName() : opener->text());
+        const bool before = light();
+        toggle->click();
+        // The new look comes with the next turns; the old one fades out over it.
+        waitUntil([&] { return light() != before; }, std::chrono::seconds(2));
+        waitUntil([] { return shownNamed(QStringLiteral("theme-cross-fade")) != nullptr; },
+                  std::chrono::milliseconds(300));
+        waitUntil([] { return shownNamed(QStringLiteral("theme-cross-fade")) == nullptr; }, std::chrono::seconds(2));
+        drainEvents(std::chrono::milliseconds(100));
+    }
+
+    // What a screen's checks look at: the top dialog's card when one is open,
+    // else the whole window.
+    QWidget* scope() const
+    {
+        if (foundation::OverlayLayer* layer = topLayer()) {
+            return layer->card() != nullptr ? layer->card() : layer;
+        }
+        return window_.get();
+    }
+
+    void checkFit(const QString& name)
+    {
+        for (const QString& problem : sweep::fitProblems(scope())) {
+            faults_.append(QStringLiteral("%1: fit: %2").arg(name, problem));
+        }
+    }
+
+    // The screen that is open: its picture and checks in this look, then the
+    // picture and checks after the moon/sun switch, compared with the screen
+    // opened afresh (`reopen`, after `close`) in the new look. Checks of other
+    // kinds that look at every screen are called from here.
+    void visit(const QString& stem, const std::function<bool()>& reopen, const std::function<void()>& close)
+    {
+        ++screens_;
+        settleLoading();
+        accessibility_.visit(window_.get(), stem);
+        checkFit(stem + QLatin1Char('-') + look());
+        picture(stem + QLatin1Char('-') + look());
+        toggleLook();
+        const QString name = stem + QLatin1Char('-') + look();
+        checkFit(name);
+        picture(name);
+        drainEvents(std::chrono::milliseconds(100));
+        QWidget* area = scope();
+        const QRect shown(area->mapTo(window_.get(), QPoint(0, 0)), area->size());
+        QList<QRect> masks = sweep::selfChangingAreas(window_.get(), area);
+        const QImage switched = window_->grab().toImage();
+        if (close) {
+            close();
+        }
+        if (!reopen) {
+            return;
+        }
+        if (!reopen()) {
+            // Not a fault of the screen: the sweep could not bring it back.
+            std::fprintf(stderr, "screenshot sweep: %s could not be opened again to compare\n", qPrintable(name));
+            return;
+        }
+        settleLoading();
+        QWidget* freshArea = scope();
+        masks += sweep::selfChangingAreas(window_.get(), freshArea);
+        // Until the fresh screen stops changing: a part that loads without a
+        // spinner (a selector's choices) may still come in.
+        QImage fresh = window_->grab().toImage();
+        for (int i = 0; i < 12; ++i) {
+            drainEvents(std::chrono::milliseconds(150));
+            const QImage again = window_->grab().toImage();
+            if (again == fresh) {
+                break;
+            }
+            fresh = again;
+        }
+        const QStringList differences = sweep::themeDifferences(switched, fresh, window_.get(), shown, masks);
+        for (const QString& difference : differences) {
+            faults_.append(QStringLiteral("%1: theme: %2").arg(name, difference));
+        }
+        if (!differences.isEmpty()) {
+            switched.save(QDir(folder_).filePath(name + QStringLiteral("-switched.png")));
+            fresh.save(QDir(folder_).filePath(name + QStringLiteral("-fresh.png")));
+        }
+    }
+
+    // Until no spinner turns and no placeholder of a part still loading shows
+    // (a dialog's orders, a page's next rows), at most a few seconds.
+    void settleLoading()
+    {
+        testsupport::settle(window_.get());
+        waitUntil(
+            [this] {
+                for (const QWidget* w : window_->findChildren<QWidget*>()) {
+                    if (w->objectName().endsWith(QLatin1String("-loading")) && w->isVisible()) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            std::chrono::seconds(4));
+        drainEvents(std::chrono::milliseconds(150));
+    }
+
+    // Away from the page, so that opening it again builds it afresh.
+    bool leavePage()
+    {
+        app::WorkspacePage* workspace = root_->state().workspace();
+        workspace->visitSidebar(std::nullopt);
+        return waitUntil([workspace] { return workspace->state().settingsShown(); });
+    }
+
+    // The top layer of the window's stack, or of a page's own stack (the
+    // ledger's sheets) when the window's has none.
+    foundation::OverlayLayer* topLayer() const
+    {
+        if (foundation::OverlayLayer* top = foundation::AppOverlayHost::of(root_->state().workspace())->top()) {
+            return top;
+        }
+        for (auto* layer : window_->findChildren<foundation::OverlayLayer*>()) {
+            if (layer->isVisible() && layer->isTop()) {
+                return layer;
+            }
+        }
+        return nullptr;
+    }
+
+    // Clicks `opener`; answers whether a dialog opened (or a page was pushed
+    // over the workspace).
+    bool openWith(QAbstractButton* opener)
+    {
+        const foundation::OverlayLayer* before = topLayer();
+        if (opener == nullptr || !opener->isVisible() || !opener->isEnabled() ||
+            (before != nullptr && !before->isAncestorOf(opener))) {
+            return false;
+        }
         QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
-        if (!waitUntil([this] { return topLayer() != nullptr || shownNamed(QStringLiteral("workspace-pushed-back")); },
+        if (!waitUntil([this, before] {
+                return topLayer() != before || (!insidePushed_ && shownNamed(QStringLiteral("workspace-pushed-back")));
+            },
                        std::chrono::milliseconds(1500))) {
             // A menu it opened instead would take the next click.
             while (QWidget* popup = QApplication::activePopupWidget()) {
                 popup->close();
             }
-            return;
+            return false;
         }
         testsupport::settle(window_.get());
-        bothLooks(stem + QStringLiteral("-") + label);
+        return true;
+    }
+
+    // Closes the layers over `keep` (all of them without one).
+    void closeDialogs(const QPointer<foundation::OverlayLayer>& keep = {})
+    {
         // Esc closes the top layer; a dialog that opened another layer closes them in turn.
-        for (int i = 0; i < 4 && topLayer() != nullptr; ++i) {
-            QTest::keyClick(topLayer(), Qt::Key_Escape);
-            waitUntil([this] { return topLayer() == nullptr; }, std::chrono::milliseconds(800));
+        for (int i = 0; i < 4 && topLayer() != nullptr && topLayer() != keep; ++i) {
+            foundation::OverlayLayer* top = topLayer();
+            QTest::keyClick(top, Qt::Key_Escape);
+            waitUntil([this, top] { return topLayer() != top; }, std::chrono::milliseconds(800));
         }
-        if (topLayer() != nullptr) {
+        if (topLayer() != nullptr && topLayer() != keep) {
             foundation::closeAppDialog(topLayer());
+        }
+        if (keep || insidePushed_) {
+            testsupport::settle(window_.get());
+            return;
         }
         if (auto* back = qobject_cast<QAbstractButton*>(shownNamed(QStringLiteral("workspace-pushed-back")))) {
             QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
             waitUntil([] { return shownNamed(QStringLiteral("workspace-pushed-back")) == nullptr; });
         }
         testsupport::settle(window_.get());
+    }
+
+    // Clicks `opener`; when a dialog opens, visits it, then the dialogs its
+    // own buttons named in `nested` open over it, and closes it again.
+    void tryDialog(QAbstractButton* opener, const QString& stem, const QStringList& nested = {})
+    {
+        if (opener == nullptr) {
+            return;
+        }
+        const QString label = fileName(opener->text().isEmpty() ? opener->objectName() : opener->text());
+        const QPointer<QAbstractButton> guarded(opener);
+        const QPointer<foundation::OverlayLayer> under(topLayer());
+        if (!openWith(opener)) {
+            return;
+        }
+        const QString name = stem + QStringLiteral("-") + label;
+        visit(name, [this, guarded] { return guarded && openWith(guarded); }, [this, under] { closeDialogs(under); });
+        int n = 0;
+        for (const QString& key : nested) {
+            QWidget* within = topLayer();
+            auto* inner = within != nullptr ? within->findChild<QAbstractButton*>(key) : nullptr;
+            if (inner != nullptr && inner->isVisible()) {
+                tryDialog(inner, QStringLiteral("%1-dialog%2").arg(name).arg(++n));
+            }
+        }
+        closeDialogs(under);
     }
 
     // What may open a dialog: a plain button whose label does not change data.
@@ -244,7 +436,11 @@ private:
     // openers, and the actions of the first row of its main table.
     void dialogsOf(app::WorkspacePage* workspace, const QString& stem)
     {
-        QWidget* content = workspace->currentContent();
+        dialogsIn(workspace->currentContent(), stem);
+    }
+
+    void dialogsIn(QWidget* content, const QString& stem)
+    {
         if (content == nullptr) {
             return;
         }
@@ -259,9 +455,16 @@ private:
                 add(button);
             }
         }
-        // Openers that live outside a toolbar: a flow and the year's targets.
-        for (const char* name : {"finance-expense-add", "finance-target-open"}) {
+        // Openers that live outside a toolbar: the ledger's entry sheets and
+        // filters, its first flow's detail and the year's targets.
+        for (const char* name : {"finance-income-add", "finance-expense-add", "finance-income-filter",
+                                 "finance-expense-filter", "finance-target-open"}) {
             add(content->findChild<QAbstractButton*>(QString::fromLatin1(name)));
+        }
+        for (auto* flow : content->findChildren<QAbstractButton*>(
+                 QRegularExpression(QStringLiteral("^finance-flow-\\d+$")))) {
+            add(flow);
+            break;
         }
         for (auto* table : content->findChildren<foundation::ManagementTable*>()) {
             if (!table->isVisible() || table->rowWidget(0) == nullptr) {
@@ -287,14 +490,15 @@ private:
         for (const auto& opener : openers) {
             // A dialog's close may rebuild the page: what went away is skipped.
             if (opener) {
-                tryDialog(opener, QStringLiteral("%1-dialog%2").arg(stem).arg(++n));
+                // The entry sheet's statement import opens over it.
+                tryDialog(opener, QStringLiteral("%1-dialog%2").arg(stem).arg(++n), {QStringLiteral("finance-import")});
             }
         }
     }
 
     // The other tabs of a page's title row (部门职位: 职位; Plimo: 降级链配置),
     // each with its own dialogs.
-    void tabsOf(app::WorkspacePage* workspace, const QString& stem)
+    void tabsOf(app::WorkspacePage* workspace, const QString& stem, const std::function<bool()>& openPage)
     {
         QWidget* content = workspace->currentContent();
         if (content == nullptr) {
@@ -308,17 +512,84 @@ private:
             if (header == nullptr || !tabs->isVisible()) {
                 continue;
             }
-            const QPointer<foundation::SegmentedTabs> guarded(tabs);
-            for (int i = 1; guarded && i < guarded->count(); ++i) {
-                QTest::mouseClick(guarded->segment(i), Qt::LeftButton);
-                waitUntil([&] { return !guarded || guarded->selectedIndex() == i; });
-                testsupport::settle(window_.get());
-                const QString tabStem = QStringLiteral("%1-%2").arg(stem, fileName(guarded ? guarded->segment(i)->text() : QString::number(i)));
-                bothLooks(tabStem);
+            const int count = tabs->count();
+            for (int i = 1; i < count; ++i) {
+                auto select = [this, workspace, i] {
+                    auto* shown = currentTabs(workspace);
+                    if (shown == nullptr || i >= shown->count()) {
+                        return false;
+                    }
+                    QTest::mouseClick(shown->segment(i), Qt::LeftButton);
+                    waitUntil([&] { return currentTabs(workspace) != nullptr && currentTabs(workspace)->selectedIndex() == i; });
+                    testsupport::settle(window_.get());
+                    return true;
+                };
+                auto* shown = currentTabs(workspace);
+                if (shown == nullptr || !select()) {
+                    break;
+                }
+                const QString tabStem = QStringLiteral("%1-%2").arg(stem, fileName(currentTabs(workspace)->segment(i)->text()));
+                visit(tabStem, [this, openPage, select] { return leavePage() && openPage() && select(); }, {});
                 dialogsOf(workspace, tabStem);
             }
             break;
         }
+    }
+
+    // The pages a page opens over itself (the ledger's category management
+    // and channel accounts, with the statement sync in an account's editor).
+    void pushedOf(app::WorkspacePage* workspace, const QString& stem)
+    {
+        static const QList<std::pair<QString, QString>> pushed{
+            {QStringLiteral("FINANCE_MANAGEMENT-CATEGORY_MANAGERMENT"), QStringLiteral("分类管理")},
+            {QStringLiteral("FINANCE_MANAGEMENT-CHANNEL_ACCOUNT"), QStringLiteral("渠道账户")}};
+        if (workspace->state().currentPage() != QStringLiteral("FINANCE_MANAGEMENT-BUSINESS_FLOW")) {
+            return;
+        }
+        for (const auto& [code, label] : pushed) {
+            auto open = [this, workspace, code] {
+                QCoro::connect(workspace->openModule(code), workspace, [] {});
+                const bool shown = waitUntil([&code] { return shownNamed(QStringLiteral("workspace-pushed-") + code); });
+                testsupport::settle(window_.get());
+                return shown;
+            };
+            auto back = [this] {
+                if (auto* button = qobject_cast<QAbstractButton*>(shownNamed(QStringLiteral("workspace-pushed-back")))) {
+                    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+                    waitUntil([] { return shownNamed(QStringLiteral("workspace-pushed-back")) == nullptr; });
+                }
+                testsupport::settle(window_.get());
+            };
+            if (!open()) {
+                faults_.append(QStringLiteral("%1-%2: the page did not open").arg(stem, label));
+                continue;
+            }
+            const QString pushedStem = QStringLiteral("%1-%2").arg(stem, label);
+            visit(pushedStem, open, back);
+            insidePushed_ = true;
+            dialogsIn(shownNamed(QStringLiteral("workspace-pushed-") + code), pushedStem);
+            insidePushed_ = false;
+            back();
+        }
+    }
+
+    // The title row's tabs of the page shown now (部门职位: 职位; Plimo: 降级链配置).
+    static foundation::SegmentedTabs* currentTabs(app::WorkspacePage* workspace)
+    {
+        QWidget* content = workspace->currentContent();
+        if (content == nullptr) {
+            return nullptr;
+        }
+        for (auto* tabs : content->findChildren<foundation::SegmentedTabs*>()) {
+            const QWidget* header = tabs->parentWidget();
+            while (header != nullptr && header->objectName() != QStringLiteral("work-panel-header")) {
+                header = header->parentWidget();
+            }
+            if (header != nullptr && tabs->isVisible()) {
+                return tabs;
+            }
+        }
+        return nullptr;
     }
 
     QString folder_;
@@ -331,6 +602,9 @@ private:
     app::CorvaneApp* root_ = nullptr;
     int pictures_ = 0;
     AccessibilitySweep accessibility_{folder_};
+    int screens_ = 0;
+    bool insidePushed_ = false;  // dialogs of a page pushed over the workspace
+    QStringList faults_;
 };
 
 } // namespace

@@ -199,6 +199,9 @@ AppTextFieldParams LoginInput::fieldParams(const LoginInputParams& params)
 LoginInput::LoginInput(const LoginInputParams& params, QWidget* parent) : AppTextField(fieldParams(params), parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    // The theme's error red is unreadable on the purple gradient (about 1.5 : 1);
+    // its "on error" white reads at 4.9 : 1 or more over the whole gradient.
+    errorLine()->setColor(QColor::fromRgba(0xFFFFFFFF));
 }
 
 void LoginInput::setLoginParams(const LoginInputParams& params) { setParams(fieldParams(params)); }

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace app {
@@ -39,7 +41,7 @@ QString assetResource(const QString& asset)
 SidebarText::SidebarText(QWidget* parent) : QWidget(parent), font_(foundation::AppTheme::font(14))
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 void SidebarText::setText(const QString& text)
@@ -73,13 +75,20 @@ QSize SidebarText::sizeHint() const
     return QSize(metrics.horizontalAdvance(text_), metrics.height());
 }
 
+QSize SidebarText::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font_);
+    return QSize(std::min(sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("…"))), metrics.height());
+}
+
 void SidebarText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color_);
     painter.setFont(font_);
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(font_).elidedText(text_, Qt::ElideRight, width()));
 }
 
 void SidebarText::mouseReleaseEvent(QMouseEvent* event)

@@ -40,7 +40,8 @@ public:
     const QColor& color() const noexcept { return color_; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // A name longer than the sidebar is cut with an ellipsis, not the sidebar widened.
+    QSize minimumSizeHint() const override;
 
 signals:
     void clicked();

@@ -287,12 +287,15 @@ void SidebarRefreshButton::paintEvent(QPaintEvent*)
     static const QString picture = assetResource(QStringLiteral("assets/images/sidebar/refresh.svg"));
     const QImage arrow = foundation::packagedPicture(picture, QSize(pictureSide, pictureSide) * devicePixelRatioF());
     painter.drawImage(QRectF(0, (height() - pictureSide) / 2.0, pictureSide, pictureSide), arrow);
-    painter.setPen(refreshColor);
+    // #666 reads on the light sidebar; on the dark one (#222) it is 2.8 : 1, so
+    // the dark look takes its muted text colour (6.6 : 1).
+    const QColor text = foundation::WorkspaceAppearance::isLight(this) ? refreshColor : QColor::fromRgba(0x99FFFFFF);
+    painter.setPen(text);
     painter.setFont(textFont());
     painter.drawText(QRect(pictureSide + pictureGap, 0, width() - pictureSide - pictureGap, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("刷新"));
     if (hasFocus()) {
-        painter.setPen(QPen(foundation::withAlpha(refreshColor, 0.6), 1, Qt::DotLine));
+        painter.setPen(QPen(foundation::withAlpha(text, 0.6), 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }

@@ -420,18 +420,15 @@ PlimoUsersOverview::PlimoUsersOverview(const UsersOverview& overview, QWidget* p
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 16, 0, 16);
     row->setSpacing(0);
-    const bool dark = isDark(this);
     const auto metrics = overviewMetrics(overview);
     for (std::size_t i = 0; i < metrics.size(); ++i) {
         const OverviewMetric& m = metrics[i];
-        const QColor accent = dark ? m.dark : m.light;
         auto* figure = new QWidget;
         figure->setObjectName(QStringLiteral("plimo-overview-metric-%1").arg(i));
         auto* column = new QVBoxLayout(figure);
         column->setContentsMargins(8, 0, 8, 0);
         column->setSpacing(4);
         auto* icon = new QLabel;
-        icon->setPixmap(tinted(userAsset(m.picture, 24), accent));
         icon->setAlignment(Qt::AlignCenter);
         column->addWidget(icon);
         auto* value = new QLabel(m.value);
@@ -451,10 +448,7 @@ PlimoUsersOverview::PlimoUsersOverview(const UsersOverview& overview, QWidget* p
         line->addWidget(textLabel(m.title, 14));
         auto* badge = new QLabel(m.badge);
         badge->setFont(AppTheme::font(9));
-        QColor fill = accent;
-        fill.setAlphaF(dark ? 0.9 : 0.15);
-        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 3px; padding: 1px 4px;")
-                                 .arg(fill.name(QColor::HexArgb), dark ? QStringLiteral("#ffffff") : accent.name()));
+        accented_.push_back({icon, badge, m.light, m.dark, m.picture});
         line->addWidget(new MetricTooltip(false, m.badgeTitle, m.badgeExplanation, badge));
         line->addStretch(1);
         column->addLayout(line);
@@ -462,6 +456,34 @@ PlimoUsersOverview::PlimoUsersOverview(const UsersOverview& overview, QWidget* p
         if (i + 1 < metrics.size()) {
             row->addWidget(verticalRule());
         }
+    }
+    restyle();
+}
+
+void PlimoUsersOverview::restyle()
+{
+    const bool dark = isDark(this);
+    if (styledDark_ == dark) {
+        return;
+    }
+    styledDark_ = dark;
+    for (const Accented& a : accented_) {
+        const QColor accent = dark ? a.dark : a.light;
+        a.icon->setPixmap(tinted(userAsset(a.picture, 24), accent));
+        QColor fill = accent;
+        fill.setAlphaF(dark ? 0.9 : 0.15);
+        a.badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 3px; padding: 1px 4px;")
+                                   .arg(fill.name(QColor::HexArgb), dark ? QStringLiteral("#ffffff") : accent.name()));
+    }
+}
+
+void PlimoUsersOverview::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Built before it joins the page, and kept over a theme switch: the look
+    // is read when it arrives and whenever it changes.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+        restyle();
     }
 }
 
@@ -678,6 +700,8 @@ QWidget* PlimoUsersView::build(const UsersPage& page, QWidget* previous)
     params.rowHeight = 68;
     params.headerHeight = 44;
     params.cellPadding = QMargins(14, 15, 14, 15);
+    // "邀请新用户：" takes one line of the 78-px column only with narrow insets.
+    params.columnPadding.insert(2, QMargins(2, 15, 2, 15));
     params.alignment = Qt::AlignLeft | Qt::AlignTop;
     params.rowKey = [this](int row) { return rows_.at(static_cast<std::size_t>(row)).id.value(); };
     params.rowColor = [this](int row) -> std::optional<QColor> {
@@ -818,9 +842,8 @@ QWidget* PlimoUsersView::cell(const PlimoUser& user, int column, QWidget*)
             return mutedLabel(QStringLiteral("无"));
         }
         {
-            auto* invited = textLabel(QStringLiteral("邀请新用户：") + QString::number(user.invitedCount));
-            invited->setWordWrap(true);  // the column is 78 wide
-            return invited;
+            // The column is 78 wide: the count goes on a line of its own.
+            return textLabel(QStringLiteral("邀请新用户：\n") + QString::number(user.invitedCount), 12);
         }
     case 3: {
         auto* box = new QWidget;
@@ -845,7 +868,10 @@ QWidget* PlimoUsersView::cell(const PlimoUser& user, int column, QWidget*)
         v->setSpacing(5);
         QStringList tips;
         for (const UserOrder& order : user.paymentRecords) {
-            v->addWidget(refunded(order.status) ? mutedLabel(paymentSummary(order), 12) : textLabel(paymentSummary(order), 12));
+            QLabel* line = refunded(order.status) ? mutedLabel(paymentSummary(order), 12) : textLabel(paymentSummary(order), 12);
+            // A refund note runs past the column: the row grows to show it whole.
+            line->setWordWrap(true);
+            v->addWidget(line);
             tips << order.description + QStringLiteral("：") + userMoney(static_cast<double>(order.amountCent));
         }
         if (static_cast<std::int64_t>(user.paymentRecords.size()) < user.paymentRecordCount) {

@@ -9,12 +9,14 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QColor>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QGridLayout;
 class QLabel;
@@ -79,6 +81,22 @@ class PlimoUsersOverview : public QWidget {
 public:
     explicit PlimoUsersOverview(const UsersOverview& overview, QWidget* parent = nullptr);
     static QWidget* loading();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The metrics' icons and badges take their accent from the look shown now.
+    void restyle();
+    struct Accented {
+        QLabel* icon;
+        QLabel* badge;
+        QColor light;
+        QColor dark;
+        QString picture;
+    };
+    std::vector<Accented> accented_;
+    std::optional<bool> styledDark_;
 };
 
 class PlimoUsersView : public QWidget {

@@ -325,6 +325,9 @@ QWidget* PlimoConfigurationView::buildBody(QWidget* previous)
     params.rowHeight = 88;
     params.headerHeight = 42;
     params.cellPadding = QMargins(10, 0, 10, 0);
+    // The status selector is at least 108 wide: within its 120-px column it
+    // fits only with narrower insets than the other cells'.
+    params.columnPadding.insert(models ? 7 : 2, QMargins(5, 0, 5, 0));
     params.rowKey = [items](int row) { return row < items.size() ? items[row].id().value() : QString(); };
     params.reorderEnabled = viewModel_.canReorder();
     params.onReorder = [this](int from, int to) { static_cast<void>(viewModel_.reorder(from, to)); };

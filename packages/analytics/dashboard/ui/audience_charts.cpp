@@ -192,7 +192,19 @@ void GenderDistributionView::paintEvent(QPaintEvent*)
             const double middle = (spans[i].first + spans[i].second / 2) * std::numbers::pi / 180;
             const double r = spans[i].second >= 359.9 ? 0 : radius * 0.55;
             const QPointF at(pieBox.center().x() + r * std::cos(middle), pieBox.center().y() + r * std::sin(middle));
-            painter.drawText(QRectF(at.x() - 30, at.y() - 10, 60, 20), Qt::AlignCenter, target_[i].title);
+            const QRectF box(at.x() - 30, at.y() - 10, 60, 20);
+            // A label wider than its slice would run onto the white card: it
+            // gets a plate of its slice's colour, so it reads as inside it.
+            const double room = 2 * r * std::sin(std::min(spans[i].second, 180.0) * std::numbers::pi / 360);
+            const double textWidth = QFontMetricsF(painter.font()).horizontalAdvance(target_[i].title);
+            if (r > 0 && spans[i].second < 180 && textWidth + 4 > room) {
+                const QRectF plate(at.x() - textWidth / 2 - 4, at.y() - 9, textWidth + 8, 18);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(target_[i].color);
+                painter.drawRoundedRect(plate, 3, 3);
+                painter.setPen(Qt::white);
+            }
+            painter.drawText(box, Qt::AlignCenter, target_[i].title);
         }
     }
     // Legend: 女性, 男性, 未知, 24 apart.
@@ -303,8 +315,23 @@ void MarriedDistributionView::paintEvent(QPaintEvent*)
             painter.drawPath(roundedPath(QRectF(bar.left(), bar.top(), fill.width, 20), 3, true, fill.roundRight));
         }
         painter.setFont(small);
-        painter.setPen(item.whiteLabel && item.count >= 1 ? QColor(Qt::white) : QColor::fromRgba(0xFF222222));
-        painter.drawText(bar.adjusted(5, 0, -5, 0), Qt::AlignLeft | Qt::AlignVCenter, item.label);
+        // A white label reads on its fill only: where it runs past a short fill
+        // onto the light track (1.2 : 1), that part is drawn in the text colour.
+        const QRectF label = bar.adjusted(5, 0, -5, 0);
+        if (item.whiteLabel && item.count >= 1) {
+            const double edge = bar.left() + fill.width;
+            painter.save();
+            painter.setClipRect(QRectF(bar.left(), bar.top(), fill.width, bar.height()));
+            painter.setPen(QColor(Qt::white));
+            painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, item.label);
+            painter.setClipRect(QRectF(edge, bar.top(), std::max(0.0, bar.right() - edge), bar.height()));
+            painter.setPen(QColor::fromRgba(0xFF222222));
+            painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, item.label);
+            painter.restore();
+        } else {
+            painter.setPen(QColor::fromRgba(0xFF222222));
+            painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, item.label);
+        }
         painter.setPen(QColor::fromRgba(0xFF222222));
         painter.drawText(bar.adjusted(5, 0, -5, 0), Qt::AlignRight | Qt::AlignVCenter, formatPercentage(item.percentage));
         y += 20;

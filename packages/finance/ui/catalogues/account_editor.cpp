@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -471,18 +472,9 @@ void AccountEditor::chooseType(const QString& code)
     }
 }
 
-void AccountEditor::sync()
+void AccountEditor::styleNotice()
 {
     const auto& theme = foundation::AppTheme::forWidget(this);
-    const bool isEditable = editable();
-    const bool isConfigured = configured();
-    const bool shown = showSync();
-    const int labelWidth = shown && channel_ == kWxpay ? 132 : 104;
-    for (AccountFormRow* row : rows_) {
-        row->setLabelWidth(labelWidth);
-    }
-
-    notice_->setVisible(isConfigured);
     // The glyph is a mask: tint it in the muted text colour of this look.
     QPixmap glyph = foundation::lockIcon().pixmap(14, 14);
     QPainter tint(&glyph);
@@ -493,6 +485,30 @@ void AccountEditor::sync()
     QPalette muted = noticeText_->palette();
     muted.setColor(QPalette::WindowText, theme.colors().onSurfaceVariant);
     noticeText_->setPalette(muted);
+}
+
+void AccountEditor::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A theme switch hands every widget the look's palette: the notice takes
+    // its muted colour again after that.
+    if (event->type() == QEvent::PaletteChange && lock_ != nullptr) {
+        QTimer::singleShot(0, this, [this] { styleNotice(); });
+    }
+}
+
+void AccountEditor::sync()
+{
+    const bool isEditable = editable();
+    const bool isConfigured = configured();
+    const bool shown = showSync();
+    const int labelWidth = shown && channel_ == kWxpay ? 132 : 104;
+    for (AccountFormRow* row : rows_) {
+        row->setLabelWidth(labelWidth);
+    }
+
+    notice_->setVisible(isConfigured);
+    styleNotice();
     noticeText_->setText(QStringLiteral("已绑定支付商户，渠道类型和") +
                          (channel_ == kWxpay ? QStringLiteral("微信商户号") : QStringLiteral("支付宝商户 PID")) +
                          QStringLiteral("不可修改。\n管理员和超级管理员可更新凭证、证书等配置。"));

@@ -98,6 +98,9 @@ public:
     // Reads the bill-sync configuration again; whether a configuration was found.
     QCoro::Task<bool> loadConfig();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     struct SyncGroupWidgets {
         AccountFormRow* row = nullptr;
@@ -113,6 +116,7 @@ private:
     void chooseType(const QString& code);
     QCoro::Task<void> pickFile(QString key);
     QCoro::Task<void> switchPayout(bool value);
+    void styleNotice();
     void sync();
     void syncFields();
     void syncBill();

@@ -383,6 +383,19 @@ bool CategoryDrawer::busy() const
 void CategoryDrawer::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    tintLeading();
+}
+
+void CategoryDrawer::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && leading_ != nullptr) {
+        tintLeading();
+    }
+}
+
+void CategoryDrawer::tintLeading()
+{
     // The glyph is a mask: tint it in the text colour of the look it shows in.
     QPixmap glyph = financeGlyph(FinanceGlyph::AccountTree, 22).pixmap(22, 22);
     QPainter tint(&glyph);
@@ -569,6 +582,8 @@ QWidget* FinanceCategoriesView::build(const FinanceCategoryTree& tree, QWidget* 
         empty_->setAlignment(Qt::AlignCenter);
         empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(empty_);
+        // The table keeps to the top of the panel, however many rows it has.
+        layout->addStretch(1);
     }
     syncTable(tree);
     return content_;

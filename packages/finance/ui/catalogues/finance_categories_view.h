@@ -67,8 +67,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void tintLeading();
     bool busy() const;
     void sync();
     void save();

@@ -352,9 +352,9 @@ void FlowDialog::build()
     sections_->addWidget(message_);
     sections_->addStretch();
 
+    // The sheet asks for the whole form (sizeHint); the window decides how much
+    // of it shows, the body scrolls and the footer stays under it.
     frame->addWidget(buildFooter());
-    // Show as much of the form as a usual window allows; the overlay still fits it in.
-    scroll_->setMinimumHeight(std::min(body->sizeHint().height(), 640));
 }
 
 QWidget* FlowDialog::buildHeader()

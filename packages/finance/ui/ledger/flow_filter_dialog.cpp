@@ -104,7 +104,8 @@ FlowFilterDialog::FlowFilterDialog(const FinanceQuery& query, TreeLoad categoryT
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
 
-    const SheetTheme theme = _sheetTheme(AppTheme::forWidget(this), 16);
+    // The drop-downs' labels take the kit's field look, which follows a theme
+    // switch: a style set here once would keep the look it was set in.
     const std::pair<QString, QString*> statuses[] = {
         {QStringLiteral("开票"), &invoice_}, {QStringLiteral("报销"), &reimbursement_}, {QStringLiteral("入账"), &tax_}};
     const QString keys[] = {QStringLiteral("finance-filter-invoice"), QStringLiteral("finance-filter-reimbursement"),
@@ -119,7 +120,6 @@ FlowFilterDialog::FlowFilterDialog(const FinanceQuery& query, TreeLoad categoryT
         params.onChanged = [target](const QString& value) { *target = value; };
         auto* choice = new Choice(params);
         choice->setObjectName(keys[i]);
-        choice->field()->setLabelStyle(foundation::FieldTextStyle{theme.floatingLabel, theme.labelColor});
         // Three drop-downs share the 460-px row.
         choice->setFixedWidth(130);
         choice->field()->setFixedWidth(130);

@@ -310,8 +310,22 @@ void FilterSection::setCount(int count)
     count_ = count;
     countLabel_->setText(countText());
     clear_->setVisible(count > 0);
+    styleCount();
+}
+
+void FilterSection::styleCount()
+{
     countLabel_->setStyleSheet(QStringLiteral("QLabel { color: %1; }")
                                    .arg(AppTheme::forWidget(this).colors().onSurfaceVariant.name(QColor::HexArgb)));
+}
+
+void FilterSection::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The count's colour is the look's: a theme switch takes the new one.
+    if (event->type() == QEvent::PaletteChange && countLabel_ != nullptr) {
+        styleCount();
+    }
 }
 
 void FilterSection::setError(const std::optional<QString>& error)

@@ -103,18 +103,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void syncBody();
     void fitScroll();
+    void styleCount();
 
     int maxHeight_;
     int count_ = 0;
     bool open_ = true;
     std::optional<QString> error_;
     QLabel* title_;
-    QLabel* countLabel_;
+    QLabel* countLabel_ = nullptr;
     foundation::AppButton* clear_;
     QWidget* body_;
     foundation::InputErrorText* errorLine_;

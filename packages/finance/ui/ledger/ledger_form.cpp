@@ -465,8 +465,19 @@ foundation::AppTextFieldParams LedgerField::paramsFor(const FieldOptions& option
     return p;
 }
 
+void LedgerField::changeEvent(QEvent* event)
+{
+    foundation::AppTextField::changeEvent(event);
+    // The sheet theme's colours are the look's: a theme switch takes the new ones.
+    if (event->type() == QEvent::PaletteChange && !options_.theme.has_value() && styledLight_.has_value() &&
+        *styledLight_ != foundation::WorkspaceAppearance::isLight(this)) {
+        resync();
+    }
+}
+
 void LedgerField::resync()
 {
+    styledLight_ = foundation::WorkspaceAppearance::isLight(this);
     setParams(paramsFor(options_));
     labelLine()->setContentsMargins(12, 6, 12, 0);
     if (QPlainTextEdit* multi = textEdit()) {

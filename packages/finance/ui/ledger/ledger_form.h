@@ -183,10 +183,14 @@ public:
     void setOptions(FieldOptions options);
     const QString& textKey() const noexcept { return textKey_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     foundation::AppTextFieldParams paramsFor(const FieldOptions& options) const;
     void resync();
 
+    std::optional<bool> styledLight_;  // the look the sheet theme was taken from
     QString label_;
     QPointer<FinanceFormViewModel> editor_;
     QString textKey_;

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace finance {
@@ -321,11 +323,25 @@ foundation::ActionButton* ProofAttachments::uploadButton(const FinanceProofKind&
     return rows_[kindIndex(kind)].upload;
 }
 
+void ProofAttachments::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A theme switch repaints the panel and restyles its captions in the new
+    // look; the palette walk reaches the children after this, so the restyle
+    // waits a turn.
+    if (event->type() == QEvent::PaletteChange && !syncing_) {
+        QTimer::singleShot(0, this, [this] { sync(shownError_); });
+    }
+}
+
 void ProofAttachments::sync(const std::optional<QString>& error)
 {
     if (!editor_) {
         return;
     }
+    shownError_ = error;
+    syncing_ = true;
+    const auto done = qScopeGuard([this] { syncing_ = false; });
     FinanceFlowEditor& editor = *editor_;
     previews_ = ProofPreviewMap::build(editor);
     const bool existing = editor.original().has_value();
@@ -505,6 +521,14 @@ void ParentNumbersField::submitTyped()
     controller_->clear();
     field_->setText(QString());
     field_->input()->setFocus();
+}
+
+void ParentNumbersField::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && field_ != nullptr) {
+        QTimer::singleShot(0, this, [this] { sync(); });
+    }
 }
 
 bool ParentNumbersField::eventFilter(QObject* watched, QEvent* event)

@@ -128,8 +128,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    std::optional<QString> shownError_;  // what the last sync showed, for a restyle
+    bool syncing_ = false;
     struct Row {
         foundation::FlowLayout* run = nullptr;
         QWidget* runBox = nullptr;
@@ -173,6 +176,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     static QCoro::Task<QList<FinanceRelatedFlowOption>> relatedOptions(QPointer<FinanceFlowEditor> editor, QString text);

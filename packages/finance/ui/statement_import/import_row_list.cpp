@@ -10,7 +10,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QHelpEvent>
 #include <QStringListModel>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -25,8 +27,9 @@ ImportRowList::ImportRowList(QWidget* parent) : QListView(parent), model_(new QS
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setTextElideMode(Qt::ElideNone);
+    // A line wider than the list is cut with an ellipsis; its tooltip shows it whole.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
     setFont(AppTheme::font(13));
     setSpacing(0);
     restyle();
@@ -77,6 +80,27 @@ void ImportRowList::contextMenuEvent(QContextMenuEvent* event)
     });
     menu.addAction(QStringLiteral("全选"), this, [this] { selectAll(); });
     menu.exec(event->globalPos());
+}
+
+bool ImportRowList::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) {
+        return QListView::viewportEvent(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.isValid() ? index.data().toString() : QString();
+    const QRect line = visualRect(index);
+    if (text.isEmpty() || fontMetrics().horizontalAdvance(text) + 8 <= line.width()) {
+        QToolTip::hideText();
+        return true;
+    }
+    // Shown above the line, so that it never lies over the buttons under the
+    // list (the import's question) on the pointer's way to them.
+    const int tipHeight = fontMetrics().height() + 12;
+    const QPoint above = viewport()->mapToGlobal(QPoint(help->pos().x(), line.top() - tipHeight - 16));
+    QToolTip::showText(above, text, viewport(), line);
+    return true;
 }
 
 void ImportRowList::changeEvent(QEvent* event)

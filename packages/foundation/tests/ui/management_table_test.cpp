@@ -184,6 +184,104 @@ TEST(ManagementTableLayout, WideColumnsScrollSidewaysWithPermanentThumb)
     EXPECT_EQ(table.body()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
+// Two wide columns, then a row's state and its action button.
+ManagementTableParams actionTable(int rows, int* pressed)
+{
+    ManagementTableParams p;
+    p.headers = {QStringLiteral("名称"), QStringLiteral("说明"), QStringLiteral("状态"), QStringLiteral("操作")};
+    p.columns = {TableColumn::fixed(300), TableColumn::fixed(300), TableColumn::fixed(100), TableColumn::fixed(120)};
+    p.rowCount = rows;
+    p.rowHeight = 40;
+    p.cellBuilder = [pressed](int row, int column, QWidget* previous) -> QWidget* {
+        if (column < 3) {
+            return TableValue::reuse(previous, QStringLiteral("r%1c%2").arg(row).arg(column));
+        }
+        auto* button = qobject_cast<QPushButton*>(previous);
+        if (button == nullptr) {
+            button = new QPushButton(QStringLiteral("编辑"));
+            button->setObjectName(QStringLiteral("edit-%1").arg(row));
+            QObject::connect(button, &QPushButton::clicked, [pressed, row] { *pressed = row; });
+        }
+        return button;
+    };
+    return p;
+}
+
+QRect inTable(const QWidget* widget, const ManagementTable& table)
+{
+    return QRect(widget->mapTo(&table, QPoint(0, 0)), widget->size());
+}
+
+TEST(ManagementTablePinning, StateAndActionColumnsStayInViewWhileTheOthersScrollUnderThem)
+{
+    int pressed = -1;
+    ManagementTable table;
+    table.sync(actionTable(3, &pressed));
+    table.resize(500, 300);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    EXPECT_EQ(table.firstPinnedColumn(), 2) << "状态 and 操作 are held";
+    EXPECT_EQ(table.columnWidths(), (std::vector<double>{300, 300, 100, 120})) << "widths stay as given";
+
+    QScrollBar* bar = table.body()->horizontalScrollBar();
+    const QRect visible = table.rect().adjusted(1, 0, -1, 0);
+    for (const int value : {0, bar->maximum() / 2, bar->maximum()}) {
+        bar->setValue(value);
+        const QRect state = inTable(table.headerCell(2), table);
+        const QRect actions = inTable(table.headerCell(3), table);
+        EXPECT_TRUE(visible.contains(state) && visible.contains(actions)) << "scrolled to " << value;
+        EXPECT_LT(state.right(), actions.left()) << "the held columns keep their order";
+        QWidget* edit = table.cellWidget(0, 3);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(visible.contains(inTable(edit, table))) << "row action at " << value;
+        pressed = -1;
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        EXPECT_EQ(pressed, 0) << "the held action takes the click at " << value;
+    }
+    // Scrolled to the end, every column sits where it would without holding:
+    // 1 px of border, the columns before it, the cell's inset, less the scroll.
+    EXPECT_EQ(inTable(table.headerCell(3), table).left(), 1 + 700 + 10 - bar->maximum());
+    EXPECT_EQ(inTable(table.headerCell(0), table).left(), 1 + 10 - bar->maximum());
+
+    // A table wide enough for its columns holds nothing.
+    table.resize(900, 300);
+    EXPECT_EQ(table.firstPinnedColumn(), 4);
+    EXPECT_EQ(table.body()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST(ManagementTablePinning, ScreensChooseTheHeldColumnsOrNone)
+{
+    int pressed = -1;
+    ManagementTable table;
+    ManagementTableParams p = actionTable(1, &pressed);
+    p.pinnedColumns = 1;
+    table.sync(p);
+    table.resize(500, 300);
+    table.show();
+    EXPECT_EQ(table.firstPinnedColumn(), 3);
+    p.pinnedColumns = 0;
+    table.sync(p);
+    EXPECT_EQ(table.firstPinnedColumn(), 4);
+    EXPECT_GT(inTable(table.headerCell(3), table).left(), table.width()) << "unheld, the actions scroll out of view";
+}
+
+TEST(ManagementTableLayout, LongTextNeverWidensItsColumnPastTheTable)
+{
+    ManagementTable table;
+    const QString description = QString(255, QChar(0x8bf4));  // 255 × 说
+    table.sync(textTable(2, {QStringLiteral("短"), description}));
+    table.resize(600, 300);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    const auto& widths = table.columnWidths();
+    EXPECT_NEAR(std::accumulate(widths.begin(), widths.end(), 0.0), 598, 0.5) << "the columns fill the table";
+    EXPECT_EQ(table.body()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    auto* cell = qobject_cast<TableValue*>(table.cellWidget(1, 0));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->valueLine()->isElided());
+    EXPECT_EQ(cell->valueLine()->toolTip(), description);
+}
+
 TEST(ManagementTableSort, HeaderTapsCycleThroughThreeStates)
 {
     struct Case {

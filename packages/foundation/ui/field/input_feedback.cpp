@@ -46,12 +46,18 @@ void InputErrorText::changeEvent(QEvent* event)
     }
 }
 
+void InputErrorText::setColor(std::optional<QColor> color)
+{
+    color_ = color;
+    syncLook();
+}
+
 void InputErrorText::syncLook()
 {
     QFont font = AppTheme::font(12, 400);
     setFont(font);
     setMinimumHeight(static_cast<int>(std::ceil(12 * 1.4)));
-    const QColor error = AppTheme::forWidget(this).colors().error;
+    const QColor error = color_.value_or(AppTheme::forWidget(this).colors().error);
     // A style sheet so that the application's sheet cannot override the colour.
     const QString sheet = QStringLiteral("QLabel { color: %1; background: transparent; padding-top: 4px; }")
                               .arg(error.name(QColor::HexArgb));
@@ -126,8 +132,11 @@ void InputFeedback::setLabelStyle(const FieldTextStyle& style)
     if (style == labelStyle_) {
         return;
     }
+    // A new look changes the colour only: the label keeps the font it shows.
+    if (style.font != labelStyle_.font) {
+        label_->setFont(style.font.value_or(font()));
+    }
     labelStyle_ = style;
-    label_->setFont(style.font.value_or(font()));
     label_->setStyleSheet(style.color ? QStringLiteral("QLabel { color: %1; }").arg(style.color->name(QColor::HexArgb))
                                       : QString());
 }

@@ -28,12 +28,16 @@ class InputErrorText : public QLabel {
 public:
     explicit InputErrorText(const QString& text = QString(), QWidget* parent = nullptr);
     void setErrorText(const QString& text);
+    // A colour of its own where the theme's error colour cannot be read (on a
+    // coloured background); none: the theme's.
+    void setColor(std::optional<QColor> color);
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     void syncLook();
+    std::optional<QColor> color_;
 };
 
 struct FieldTextStyle {

@@ -82,6 +82,46 @@ protected:
     }
 };
 
+// Behind a row's pinned cells: the row's fill, so the columns scrolling under
+// them do not show through, and its lines. It takes the pointer, so a click
+// there never reaches a cell hidden under it, and passes it on to the row.
+class PinBacking : public QWidget {
+public:
+    PinBacking(TableRow* row, bool header) : QWidget(row), row_(row), header_(header)
+    {
+        setObjectName(QStringLiteral("management-table-pinned"));
+    }
+    std::vector<int> lines;  // x of the lines between the pinned columns
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const KitColors colors = kitColors(this);
+        p.fillRect(rect(), header_ ? colors.surfaceHighest : colors.surface);
+        if (!header_ && row_->background().has_value()) {
+            p.fillRect(rect(), *row_->background());
+        }
+        if (!header_ && row_->disabledLook()) {
+            p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.12));
+        }
+        p.fillRect(QRect(0, height() - 1, width(), 1), colors.outline);
+        p.fillRect(QRect(0, 0, 1, height()), colors.outline);
+        for (const int x : lines) {
+            p.fillRect(QRect(x, 0, 1, height()), colors.outline);
+        }
+    }
+
+private:
+    TableRow* row_;
+    bool header_;
+};
+
+bool stateOrActions(const QString& header)
+{
+    return header == QStringLiteral("操作") || header.endsWith(QStringLiteral("状态"));
+}
+
 } // namespace
 
 ManagementTable::ManagementTable(QWidget* parent) : QWidget(parent)
@@ -102,7 +142,10 @@ ManagementTable::ManagementTable(QWidget* parent) : QWidget(parent)
     body_->setWidget(canvas_);
     frame_ = new TableBorder(this);
     connect(body_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int x) { header_->move(-x, 0); });
+            [this](int x) {
+                header_->move(-x, 0);
+                shiftPinned();
+            });
     connect(body_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (fixedMode()) {
             // Scrolling moves the canvas, not its rows: only new ones need placing.
@@ -145,6 +188,59 @@ ManagementTable::~ManagementTable()
 QWidget* ManagementTable::header() const noexcept
 {
     return header_;
+}
+
+QWidget* ManagementTable::headerCell(int column) const
+{
+    const auto& cells = header_->cells;
+    return column >= 0 && static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)].data() : nullptr;
+}
+
+int ManagementTable::pinnedCount() const
+{
+    const int count = static_cast<int>(params_.columns.size());
+    // At least one column scrolls.
+    if (params_.pinnedColumns.has_value()) {
+        return std::clamp(*params_.pinnedColumns, 0, std::max(0, count - 1));
+    }
+    int pinned = 0;
+    while (pinned < count - 1 && stateOrActions(params_.headers.value(count - 1 - pinned))) {
+        ++pinned;
+    }
+    return pinned;
+}
+
+void ManagementTable::shiftPinned()
+{
+    const int visible = static_cast<int>(header_->cells.size());
+    if (firstPinned_ >= visible || laying_) {
+        return;
+    }
+    // The excess the columns were laid out for; the bar's range follows it a step later.
+    const int shift = std::clamp(body_->horizontalScrollBar()->value(), 0, pinExcess_) - pinExcess_;
+    if (shift != pinShift_) {
+        movePinned(shift - pinShift_);
+        pinShift_ = shift;
+    }
+}
+
+void ManagementTable::movePinned(int delta)
+{
+    // Only the pinned cells move; the rest scroll with the content.
+    auto move = [this, delta](TableRow* row) {
+        for (size_t v = static_cast<size_t>(firstPinned_); v < row->cells.size(); ++v) {
+            if (QWidget* cell = row->cells[v]) {
+                cell->move(cell->pos() + QPoint(delta, 0));
+            }
+        }
+        if (row->pinBack != nullptr) {
+            row->pinBack->move(row->pinBack->pos() + QPoint(delta, 0));
+        }
+    };
+    move(header_);
+    for (TableRow* row : std::as_const(rows_)) {
+        move(row);
+    }
 }
 
 double ManagementTable::textWidth(const QFont& base, const QString& text)
@@ -206,6 +302,33 @@ void ManagementTable::adoptFont(QWidget* cell) const
     for (QWidget* child : cell->findChildren<QWidget*>()) {
         give(child);
     }
+}
+
+std::vector<double> ManagementTable::cappedNatural(const std::vector<TableColumn>& columns, int available) const
+{
+    // A long text never widens its column past the table: the column takes
+    // what the others leave, and its cells cut the text with an ellipsis.
+    std::vector<double> natural = natural_;
+    if (available <= 0 || natural.size() != columns.size()) {
+        return natural;
+    }
+    std::vector<double> base(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const TableColumn& c = columns[i];
+        base[i] = c.flex == 0 ? c.minWidth : std::clamp(std::min(natural[i], double(available)), c.minWidth, c.maxWidth);
+    }
+    double total = 0;
+    for (const double w : base) {
+        total += w;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].flex == 0) {
+            continue;
+        }
+        const double room = std::max(columns[i].minWidth, available - (total - base[i]));
+        natural[i] = std::min(natural[i], room);
+    }
+    return natural;
 }
 
 std::vector<double> ManagementTable::measure() const
@@ -509,6 +632,9 @@ void ManagementTable::layoutRowCells(TableRow* row, int height)
         const int b = businessColumn(static_cast<int>(v));
         const bool last = v + 2 == edges_.size();
         QRect area(edges_[v], 0, edges_[v + 1] - edges_[v] - (last ? 0 : 1), height - 1);
+        if (static_cast<int>(v) >= firstPinned_) {
+            area.translate(pinShift_, 0);
+        }
         QMargins pad = header ? QMargins(params_.cellPadding.left(), 0, params_.cellPadding.left(), 0)
                               : bodyPadding(params_, b);
         const QRect inner = area.marginsRemoved(pad);
@@ -531,6 +657,30 @@ void ManagementTable::layoutRowCells(TableRow* row, int height)
         int h = h0 >= 0 ? h0 : preferredHeight(cell);
         h = std::clamp(h, 0, std::max(0, inner.height()));
         cell->setGeometry(QStyle::alignedRect(Qt::LeftToRight, align, QSize(w, h), inner));
+    }
+    const size_t pinned = static_cast<size_t>(firstPinned_);
+    if (pinned < row->cells.size() && pinned + 1 < edges_.size()) {
+        // Drawn over the columns that scroll under it, and under its own cells.
+        if (row->pinBack == nullptr) {
+            row->pinBack = new PinBacking(row, header);
+        }
+        auto* back = static_cast<PinBacking*>(row->pinBack.data());
+        const int left = edges_[pinned] - 1;
+        back->setGeometry(left + pinShift_, 0, edges_.back() - left, height);
+        back->lines.clear();
+        for (size_t v = pinned + 1; v + 1 < edges_.size(); ++v) {
+            back->lines.push_back(edges_[v] - 1 - left);
+        }
+        back->show();
+        back->raise();
+        for (size_t v = pinned; v < row->cells.size(); ++v) {
+            if (QWidget* cell = row->cells[v]) {
+                cell->raise();
+            }
+        }
+        back->update();
+    } else if (row->pinBack != nullptr && !row->pinBack->isHidden()) {
+        row->pinBack->hide();
     }
 }
 
@@ -786,7 +936,7 @@ void ManagementTable::relayout()
     viewportSpan_ = bodyH;
 
     auto computeEdges = [&](int available) {
-        std::vector<double> widths = resolveTableColumnWidths(columns, natural_, available);
+        std::vector<double> widths = resolveTableColumnWidths(columns, cappedNatural(columns, available), available);
         // Heights follow the columns' widths; building more rows keeps those it has.
         if (!keepHeights_ || widths != widths_) {
             ++heightStamp_;
@@ -852,7 +1002,38 @@ void ManagementTable::relayout()
     const int tableW = edges_.back();
     const int available = vertical ? offered - barW : offered;
     const bool horizontal = tableW > available + 0.5;
-    body_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // A row's state and actions stay in view at the right edge while the
+    // columns before them scroll, as long as those keep some room.
+    const int visibleCount = static_cast<int>(columns.size());
+    int firstPinned = visibleCount;
+    if (horizontal) {
+        constexpr int kScrollingRoom = 160;
+        for (int first = visibleCount - pinnedCount(); first < visibleCount; ++first) {
+            if (tableW - edges_[static_cast<size_t>(first)] <= available - kScrollingRoom) {
+                firstPinned = first;
+                break;
+            }
+        }
+    }
+    const int excess = std::max(0, tableW - available);
+    pinExcess_ = excess;
+    const int shift =
+        firstPinned < visibleCount ? std::clamp(body_->horizontalScrollBar()->value(), 0, excess) - excess : 0;
+    if (firstPinned != firstPinned_) {
+        // Other cells are pinned now: every row lays its cells out again.
+        firstPinned_ = firstPinned;
+        pinShift_ = shift;
+        ++heightStamp_;
+    } else if (shift != pinShift_) {
+        movePinned(shift - pinShift_);
+        pinShift_ = shift;
+    }
+    const Qt::ScrollBarPolicy sideways = horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (body_->horizontalScrollBarPolicy() != sideways) {
+        body_->setHorizontalScrollBarPolicy(sideways);
+        // The bar's height is part of the table's own: the layout above asks again.
+        updateGeometry();
+    }
     // Decided here rather than by the scroll area, which would decide a turn later.
     body_->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 

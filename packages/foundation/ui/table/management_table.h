@@ -86,6 +86,10 @@ struct ManagementTableParams {
     bool buildInSlices = false;
     std::function<std::optional<QColor>(int row)> rowColor;
     std::function<bool(int row)> rowDisabled;
+    // The trailing columns that stay at the right edge while the others
+    // scroll sideways under them; none: the trailing columns headed "操作" or
+    // "…状态" (a row's state and actions).
+    std::optional<int> pinnedColumns;
 
     // Drag reordering: active only with reorderEnabled and onReorder.
     std::function<QString(int row)> rowKey;
@@ -131,6 +135,11 @@ public:
     // What names a row for assistive technology: the first measured column's
     // text, else what its first cell reads.
     QString accessibleRowLabel(int row) const;
+    // The widget of a header cell (visible index), as placed now.
+    QWidget* headerCell(int column) const;
+    // The visible index of the first column held at the right edge, or the
+    // column count when none is held.
+    int firstPinnedColumn() const noexcept { return firstPinned_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -163,6 +172,10 @@ private:
     void realizeRows(bool placeAll = true);
     void updateRow(table_detail::TableRow* row, int index);
     void layoutRowCells(table_detail::TableRow* row, int height);
+    int pinnedCount() const;
+    void shiftPinned();
+    void movePinned(int delta);
+    std::vector<double> cappedNatural(const std::vector<TableColumn>& columns, int available) const;
     int autoHeightOf(table_detail::TableRow* row) const;
     int measureRowHeight(table_detail::TableRow* row) const;
     void placeRow(table_detail::TableRow* row, int index, bool show = true);
@@ -221,6 +234,9 @@ private:
     quint64 heightStamp_ = 0;  // a new one whenever row heights must be measured anew
     mutable std::vector<QString> keys_;  // the rows' keys of this sync, made when first asked
     std::optional<bool> colorsLight_;  // the look the table's palette was made for
+    int firstPinned_ = 0;   // visible index; the column count when nothing is pinned
+    int pinShift_ = 0;      // how far the pinned columns sit left of their place in the scrolled content
+    int pinExcess_ = 0;     // how much wider the columns are than the view
 };
 
 } // namespace foundation

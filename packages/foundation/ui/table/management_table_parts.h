@@ -42,6 +42,7 @@ public:
     void setBackground(std::optional<QColor> color);
     void setDisabledLook(bool disabled);
     bool disabledLook() const noexcept { return disabledLook_; }
+    const std::optional<QColor>& background() const noexcept { return background_; }
     void setHiddenForDrag(bool hidden);
 
     std::vector<QPointer<QWidget>> cells;  // one per visible column
@@ -54,6 +55,7 @@ public:
     quint64 placedStamp = ~quint64(0); // the heightStamp its cells were last placed at
     bool widthDependent = false;       // some cell's height follows its width
     QPointer<QPropertyAnimation> slide;
+    QPointer<QWidget> pinBack;  // behind the pinned cells while the table scrolls sideways
 
 protected:
     void paintEvent(QPaintEvent* event) override;

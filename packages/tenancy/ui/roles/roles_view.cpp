@@ -113,6 +113,8 @@ QWidget* RolesView::buildTable(const QList<RoleEntry>& roles, QWidget* previous)
         TableColumn::fixed(300),
     };
     params.rowCount = static_cast<int>(roles.size());
+    // A role's state, its sidebar switch and its actions stay in view.
+    params.pinnedColumns = 3;
     params.showIndex = true;
     params.indexStart = 1;
     params.autoRowHeight = true;

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/field/app_dropdown_field.h"
+#include "foundation/ui/table/table_value.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/kit_glyphs.h"
 
@@ -16,11 +17,14 @@ using namespace foundation;
 
 namespace {
 
+// Cut with an ellipsis when the column is narrower, the whole text in its
+// tooltip. At the table's 12 px, in which the column is measured, a text the
+// column was measured for shows whole.
 QLabel* elided(const QString& text, bool bold)
 {
-    auto* label = new QLabel(text);
+    auto* label = new TableLine(text);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(AppTheme::font(13, bold ? 600 : 400));
+    label->setFont(AppTheme::font(12, bold ? 600 : 400));
     return label;
 }
 

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -116,6 +117,19 @@ QWidget* roleBlock(const UserRoleEntry& entry)
     return block;
 }
 
+// The header row's tint, read from the look when painted, so a theme switch
+// repaints it in the new one.
+class HeaderStrip : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), foundation::AppTheme::forWidget(this).palette().color(QPalette::AlternateBase));
+    }
+};
+
 } // namespace
 
 GroupedPermissionsTable::GroupedPermissionsTable(const QList<UserRoleEntry>& roles, QWidget* parent) : QWidget(parent)
@@ -135,12 +149,8 @@ GroupedPermissionsTable::GroupedPermissionsTable(const QList<UserRoleEntry>& rol
     auto* column = new QVBoxLayout(table);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new QWidget;
+    auto* header = new HeaderStrip;
     header->setObjectName(QStringLiteral("user-permissions-header"));
-    header->setAutoFillBackground(true);
-    QPalette tint = header->palette();
-    tint.setColor(QPalette::Window, tint.color(QPalette::AlternateBase));
-    header->setPalette(tint);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(0);

@@ -15,6 +15,7 @@
 #include "foundation/ui/field/text_controller.h"
 #include "foundation/ui/menu/app_menu.h"
 #include "foundation/ui/picker/app_date_time_picker_dialog.h"
+#include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include "support/demo_sign_in.h"
@@ -674,6 +675,46 @@ TEST_F(FlowDialogTest, AFailingDraftWriteIsToastedWhileTheSheetIsOpen)
     ASSERT_TRUE(debounce->active());
     debounce->fire();
     ASSERT_TRUE(waitUntil([this] { return toast() == FinanceFlowEditor::saveFailedText; }));
+}
+
+TEST_F(FlowDialogTest, AtTheDefaultWindowSizeEveryProofCanBeScrolledToAndTheFooterStaysUnderTheBody)
+{
+    open();
+    window->resize(1280, 720);
+    drainEvents(std::chrono::milliseconds(100));
+    auto* scroll = window->findChild<QScrollArea*>(u("finance-flow-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    QWidget* save = find(u("finance-form-save"));
+    ASSERT_NE(save, nullptr);
+    const QRect viewport(scroll->viewport()->mapTo(window.get(), QPoint(0, 0)), scroll->viewport()->size());
+    const QRect footer(save->mapTo(window.get(), QPoint(0, 0)), save->size());
+    EXPECT_LE(viewport.bottom(), window->height()) << "the body ends inside the window";
+    EXPECT_LT(viewport.bottom(), footer.top()) << "the footer lies under the body, not over it";
+    for (const char* key : {"finance-payment-upload", "finance-invoice-upload", "finance-reimbursement-upload"}) {
+        QWidget* upload = find(u(key));
+        ASSERT_NE(upload, nullptr) << key;
+        scroll->ensureWidgetVisible(upload, 0, 0);
+        drainEvents();
+        const QRect shown(upload->mapTo(scroll->viewport(), QPoint(0, 0)), upload->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << key << " comes into view";
+    }
+}
+
+TEST_F(FlowDialogTest, AThemeSwitchRestylesTheFieldLabelsAsAFreshSheetOfThatLook)
+{
+    open();
+    auto labelSheet = [this] {
+        QWidget* title = find(u("标题"));
+        auto* label = title != nullptr ? title->findChild<QLabel*>(u("input-label")) : nullptr;
+        return label != nullptr ? label->styleSheet() : QString();
+    };
+    const QString light = labelSheet();
+    foundation::WorkspaceAppearance(false).applyTo(window.get());
+    drainEvents(std::chrono::milliseconds(50));
+    const QString switched = labelSheet();
+    EXPECT_NE(switched, light);
+    EXPECT_TRUE(switched.contains(foundation::AppTheme::of(false).colors().onSurfaceVariant.name(QColor::HexArgb)))
+        << switched.toStdString();
 }
 
 TEST_F(FlowDialogTest, TheDarkSheet)
