@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -54,6 +55,12 @@ inline void focusRingPictures(QWidget* page, const QString& stem, const std::fun
     if (action->hasFocus()) {
         action->clearFocus();
     }
+    // Back to pointer use, as the rest of the sweep drives the screens: a
+    // press the kit's focus rule sees, on a widget that does nothing with it.
+    QWidget inert;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&inert, &press);
 }
 
 } // namespace sweep

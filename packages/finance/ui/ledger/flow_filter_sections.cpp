@@ -7,6 +7,7 @@
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/field/input_feedback.h"
 #include "foundation/ui/layout/flow_layout.h"
 #include "foundation/ui/theme/app_theme.h"
@@ -68,6 +69,10 @@ public:
         setCursor(Qt::PointingHandCursor);
         setContentsMargins(4, 0, 8, 0);
         setMinimumHeight(36);
+        // Opens and closes the group from the keyboard as the click does.
+        setAccessibleName(title);
+        foundation::setAccessibleRole(this, QAccessible::Button);
+        foundation::activateOnKeys(this, [this] { onPressed_(); });
     }
 
 protected:
@@ -296,6 +301,12 @@ FilterSection::FilterSection(const QString& title, const QString& clearKey, int 
     bodyColumn->addWidget(scroll_);
     column->addWidget(body_);
     header->installEventFilter(this);
+    header->setAccessibleName(title);
+    foundation::setAccessibleRole(header, QAccessible::Button);
+    foundation::activateOnKeys(header, [this] {
+        open_ = !open_;
+        syncBody();
+    });
     setCount(0);
     syncBody();
 }
