@@ -358,7 +358,8 @@ private:
         const bool activation = (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
         // Only a key that would press a control is held back: Enter in a field
         // the user is typing into submits what they typed.
-        if (held && activation && !isInputField(focus)) {
+        const auto* receiver = watched->isWidgetType() ? static_cast<const QWidget*>(watched) : focus;
+        if (held && activation && !isInputField(receiver)) {
             return true;
         }
         if (key == Qt::Key_Escape && focus == nullptr && QApplication::activePopupWidget() == nullptr) {
