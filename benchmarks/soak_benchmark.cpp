@@ -51,6 +51,7 @@
 #include <vector>
 
 using testsupport::drainEvents;
+using testsupport::shownNamed;
 using testsupport::waitUntil;
 
 namespace {
@@ -107,16 +108,6 @@ double slope(const std::vector<double>& ys)
         sxy += x * ys[i];
     }
     return (n * sxy - sx * sy) / (n * sxx - sx * sx);
-}
-
-QWidget* shownNamed(const QString& name)
-{
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (widget->objectName() == name && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
 }
 
 class Soak {

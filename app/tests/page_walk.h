@@ -9,6 +9,7 @@
 
 #include "support/event_loop.h"
 
+#include <QApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -73,6 +74,17 @@ inline bool openWorkspacePage(app::WorkspacePage& workspace, const QString& code
         std::chrono::seconds(10));
     settle(&workspace);
     return shown;
+}
+
+// The shown widget named `name`, if any.
+inline QWidget* shownNamed(const QString& name)
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->objectName() == name && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace testsupport

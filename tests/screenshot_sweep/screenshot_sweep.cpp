@@ -60,19 +60,10 @@
 #include <memory>
 
 using testsupport::drainEvents;
+using testsupport::shownNamed;
 using testsupport::waitUntil;
 
 namespace {
-
-QWidget* shownNamed(const QString& name)
-{
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (widget->objectName() == name && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
 
 class Sweep {
 public:
