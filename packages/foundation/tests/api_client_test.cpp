@@ -597,6 +597,18 @@ void resetPeakResident()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 TEST_F(ApiClientTest, AnAnswerPastTheBoundIsRefusedAsUnreadableWhileItArrives)
 {
     const qint64 bound = ApiClient::kMaxAnswerBytes;
@@ -629,7 +641,9 @@ TEST_F(ApiClientTest, AnAnswerPastTheBoundIsRefusedAsUnreadableWhileItArrives)
     ASSERT_TRUE(outcome.failure.has_value());
     EXPECT_EQ(outcome.failure->message(), QStringLiteral("请联系管理员"));
     EXPECT_FALSE(outcome.failure->connectionFailed());
-    if (before.now > 0 && after.peak > 0) {
+    // Under AddressSanitizer freed blocks stay in its quarantine, so the
+    // resident size says nothing about what the client kept.
+    if (before.now > 0 && after.peak > 0 && !underAddressSanitizer) {
         EXPECT_LT(after.peak - before.now, bound + 48 * (1 << 20)) << "peak grew by " << (after.peak - before.now);
     }
 

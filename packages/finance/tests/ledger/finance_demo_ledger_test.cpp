@@ -101,7 +101,7 @@ TEST_F(DemoLedgerTest, TheYearShowsBothSidesPageByPageWithFiguresThatAddUp)
         EXPECT_EQ(model.data()->trend.points.size(), 15) << granularity;
     }
     runTask(model.changeGranularity(QStringLiteral("WEEK")));
-    const auto& weeks = model.data()->trend.points;
+    const auto weeks = model.data()->trend.points;
     EXPECT_GE(std::count_if(weeks.begin(), weeks.end(), [](const FinanceTrendPoint& p) { return p.cashIn.cents + p.cashOut.cents > 0; }),
               10);
 
