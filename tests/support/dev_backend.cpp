@@ -119,6 +119,7 @@ void DevBackend::setStreamKeepAlive(std::chrono::milliseconds interval)
 void DevBackend::mount(LoopbackServer& server)
 {
     origin_ = server.origin();
+    mounted_.push_back(server.lifetime());
     DevRoutes routes(server, *this);
     const auto bind = [this](Answer (DevBackend::*handler)(const RecordedRequest&)) {
         return [this, handler](const RecordedRequest& request) { return (this->*handler)(request); };

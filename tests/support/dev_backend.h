@@ -187,6 +187,8 @@ private:
     std::vector<Kept> kept_;
     std::map<std::string, std::string> written_;  // what the file holds, by name
     std::string origin_;
+    // The servers routing into this backend, stopped before it goes.
+    std::vector<std::weak_ptr<LoopbackServer*>> mounted_;
 };
 
 } // namespace testsupport

@@ -111,7 +111,16 @@ DevBackend::DevBackend(std::string demoPassword, const std::string& statePath, b
     }
 }
 
-DevBackend::~DevBackend() = default;
+DevBackend::~DevBackend()
+{
+    // A server declared before its backend outlives it: its threads may still
+    // be inside a handler of this backend, so they end first.
+    for (const auto& mounted : mounted_) {
+        if (const auto server = mounted.lock()) {
+            (*server)->stop();
+        }
+    }
+}
 
 void DevBackend::keep(const std::string& name, std::function<Document()> save,
                       std::function<void(const Document&)> load)

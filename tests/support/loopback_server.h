@@ -130,6 +130,10 @@ public:
     // and held streams alike, then waits for the server's threads.
     void stop();
 
+    // Expires with the server: whoever routes into its own state (a backend
+    // mounted here) stops the server through it before that state goes.
+    std::weak_ptr<LoopbackServer*> lifetime() const { return alive_; }
+
 private:
     void handle(const std::string& method, const void* request, void* response, const void* reader);
     void closeConnections() const;
@@ -145,6 +149,7 @@ private:
     std::vector<RecordedRequest> requests_;
     bool stopping_ = false;
     unsigned releaseGeneration_ = 0;
+    std::shared_ptr<LoopbackServer*> alive_ = std::make_shared<LoopbackServer*>(this);
 };
 
 // Splits a multipart/form-data body by the boundary of its content type.
