@@ -580,8 +580,17 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
         // connection closes: a cut-off answer, never one a client could take
         // as complete (a chunked body cut short may be) nor resend unseen (a
         // close before any byte may be).
-        rs.set_content_provider(64, answer.contentType, [](std::size_t, std::size_t, httplib::DataSink& sink) {
-            sink.write("{", 1);
+        // With a Content-Encoding among its headers, not even that byte
+        // comes: the encoded body is lost whole.
+        bool encoded = false;
+        for (const auto& [k, v] : answer.headers) {
+            rs.set_header(k, v);
+            encoded = encoded || lower(k) == "content-encoding";
+        }
+        rs.set_content_provider(64, answer.contentType, [encoded](std::size_t, std::size_t, httplib::DataSink& sink) {
+            if (!encoded) {
+                sink.write("{", 1);
+            }
             return false;
         });
         return;

@@ -124,11 +124,14 @@ bool isTransportError(QNetworkReply::NetworkError error)
 // its own to compare (Qt drops the header when it decompresses).
 bool cutShort(const QNetworkReply& reply, const QByteArray& body)
 {
-    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-    if (!length.isValid() || reply.hasRawHeader("Content-Encoding")) {
-        return false;
+    if (reply.hasRawHeader("Content-Encoding")) {
+        // Decoding hides the length that was sent. An encoded answer that
+        // decodes to nothing lost its body on the way: every answer of the
+        // API has one, and HEAD is never asked.
+        return body.isEmpty() && reply.operation() != QNetworkAccessManager::HeadOperation;
     }
-    return body.size() < length.toLongLong();
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() && body.size() < length.toLongLong();
 }
 
 struct ReplyDeleter {

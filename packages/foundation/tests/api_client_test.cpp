@@ -507,12 +507,19 @@ TEST_F(ApiClientTest, AnAnswerCutShortOfItsLengthIsAConnectionFailure)
     // Depending on when the close is seen, Qt reports such an answer as broken
     // or as complete with the part that came; both must read as a lost
     // connection, never as a malformed answer. Repeated to meet both timings.
+    // A compressed answer whose body is lost whole decodes to nothing, and Qt
+    // drops the length it announced.
     server.on("GET", "/api/cut", Answer::dropped());
     server.on("PUT", "/api/cut", Answer::dropped());
-    for (int i = 0; i < 40; ++i) {
+    Answer encoded = Answer::dropped();
+    encoded.headers.emplace_back("Content-Encoding", "gzip");
+    server.on("GET", "/api/cut-encoded", encoded);
+    for (int i = 0; i < 60; ++i) {
         SCOPED_TRACE(i);
-        const auto outcome = outcomeOf(i % 2 == 0 ? client->request(QStringLiteral("GET"), QStringLiteral("/cut"))
-                                                  : asJson(client->putBytes(QStringLiteral("/cut"), "zip", {})));
+        const auto outcome =
+            outcomeOf(i % 3 == 0   ? client->request(QStringLiteral("GET"), QStringLiteral("/cut"))
+                      : i % 3 == 1 ? asJson(client->putBytes(QStringLiteral("/cut"), "zip", {}))
+                                   : client->request(QStringLiteral("GET"), QStringLiteral("/cut-encoded")));
         ASSERT_TRUE(outcome.failure.has_value());
         EXPECT_TRUE(outcome.failure->connectionFailed()) << outcome.failure->message().toStdString();
         EXPECT_EQ(outcome.failure->message(), QStringLiteral("无法连接服务，请检查网络和后端地址"));
