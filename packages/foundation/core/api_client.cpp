@@ -34,6 +34,14 @@ ApiFormPart filePart(const QString& name, const PickedFile& file)
             {}, file.bytes};
 }
 
+} // namespace
+
+struct ApiClient::Outgoing {
+    ApiOutgoing request;
+};
+
+namespace {
+
 std::unique_ptr<ApiOutgoing> outgoing(QByteArray method, QString path, std::chrono::milliseconds receive)
 {
     auto out = std::make_unique<ApiOutgoing>();
@@ -73,6 +81,14 @@ struct ApiClient::Private {
     // Made with the first request: the client is built before the first
     // frame, which needs nothing of the network.
     std::unique_ptr<ApiTransport> transport;
+
+    ApiTransport& transportOf(const ApiClient& client)
+    {
+        if (transport == nullptr) {
+            transport = networkBackend().apiTransport(const_cast<ApiClient&>(client));
+        }
+        return *transport;
+    }
 };
 
 ApiClient::ApiClient(const QString& baseUrl, ApiTimeouts timeouts, QObject* parent)
@@ -105,26 +121,23 @@ void ApiClient::setToken(std::optional<QString> token) { d->token = std::move(to
 const ApiTimeouts& ApiClient::timeouts() const noexcept { return d->timeouts; }
 bool ApiClient::isClosed() const noexcept { return d->closed; }
 
-ApiTransport& ApiClient::transport() const
-{
-    if (d->transport == nullptr) {
-        d->transport = networkBackend().apiTransport(*const_cast<ApiClient*>(this));
-    }
-    return *d->transport;
-}
-
-QNetworkAccessManager* ApiClient::network() const { return transport().network(); }
+QNetworkAccessManager* ApiClient::network() const { return d->transportOf(*this).network(); }
 
 std::unique_ptr<SseStream> ApiClient::openEvents() const { return openEvents(SseLimits{}); }
 
 std::unique_ptr<SseStream> ApiClient::openEvents(const SseLimits& limits) const
 {
-    return transport().openEvents(limits);
+    return d->transportOf(*this).openEvents(limits);
 }
 
 void ApiClient::close()
 {
     d->closed = true;
+    abortAll();
+}
+
+void ApiClient::abortAll()
+{
     if (d->transport != nullptr) {
         d->transport->abortAll();
     }
@@ -147,14 +160,14 @@ QCoro::Task<Json> ApiClient::request(QString method, QString path, std::optional
         out->bytes = QByteArray::fromStdString(body->dump());
         out->contentType = "application/json";
     }
-    co_return co_await transport().send(std::move(out));
+    co_return co_await send(std::unique_ptr<Outgoing>(new Outgoing{std::move(*out)}));
 }
 
 QCoro::Task<Json> ApiClient::upload(QString path, QByteArray bytes, QString field, QString filename)
 {
     auto out = multipart("POST", std::move(path), d->timeouts.receive);
     out->form.push_back(filePart(field, PickedFile{filename, bytes}));
-    co_return co_await transport().send(std::move(out));
+    co_return co_await send(std::unique_ptr<Outgoing>(new Outgoing{std::move(*out)}));
 }
 
 QCoro::Task<Json> ApiClient::putForm(QString path, QString jsonField, Json json, FormFiles files)
@@ -167,7 +180,7 @@ QCoro::Task<Json> ApiClient::putForm(QString path, QString jsonField, Json json,
             out->form.push_back(filePart(name, file));
         }
     }
-    co_return co_await transport().send(std::move(out));
+    co_return co_await send(std::unique_ptr<Outgoing>(new Outgoing{std::move(*out)}));
 }
 
 QCoro::Task<void> ApiClient::putBytes(QString path, QByteArray bytes, std::function<void(qint64 sent)> onProgress)
@@ -177,7 +190,13 @@ QCoro::Task<void> ApiClient::putBytes(QString path, QByteArray bytes, std::funct
     out->bytes = std::move(bytes);
     out->contentType = "application/zip";
     out->onProgress = std::move(onProgress);
-    co_await transport().send(std::move(out));
+    co_await send(std::unique_ptr<Outgoing>(new Outgoing{std::move(*out)}));
+}
+
+// The transport sends once more itself where a request may be repeated.
+QCoro::Task<Json> ApiClient::send(std::unique_ptr<Outgoing> out, bool /*retried*/)
+{
+    co_return co_await d->transportOf(*this).send(std::make_unique<ApiOutgoing>(std::move(out->request)));
 }
 
 } // namespace foundation

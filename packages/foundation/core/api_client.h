@@ -23,7 +23,6 @@ class QNetworkAccessManager;
 
 namespace foundation {
 
-class ApiTransport;
 class SseStream;
 struct SseLimits;
 
@@ -90,9 +89,11 @@ public:
     bool isClosed() const noexcept;
 
 private:
-    // What carries the requests (foundation/core/api_transport.h), made with
-    // the first of them.
-    ApiTransport& transport() const;
+    struct Outgoing;
+    // The one routine behind every requesting operation; `retried` once it
+    // runs again for a connection the server closed before answering.
+    QCoro::Task<Json> send(std::unique_ptr<Outgoing> out, bool retried = false);
+    void abortAll();
 
     struct Private;
     std::unique_ptr<Private> d;

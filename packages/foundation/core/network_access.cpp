@@ -1,5 +1,7 @@
 #include "foundation/core/network_access.h"
 
+#include "foundation/core/network_backend.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 

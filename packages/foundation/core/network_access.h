@@ -5,9 +5,9 @@
 // trusted certificates) can wait for the first request instead of delaying
 // start-up.
 
-#include "foundation/core/network_backend.h"
-
 #include <QNetworkAccessManager>
+
+#include <functional>
 
 namespace foundation {
 
@@ -19,6 +19,11 @@ protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
                                  QIODevice* outgoingData = nullptr) override;
 };
+
+// `work` runs once, on the first request made through a NetworkAccessManager,
+// before that request is made; at once when a request was already made. A
+// second call replaces work that has not run yet.
+void setBeforeFirstRequest(std::function<void()> work);
 
 // The process's manager for requests that are not the API client's (pictures
 // and previews addressed by URL); owned by the application object.
