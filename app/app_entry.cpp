@@ -9,7 +9,7 @@
 
 #include "authentication/secret_storage.h"
 #include "authentication/session_store.h"
-#include "foundation/core/network_access.h"
+#include "foundation/core/network_backend.h"
 
 #include <QMainWindow>
 #include <QWidget>

@@ -2,8 +2,9 @@
 
 #include "development_trust_pem.h"
 
-#include <QSslCertificate>
-#include <QSslConfiguration>
+#include "foundation/core/network_backend.h"
+
+#include <QByteArray>
 
 namespace app {
 
@@ -13,14 +14,7 @@ bool installDevelopmentTrust()
     if (pem.trimmed().isEmpty()) {
         return false;
     }
-    const QList<QSslCertificate> certificates = QSslCertificate::fromData(pem, QSsl::Pem);
-    if (certificates.isEmpty()) {
-        return false;
-    }
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificates(certificates);
-    QSslConfiguration::setDefaultConfiguration(configuration);
-    return true;
+    return foundation::networkBackend().trustCertificates(pem);
 }
 
 } // namespace app

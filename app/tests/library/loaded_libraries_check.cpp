@@ -9,6 +9,7 @@
 #include "workspace/module_registry.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QStandardPaths>
@@ -16,6 +17,25 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+bool mapped(const QByteArray& file)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/" + file + "\n");
+}
+
+// First: the other tests load the network library with the feature library.
+TEST(LoadedLibraries, TheNetworkLibraryLoadsWithTheFirstRequestNotBefore)
+{
+    EXPECT_FALSE(mapped("libcorvane_network.so"));
+    foundation::ApiClient api(QStringLiteral("https://127.0.0.1:9"));
+    EXPECT_FALSE(mapped("libcorvane_network.so"));
+    // What the first request makes first.
+    EXPECT_NE(api.network(), nullptr);
+    EXPECT_TRUE(mapped("libcorvane_network.so"));
+    EXPECT_EQ(QFileInfo(foundation::loadableLibraryPath(QStringLiteral("corvane_network"))).absolutePath(),
+              QStringLiteral(CORVANE_APP_LIBRARY_DIR));
+}
 
 TEST(LoadedLibraries, TheFeatureLibraryLoadsBesideTheAppLibraryAndRegistersTheFeatures)
 {

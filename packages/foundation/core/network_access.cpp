@@ -1,49 +1,19 @@
 #include "foundation/core/network_access.h"
 
+#include "foundation/core/network_backend.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
-#include <utility>
-
 namespace foundation {
-
-namespace {
-
-// Requests are made on the thread of the application object only.
-std::function<void()> waitingWork;
-bool prepared = false;
-
-void prepareNetwork()
-{
-    if (prepared) {
-        return;
-    }
-    prepared = true;
-    if (auto work = std::exchange(waitingWork, nullptr)) {
-        work();
-    }
-}
-
-} // namespace
 
 NetworkAccessManager::NetworkAccessManager(QObject* parent) : QNetworkAccessManager(parent) {}
 
 QNetworkReply* NetworkAccessManager::createRequest(Operation operation, const QNetworkRequest& request,
                                                    QIODevice* outgoingData)
 {
-    prepareNetwork();
+    detail::runBeforeFirstRequest();
     return QNetworkAccessManager::createRequest(operation, request, outgoingData);
-}
-
-void setBeforeFirstRequest(std::function<void()> work)
-{
-    if (prepared) {
-        if (work) {
-            work();
-        }
-        return;
-    }
-    waitingWork = std::move(work);
 }
 
 QNetworkAccessManager& processNetwork()

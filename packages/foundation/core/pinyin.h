@@ -11,4 +11,11 @@ namespace foundation {
 // space. Everything else is kept as it is. Safe to call from any thread.
 QString pinyinReading(const QString& text);
 
+namespace detail {
+// The same reading by ICU's transliterators themselves, whose rules
+// pinyinReading looks up in place; what it falls back on where ICU's data
+// holds rules of another shape, and what the tests compare it with.
+QString transliteratedPinyinReading(const QString& text);
+} // namespace detail
+
 } // namespace foundation
