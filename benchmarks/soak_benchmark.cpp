@@ -28,53 +28,33 @@
 #include "foundation/ui/dialog/app_dialog.h"
 
 #include "support/dev_backend.h"
+#include "support/dev_certificate.h"
 #include "support/event_loop.h"
+#include "support/process_memory.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMainWindow>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 using testsupport::drainEvents;
+using testsupport::processMemory;
+using testsupport::ProcessMemory;
 using testsupport::shownNamed;
 using testsupport::waitUntil;
 
 namespace {
-
-struct Memory {
-    long rssKb = 0;
-    long anonKb = 0;
-};
-
-Memory memoryNow()
-{
-    Memory m;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            m.rssKb = std::stol(line.substr(6));
-        } else if (line.rfind("RssAnon:", 0) == 0) {
-            m.anonKb = std::stol(line.substr(8));
-        }
-    }
-    return m;
-}
 
 // The median of the changes from one value to the next: a growth that goes
 // on cycle after cycle, unmoved by a single step (a cache filled once).
@@ -141,16 +121,16 @@ public:
             return fail("the demo account could not sign in");
         }
         std::printf("cycle  seconds   rss_kb  anon_kb  (%s)\n", signInCycles_ ? "sign-out and sign-in" : "every page with a dialog");
-        const Memory start = memoryNow();
-        std::vector<Memory> after;
+        const ProcessMemory start = processMemory();
+        std::vector<ProcessMemory> after;
         QElapsedTimer clock;
         clock.start();
         for (int cycle = 1; cycle <= cycles_; ++cycle) {
             const bool done = signInCycles_ ? signInCycle() : pageCycle();
             drainEvents(std::chrono::milliseconds(200));
-            const Memory m = memoryNow();
+            const ProcessMemory m = processMemory();
             after.push_back(m);
-            std::printf("%5d  %7.1f  %7ld  %7ld%s", cycle, clock.elapsed() / 1000.0, m.rssKb, m.anonKb,
+            std::printf("%5d  %7.1f  %7ld  %7ld%s", cycle, clock.elapsed() / 1000.0, m.residentKb, m.anonymousKb,
                         done ? "" : "  (a page or dialog did not open)");
             if (cycle == 1 && !signInCycles_) {
                 std::printf("  (%d pages, %d dialogs)", pages_, dialogs_);
@@ -190,13 +170,9 @@ private:
 
     bool startClient()
     {
-        QFile file(QStringLiteral(CORVANE_DEV_TLS_CERT));
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!testsupport::trustDevCertificate()) {
             return false;
         }
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificates(QSslCertificate::fromData(file.readAll()));
-        QSslConfiguration::setDefaultConfiguration(configuration);
         const authentication::ClientConfiguration client{QStringLiteral("Corvane"), QStringLiteral("test"),
                                                          QStringLiteral("2.9.19+1"), origin_};
         auto store = std::make_shared<authentication::SecureSessionStore>(client, secrets_, preferences_);
@@ -311,7 +287,7 @@ private:
         return true;
     }
 
-    void report(const Memory& start, const std::vector<Memory>& after) const
+    void report(const ProcessMemory& start, const std::vector<ProcessMemory>& after) const
     {
         const std::size_t skip = 5;
         if (after.size() <= skip + 1) {
@@ -321,12 +297,12 @@ private:
         std::vector<double> rss;
         std::vector<double> anon;
         for (std::size_t i = skip - 1; i < after.size(); ++i) {
-            rss.push_back(static_cast<double>(after[i].rssKb));
-            anon.push_back(static_cast<double>(after[i].anonKb));
+            rss.push_back(static_cast<double>(after[i].residentKb));
+            anon.push_back(static_cast<double>(after[i].anonymousKb));
         }
         const auto span = static_cast<double>(after.size() - skip);
-        const double firstRss = static_cast<double>(after.front().rssKb - start.rssKb);
-        const double firstAnon = static_cast<double>(after.front().anonKb - start.anonKb);
+        const double firstRss = static_cast<double>(after.front().residentKb - start.residentKb);
+        const double firstAnon = static_cast<double>(after.front().anonymousKb - start.anonymousKb);
         const double rssSlope = slope(rss);
         const double anonSlope = slope(anon);
         std::printf("growth per cycle over cycles %zu-%zu: rss %.1f KB (slope), %.1f KB (end - start), %.1f KB (median); "
