@@ -2,10 +2,11 @@
 // (its own process, so only the client's memory is counted), signed in as the
 // demo account, cycling every page the sidebar reaches and opening the first
 // dialog of each page's toolbar; or, with --sign-in, signing out and in again.
-// After every cycle it prints the resident and the anonymous set, and at the
-// end the growth per cycle after the first five (a least-squares slope, end
-// minus start, and the median of the per-cycle changes, which a single step
-// such as a cache filled once leaves alone), beside what the first cycle cost.
+// After every cycle it prints the resident and the anonymous set and the heap
+// in use, and at the end the growth per cycle after the first five (a
+// least-squares slope, end minus start, and the median of the per-cycle
+// changes, which a single step such as a cache filled once leaves alone),
+// beside what the first cycle cost.
 //
 //   corvane-soak-benchmark [--cycles N] [--sign-in] [--backend PATH] [--no-teardown]
 //
@@ -16,6 +17,7 @@
 // Memory that keeps growing cycle after cycle is held by something the cycle
 // leaves behind; the goal is a growth under 10 KB per cycle.
 
+#include "bench_timing.h"
 #include "page_walk.h"
 
 #include "app/module_features.h"
@@ -55,6 +57,21 @@ using testsupport::shownNamed;
 using testsupport::waitUntil;
 
 namespace {
+
+// One reading after a cycle: what the kernel counts, and what the heap hands
+// out (all arenas). Resident memory that grows while the heap in use stays
+// flat is the allocator's, not something the client holds.
+struct Sample {
+    double residentKb = 0;
+    double anonymousKb = 0;
+    double heapKb = 0;
+};
+
+Sample sampleNow()
+{
+    const ProcessMemory memory = processMemory();
+    return {static_cast<double>(memory.residentKb), static_cast<double>(memory.anonymousKb), bench::heapMiB() * 1024};
+}
 
 // The median of the changes from one value to the next: a growth that goes
 // on cycle after cycle, unmoved by a single step (a cache filled once).
@@ -120,18 +137,19 @@ public:
         if (!startClient() || !signIn()) {
             return fail("the demo account could not sign in");
         }
-        std::printf("cycle  seconds   rss_kb  anon_kb  (%s)\n", signInCycles_ ? "sign-out and sign-in" : "every page with a dialog");
-        const ProcessMemory start = processMemory();
-        std::vector<ProcessMemory> after;
+        std::printf("cycle  seconds   rss_kb  anon_kb  heap_kb  (%s)\n",
+                    signInCycles_ ? "sign-out and sign-in" : "every page with a dialog");
+        const Sample start = sampleNow();
+        std::vector<Sample> after;
         QElapsedTimer clock;
         clock.start();
         for (int cycle = 1; cycle <= cycles_; ++cycle) {
             const bool done = signInCycles_ ? signInCycle() : pageCycle();
             drainEvents(std::chrono::milliseconds(200));
-            const ProcessMemory m = processMemory();
+            const Sample m = sampleNow();
             after.push_back(m);
-            std::printf("%5d  %7.1f  %7ld  %7ld%s", cycle, clock.elapsed() / 1000.0, m.residentKb, m.anonymousKb,
-                        done ? "" : "  (a page or dialog did not open)");
+            std::printf("%5d  %7.1f  %7.0f  %7.0f  %7.0f%s", cycle, clock.elapsed() / 1000.0, m.residentKb, m.anonymousKb,
+                        m.heapKb, done ? "" : "  (a page or dialog did not open)");
             if (cycle == 1 && !signInCycles_) {
                 std::printf("  (%d pages, %d dialogs)", pages_, dialogs_);
             }
@@ -287,30 +305,31 @@ private:
         return true;
     }
 
-    void report(const ProcessMemory& start, const std::vector<ProcessMemory>& after) const
+    void report(const Sample& start, const std::vector<Sample>& after) const
     {
         const std::size_t skip = 5;
         if (after.size() <= skip + 1) {
             std::printf("too few cycles for a growth after the first %zu\n", skip);
             return;
         }
-        std::vector<double> rss;
-        std::vector<double> anon;
-        for (std::size_t i = skip - 1; i < after.size(); ++i) {
-            rss.push_back(static_cast<double>(after[i].residentKb));
-            anon.push_back(static_cast<double>(after[i].anonymousKb));
-        }
         const auto span = static_cast<double>(after.size() - skip);
-        const double firstRss = static_cast<double>(after.front().residentKb - start.residentKb);
-        const double firstAnon = static_cast<double>(after.front().anonymousKb - start.anonymousKb);
-        const double rssSlope = slope(rss);
-        const double anonSlope = slope(anon);
-        std::printf("growth per cycle over cycles %zu-%zu: rss %.1f KB (slope), %.1f KB (end - start), %.1f KB (median); "
-                    "anon %.1f KB (slope), %.1f KB (end - start), %.1f KB (median)\n",
-                    skip, after.size(), rssSlope, (rss.back() - rss.front()) / span, medianStep(rss), anonSlope,
-                    (anon.back() - anon.front()) / span, medianStep(anon));
-        std::printf("first cycle: rss %+.0f KB, anon %+.0f KB; growth per cycle against it: rss %.3f, anon %.3f\n",
-                    firstRss, firstAnon, firstRss != 0 ? rssSlope / firstRss : 0.0,
+        std::printf("growth per cycle over cycles %zu-%zu:", skip, after.size());
+        const auto figure = [&](const char* name, double Sample::*field, const char* separator) {
+            std::vector<double> ys;
+            for (std::size_t i = skip - 1; i < after.size(); ++i) {
+                ys.push_back(after[i].*field);
+            }
+            std::printf(" %s %.1f KB (slope), %.1f KB (end - start), %.1f KB (median)%s", name, slope(ys),
+                        (ys.back() - ys.front()) / span, medianStep(ys), separator);
+            return slope(ys);
+        };
+        const double rssSlope = figure("rss", &Sample::residentKb, ";");
+        const double anonSlope = figure("anon", &Sample::anonymousKb, ";");
+        figure("heap", &Sample::heapKb, "\n");
+        const double firstRss = after.front().residentKb - start.residentKb;
+        const double firstAnon = after.front().anonymousKb - start.anonymousKb;
+        std::printf("first cycle: rss %+.0f KB, anon %+.0f KB, heap %+.0f KB; growth per cycle against it: rss %.3f, anon %.3f\n",
+                    firstRss, firstAnon, after.front().heapKb - start.heapKb, firstRss != 0 ? rssSlope / firstRss : 0.0,
                     firstAnon != 0 ? anonSlope / firstAnon : 0.0);
     }
 

@@ -1,5 +1,7 @@
 #include "foundation/core/network_access.h"
 
+#include "foundation/core/tls_session_cache.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -22,6 +24,7 @@ void prepareNetwork()
     if (auto work = std::exchange(waitingWork, nullptr)) {
         work();
     }
+    boundTlsSessionCaches();
 }
 
 } // namespace
