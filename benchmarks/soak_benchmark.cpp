@@ -58,19 +58,22 @@ using testsupport::waitUntil;
 
 namespace {
 
-// One reading after a cycle: what the kernel counts, and what the heap hands
-// out (all arenas). Resident memory that grows while the heap in use stays
-// flat is the allocator's, not something the client holds.
+// One reading after a cycle: what the kernel counts, what the heap hands out
+// (all arenas) and what it has taken from the system. Resident memory that
+// grows with the heap held while the heap in use stays flat is free space the
+// allocator keeps, not something the client holds.
 struct Sample {
     double residentKb = 0;
     double anonymousKb = 0;
     double heapKb = 0;
+    double heldKb = 0;
 };
 
 Sample sampleNow()
 {
     const ProcessMemory memory = processMemory();
-    return {static_cast<double>(memory.residentKb), static_cast<double>(memory.anonymousKb), bench::heapMiB() * 1024};
+    return {static_cast<double>(memory.residentKb), static_cast<double>(memory.anonymousKb), bench::heapMiB() * 1024,
+            bench::heapHeldMiB() * 1024};
 }
 
 // The median of the changes from one value to the next: a growth that goes
@@ -137,7 +140,7 @@ public:
         if (!startClient() || !signIn()) {
             return fail("the demo account could not sign in");
         }
-        std::printf("cycle  seconds   rss_kb  anon_kb  heap_kb  (%s)\n",
+        std::printf("cycle  seconds   rss_kb  anon_kb  heap_kb  held_kb  (%s)\n",
                     signInCycles_ ? "sign-out and sign-in" : "every page with a dialog");
         const Sample start = sampleNow();
         std::vector<Sample> after;
@@ -148,8 +151,8 @@ public:
             drainEvents(std::chrono::milliseconds(200));
             const Sample m = sampleNow();
             after.push_back(m);
-            std::printf("%5d  %7.1f  %7.0f  %7.0f  %7.0f%s", cycle, clock.elapsed() / 1000.0, m.residentKb, m.anonymousKb,
-                        m.heapKb, done ? "" : "  (a page or dialog did not open)");
+            std::printf("%5d  %7.1f  %7.0f  %7.0f  %7.0f  %7.0f%s", cycle, clock.elapsed() / 1000.0, m.residentKb,
+                        m.anonymousKb, m.heapKb, m.heldKb, done ? "" : "  (a page or dialog did not open)");
             if (cycle == 1 && !signInCycles_) {
                 std::printf("  (%d pages, %d dialogs)", pages_, dialogs_);
             }
@@ -325,7 +328,8 @@ private:
         };
         const double rssSlope = figure("rss", &Sample::residentKb, ";");
         const double anonSlope = figure("anon", &Sample::anonymousKb, ";");
-        figure("heap", &Sample::heapKb, "\n");
+        figure("heap", &Sample::heapKb, ";");
+        figure("held", &Sample::heldKb, "\n");
         const double firstRss = after.front().residentKb - start.residentKb;
         const double firstAnon = after.front().anonymousKb - start.anonymousKb;
         std::printf("first cycle: rss %+.0f KB, anon %+.0f KB, heap %+.0f KB; growth per cycle against it: rss %.3f, anon %.3f\n",

@@ -2,8 +2,9 @@
 
 #include "development_trust_pem.h"
 
+#include "foundation/core/network_access.h"
+
 #include <QSslCertificate>
-#include <QSslConfiguration>
 
 namespace app {
 
@@ -17,9 +18,7 @@ bool installDevelopmentTrust()
     if (certificates.isEmpty()) {
         return false;
     }
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificates(certificates);
-    QSslConfiguration::setDefaultConfiguration(configuration);
+    foundation::addTrustedCertificates(certificates);
     return true;
 }
 

@@ -3,10 +3,11 @@
 // The development backend's own certificate, trusted the way a "test" build
 // of the client trusts it, for tests and programs that reach it over HTTPS.
 
+#include "foundation/core/network_access.h"
+
 #include <QFile>
 #include <QList>
 #include <QSslCertificate>
-#include <QSslConfiguration>
 
 namespace testsupport {
 
@@ -29,9 +30,7 @@ inline bool trustDevCertificate()
     if (certificates.isEmpty()) {
         return false;
     }
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificates(certificates);
-    QSslConfiguration::setDefaultConfiguration(configuration);
+    foundation::addTrustedCertificates(certificates);
     return true;
 }
 

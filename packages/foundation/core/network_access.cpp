@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSslConfiguration>
 
 #include <utility>
 
@@ -47,6 +48,13 @@ void setBeforeFirstRequest(std::function<void()> work)
         return;
     }
     waitingWork = std::move(work);
+}
+
+void addTrustedCertificates(const QList<QSslCertificate>& certificates)
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
 QNetworkAccessManager& processNetwork()
