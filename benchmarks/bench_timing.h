@@ -23,6 +23,18 @@ inline double heapMiB()
 #endif
 }
 
+// Bytes the heap has taken from the system (all arenas and large blocks),
+// handed out or not: what it holds beyond heapMiB() is free space it keeps.
+inline double heapHeldMiB()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.arena + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
+}
+
 inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

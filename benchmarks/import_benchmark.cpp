@@ -15,6 +15,8 @@
 #include "finance/models/finance_time.h"
 #include "foundation/core/zip_writer.h"
 
+#include "support/process_memory.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -223,21 +225,6 @@ void run(const char* name, const foundation::PickedFile& file, int runs)
                 static_cast<long long>(payload->bytes.size()));
 }
 
-// The peak resident size of this process, in KiB.
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toLong();
-        }
-    }
-    return 0;
-}
-
 // The peak of a process that only imports `path`, next to that of openpyxl
 // reading every cell of the same file (read-only mode, as scripts/bench-xlsx).
 void peaks(const char* self, const QString& path, int runs)
@@ -293,7 +280,7 @@ int main(int argc, char** argv)
         file.close();
         const Instant now = parseFinanceWallTime(QStringLiteral("2026-12-31 00:00:00"));
         const ImportPreparation prepared = _prepareImport({picked}, now, {}, std::nullopt);
-        std::printf("%ld\n", prepared.payload ? peakKiB() : 0L);
+        std::printf("%ld\n", prepared.payload ? testsupport::processMemory().peakKb : 0L);
         return 0;
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;

@@ -2,10 +2,11 @@
 // (its own process, so only the client's memory is counted), signed in as the
 // demo account, cycling every page the sidebar reaches and opening the first
 // dialog of each page's toolbar; or, with --sign-in, signing out and in again.
-// After every cycle it prints the resident and the anonymous set, and at the
-// end the growth per cycle after the first five (a least-squares slope, end
-// minus start, and the median of the per-cycle changes, which a single step
-// such as a cache filled once leaves alone), beside what the first cycle cost.
+// After every cycle it prints the resident and the anonymous set and the heap
+// in use, and at the end the growth per cycle after the first five (a
+// least-squares slope, end minus start, and the median of the per-cycle
+// changes, which a single step such as a cache filled once leaves alone),
+// beside what the first cycle cost.
 //
 //   corvane-soak-benchmark [--cycles N] [--sign-in] [--backend PATH] [--no-teardown]
 //
@@ -16,6 +17,7 @@
 // Memory that keeps growing cycle after cycle is held by something the cycle
 // leaves behind; the goal is a growth under 10 KB per cycle.
 
+#include "bench_timing.h"
 #include "page_walk.h"
 
 #include "app/module_features.h"
@@ -28,52 +30,50 @@
 #include "foundation/ui/dialog/app_dialog.h"
 
 #include "support/dev_backend.h"
+#include "support/dev_certificate.h"
 #include "support/event_loop.h"
+#include "support/process_memory.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMainWindow>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 using testsupport::drainEvents;
+using testsupport::processMemory;
+using testsupport::ProcessMemory;
 using testsupport::shownNamed;
 using testsupport::waitUntil;
 
 namespace {
 
-struct Memory {
-    long rssKb = 0;
-    long anonKb = 0;
+// One reading after a cycle: what the kernel counts, what the heap hands out
+// (all arenas) and what it has taken from the system. Resident memory that
+// grows with the heap held while the heap in use stays flat is free space the
+// allocator keeps, not something the client holds.
+struct Sample {
+    double residentKb = 0;
+    double anonymousKb = 0;
+    double heapKb = 0;
+    double heldKb = 0;
 };
 
-Memory memoryNow()
+Sample sampleNow()
 {
-    Memory m;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            m.rssKb = std::stol(line.substr(6));
-        } else if (line.rfind("RssAnon:", 0) == 0) {
-            m.anonKb = std::stol(line.substr(8));
-        }
-    }
-    return m;
+    const ProcessMemory memory = processMemory();
+    return {static_cast<double>(memory.residentKb), static_cast<double>(memory.anonymousKb), bench::heapMiB() * 1024,
+            bench::heapHeldMiB() * 1024};
 }
 
 // The median of the changes from one value to the next: a growth that goes
@@ -140,18 +140,19 @@ public:
         if (!startClient() || !signIn()) {
             return fail("the demo account could not sign in");
         }
-        std::printf("cycle  seconds   rss_kb  anon_kb  (%s)\n", signInCycles_ ? "sign-out and sign-in" : "every page with a dialog");
-        const Memory start = memoryNow();
-        std::vector<Memory> after;
+        std::printf("cycle  seconds   rss_kb  anon_kb  heap_kb  held_kb  (%s)\n",
+                    signInCycles_ ? "sign-out and sign-in" : "every page with a dialog");
+        const Sample start = sampleNow();
+        std::vector<Sample> after;
         QElapsedTimer clock;
         clock.start();
         for (int cycle = 1; cycle <= cycles_; ++cycle) {
             const bool done = signInCycles_ ? signInCycle() : pageCycle();
             drainEvents(std::chrono::milliseconds(200));
-            const Memory m = memoryNow();
+            const Sample m = sampleNow();
             after.push_back(m);
-            std::printf("%5d  %7.1f  %7ld  %7ld%s", cycle, clock.elapsed() / 1000.0, m.rssKb, m.anonKb,
-                        done ? "" : "  (a page or dialog did not open)");
+            std::printf("%5d  %7.1f  %7.0f  %7.0f  %7.0f  %7.0f%s", cycle, clock.elapsed() / 1000.0, m.residentKb,
+                        m.anonymousKb, m.heapKb, m.heldKb, done ? "" : "  (a page or dialog did not open)");
             if (cycle == 1 && !signInCycles_) {
                 std::printf("  (%d pages, %d dialogs)", pages_, dialogs_);
             }
@@ -190,13 +191,9 @@ private:
 
     bool startClient()
     {
-        QFile file(QStringLiteral(CORVANE_DEV_TLS_CERT));
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!testsupport::trustDevCertificate()) {
             return false;
         }
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificates(QSslCertificate::fromData(file.readAll()));
-        QSslConfiguration::setDefaultConfiguration(configuration);
         const authentication::ClientConfiguration client{QStringLiteral("Corvane"), QStringLiteral("test"),
                                                          QStringLiteral("2.9.19+1"), origin_};
         auto store = std::make_shared<authentication::SecureSessionStore>(client, secrets_, preferences_);
@@ -311,30 +308,32 @@ private:
         return true;
     }
 
-    void report(const Memory& start, const std::vector<Memory>& after) const
+    void report(const Sample& start, const std::vector<Sample>& after) const
     {
         const std::size_t skip = 5;
         if (after.size() <= skip + 1) {
             std::printf("too few cycles for a growth after the first %zu\n", skip);
             return;
         }
-        std::vector<double> rss;
-        std::vector<double> anon;
-        for (std::size_t i = skip - 1; i < after.size(); ++i) {
-            rss.push_back(static_cast<double>(after[i].rssKb));
-            anon.push_back(static_cast<double>(after[i].anonKb));
-        }
         const auto span = static_cast<double>(after.size() - skip);
-        const double firstRss = static_cast<double>(after.front().rssKb - start.rssKb);
-        const double firstAnon = static_cast<double>(after.front().anonKb - start.anonKb);
-        const double rssSlope = slope(rss);
-        const double anonSlope = slope(anon);
-        std::printf("growth per cycle over cycles %zu-%zu: rss %.1f KB (slope), %.1f KB (end - start), %.1f KB (median); "
-                    "anon %.1f KB (slope), %.1f KB (end - start), %.1f KB (median)\n",
-                    skip, after.size(), rssSlope, (rss.back() - rss.front()) / span, medianStep(rss), anonSlope,
-                    (anon.back() - anon.front()) / span, medianStep(anon));
-        std::printf("first cycle: rss %+.0f KB, anon %+.0f KB; growth per cycle against it: rss %.3f, anon %.3f\n",
-                    firstRss, firstAnon, firstRss != 0 ? rssSlope / firstRss : 0.0,
+        std::printf("growth per cycle over cycles %zu-%zu:", skip, after.size());
+        const auto figure = [&](const char* name, double Sample::*field, const char* separator) {
+            std::vector<double> ys;
+            for (std::size_t i = skip - 1; i < after.size(); ++i) {
+                ys.push_back(after[i].*field);
+            }
+            std::printf(" %s %.1f KB (slope), %.1f KB (end - start), %.1f KB (median)%s", name, slope(ys),
+                        (ys.back() - ys.front()) / span, medianStep(ys), separator);
+            return slope(ys);
+        };
+        const double rssSlope = figure("rss", &Sample::residentKb, ";");
+        const double anonSlope = figure("anon", &Sample::anonymousKb, ";");
+        figure("heap", &Sample::heapKb, ";");
+        figure("held", &Sample::heldKb, "\n");
+        const double firstRss = after.front().residentKb - start.residentKb;
+        const double firstAnon = after.front().anonymousKb - start.anonymousKb;
+        std::printf("first cycle: rss %+.0f KB, anon %+.0f KB, heap %+.0f KB; growth per cycle against it: rss %.3f, anon %.3f\n",
+                    firstRss, firstAnon, after.front().heapKb - start.heapKb, firstRss != 0 ? rssSlope / firstRss : 0.0,
                     firstAnon != 0 ? anonSlope / firstAnon : 0.0);
     }
 

@@ -16,15 +16,13 @@
 #include "foundation/ui/picker/menu_selector.h"
 
 #include "support/dev_backend.h"
+#include "support/dev_certificate.h"
 #include "support/event_loop.h"
 #include "support/menu_choice.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,12 +59,7 @@ protected:
 
     void SetUp() override
     {
-        // Trusted here the way a "test" build of the client trusts it.
-        QFile file(QStringLiteral(CORVANE_DEV_TLS_CERT));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificates(QSslCertificate::fromData(file.readAll()));
-        QSslConfiguration::setDefaultConfiguration(configuration);
+        ASSERT_TRUE(trustDevCertificate());
         backend.mount(server);
     }
 

@@ -11,14 +11,12 @@
 #include "marketing/data/marketing_api_service.h"
 
 #include "support/dev_backend.h"
+#include "support/dev_certificate.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -106,11 +104,7 @@ QCoro::Task<void> keepAsking(ApiClient& client, std::shared_ptr<Asking> asking)
 
 TEST(DevBackendRestartTest, ASessionAFlowAndAKolOutliveATerminationDuringRequests)
 {
-    QFile certificate(QStringLiteral(CORVANE_DEV_TLS_CERT));
-    ASSERT_TRUE(certificate.open(QIODevice::ReadOnly));
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(QSslCertificate::fromData(certificate.readAll()));
-    QSslConfiguration::setDefaultConfiguration(tls);
+    ASSERT_TRUE(testsupport::trustDevCertificate());
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

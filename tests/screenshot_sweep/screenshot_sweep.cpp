@@ -38,6 +38,7 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include "support/dev_backend.h"
+#include "support/dev_certificate.h"
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
 #include "focus_ring_pictures.h"
@@ -46,11 +47,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMainWindow>
 #include <QRegularExpression>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -155,13 +153,9 @@ public:
 private:
     bool start()
     {
-        QFile file(QStringLiteral(CORVANE_DEV_TLS_CERT));
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!testsupport::trustDevCertificate()) {
             return false;
         }
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificates(QSslCertificate::fromData(file.readAll()));
-        QSslConfiguration::setDefaultConfiguration(configuration);
         backend_.mount(server_);
         if (!sweep::addLongTexts(server_)) {
             return false;

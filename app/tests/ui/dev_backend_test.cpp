@@ -3,14 +3,12 @@
 #include "tenancy/models/tenancy_records.h"
 
 #include "support/dev_backend.h"
+#include "support/dev_certificate.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
 
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 
 #include <gtest/gtest.h>
 
@@ -34,11 +32,7 @@ struct DevBackendFixture : ::testing::Test {
 
     void SetUp() override
     {
-        QFile file(QStringLiteral(CORVANE_DEV_TLS_CERT));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificates(QSslCertificate::fromData(file.readAll()));
-        QSslConfiguration::setDefaultConfiguration(configuration);
+        ASSERT_TRUE(testsupport::trustDevCertificate());
         backend.mount(server);
         client = std::make_unique<ApiClient>(QString::fromStdString(server.origin()));
     }

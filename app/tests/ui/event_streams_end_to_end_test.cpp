@@ -137,11 +137,7 @@ TEST(DevBackendProgram, StopsOnSigtermWithinASecondWithStreamsOpen)
         return !origin.isEmpty();
     })) << program.readAllStandardError().toStdString();
 
-    QFile file(QStringLiteral(CORVANE_DEV_TLS_CERT));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificates(QSslCertificate::fromData(file.readAll()));
-    QSslConfiguration::setDefaultConfiguration(configuration);
+    ASSERT_TRUE(testsupport::trustDevCertificate());
     foundation::ApiClient client(origin);
     const QString token = tokenOf(client);
     HeldStreams givenUp(origin, token, 4);

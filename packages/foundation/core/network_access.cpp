@@ -1,9 +1,11 @@
 #include "foundation/core/network_access.h"
 
 #include "foundation/core/network_backend.h"
+#include "foundation/core/tls_session_cache.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSslConfiguration>
 
 namespace foundation {
 
@@ -13,7 +15,16 @@ QNetworkReply* NetworkAccessManager::createRequest(Operation operation, const QN
                                                    QIODevice* outgoingData)
 {
     detail::runBeforeFirstRequest();
+    // Before the first connection makes its TLS context.
+    boundTlsSessionCaches();
     return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+}
+
+void addTrustedCertificates(const QList<QSslCertificate>& certificates)
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
 QNetworkAccessManager& processNetwork()

@@ -5,7 +5,9 @@
 // trusted certificates) can wait for the first request instead of delaying
 // start-up.
 
+#include <QList>
 #include <QNetworkAccessManager>
+#include <QSslCertificate>
 
 #include <functional>
 
@@ -24,6 +26,9 @@ protected:
 // before that request is made; at once when a request was already made. A
 // second call replaces work that has not run yet.
 void setBeforeFirstRequest(std::function<void()> work);
+
+// Adds `certificates` to the authorities every later connection trusts.
+void addTrustedCertificates(const QList<QSslCertificate>& certificates);
 
 // The process's manager for requests that are not the API client's (pictures
 // and previews addressed by URL); owned by the application object.

@@ -471,9 +471,7 @@ public:
         if (certificates.isEmpty()) {
             return false;
         }
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificates(certificates);
-        QSslConfiguration::setDefaultConfiguration(configuration);
+        addTrustedCertificates(certificates);
         return true;
     }
 };

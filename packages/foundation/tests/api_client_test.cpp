@@ -2,6 +2,7 @@
 
 #include "support/event_loop.h"
 #include "support/loopback_server.h"
+#include "support/process_memory.h"
 #include "support/run_task.h"
 
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <future>
 #include <memory>
 
@@ -579,31 +579,6 @@ TEST(ApiClientTransport, AHostThatNeverAcceptsEndsOnTheConnectTimeOut)
     ::close(listener);
 }
 
-// Resident memory now and at its peak since the last reset, in bytes (Linux).
-struct Resident {
-    qint64 now = 0;
-    qint64 peak = 0;
-};
-Resident resident()
-{
-    Resident out;
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        qint64 kb = 0;
-        if (key == "VmRSS:" && status >> kb) {
-            out.now = kb * 1024;
-        } else if (key == "VmHWM:" && status >> kb) {
-            out.peak = kb * 1024;
-        }
-    }
-    return out;
-}
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool underAddressSanitizer = true;
 #elif defined(__has_feature)
@@ -641,17 +616,18 @@ TEST_F(ApiClientTest, AnAnswerPastTheBoundIsRefusedAsUnreadableWhileItArrives)
     server.on("GET", "/api/platform/tenants", streamed);
     server.on("GET", "/api/small", Answer::envelope(R"({"ok":true})"));
 
-    resetPeakResident();
-    const Resident before = resident();
+    testsupport::resetPeakMemory();
+    const testsupport::ProcessMemory before = testsupport::processMemory();
     const auto outcome = outcomeOf(client->request(QStringLiteral("GET"), QStringLiteral("/platform/tenants")), 20s);
-    const Resident after = resident();
+    const testsupport::ProcessMemory after = testsupport::processMemory();
     ASSERT_TRUE(outcome.failure.has_value());
     EXPECT_EQ(outcome.failure->message(), QStringLiteral("请联系管理员"));
     EXPECT_FALSE(outcome.failure->connectionFailed());
     // Under AddressSanitizer freed blocks stay in its quarantine, so the
     // resident size says nothing about what the client kept.
-    if (before.now > 0 && after.peak > 0 && !underAddressSanitizer) {
-        EXPECT_LT(after.peak - before.now, bound + 48 * (1 << 20)) << "peak grew by " << (after.peak - before.now);
+    const qint64 grown = (after.peakKb - before.residentKb) * qint64{1024};
+    if (before.residentKb > 0 && after.peakKb > 0 && !underAddressSanitizer) {
+        EXPECT_LT(grown, bound + 48 * (1 << 20)) << "peak grew by " << grown;
     }
 
     // One that announces its length is refused on its head.

@@ -2,10 +2,10 @@
 // connections: it keeps them alive between requests, lets go of a stream
 // whose client left, and stops at once whatever it still holds.
 
+#include "support/dev_certificate.h"
 #include "support/loopback_server.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -166,10 +166,10 @@ TEST_P(LoopbackServerStreamClient, LeavingFreesTheStream)
 
     QSslSocket socket;
     if (tls) {
-        QFile file(QStringLiteral(CORVANE_DEV_TLS_CERT));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QSslCertificate> trusted = testsupport::devCertificates();
+        ASSERT_FALSE(trusted.isEmpty());
         QSslConfiguration configuration = socket.sslConfiguration();
-        configuration.setCaCertificates(QSslCertificate::fromData(file.readAll()));
+        configuration.setCaCertificates(trusted);
         socket.setSslConfiguration(configuration);
         socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(server.port()));
         ASSERT_TRUE(socket.waitForEncrypted(5000)) << socket.errorString().toStdString();

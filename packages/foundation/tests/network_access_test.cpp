@@ -2,13 +2,11 @@
 
 #include "foundation/core/api_client.h"
 
+#include "support/dev_certificate.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 
-#include <QFile>
 #include <QNetworkReply>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -17,19 +15,6 @@
 using namespace foundation;
 using testsupport::Answer;
 using testsupport::LoopbackServer;
-
-namespace {
-
-void trustDevelopmentCertificate()
-{
-    QFile file(QStringLiteral(CORVANE_DEV_TLS_CERT));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificates(QSslCertificate::fromData(file.readAll()));
-    QSslConfiguration::setDefaultConfiguration(configuration);
-}
-
-} // namespace
 
 // The certificate is trusted only by the waiting work, so the HTTPS request
 // succeeds only if that work ran before the request was made.
@@ -42,7 +27,7 @@ TEST(NetworkAccess, WaitingWorkRunsOnceJustBeforeTheFirstRequest)
     setBeforeFirstRequest([&] {
         ++runs;
         seenBefore = server.requestCount();
-        trustDevelopmentCertificate();
+        EXPECT_TRUE(testsupport::trustDevCertificate());
     });
     ApiClient client(QString::fromStdString(server.origin()));
     EXPECT_EQ(runs, 0) << "made a client, not a request";
