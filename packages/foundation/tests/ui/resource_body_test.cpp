@@ -75,9 +75,11 @@ protected:
         return message;
     }
 
+    // Long enough for a queued resumption on a loaded machine: a 1 ms span
+    // could end before it ran.
     void sync()
     {
-        testsupport::drainEvents(std::chrono::milliseconds(1));
+        testsupport::drainEvents(std::chrono::milliseconds(20));
     }
 
     enum class Shown { Nothing, Spinning, StillSpinner, Failure, Content };
