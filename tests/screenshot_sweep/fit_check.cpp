@@ -184,6 +184,27 @@ std::optional<QString> problemOf(const QWidget* widget, const QWidget* scope)
     return std::nullopt;
 }
 
+// A page, canvas or dialog body that scrolls sideways hides whatever lies past
+// its right edge, controls or not. Tables scroll sideways under their pinned
+// columns by design, and text fields scroll their own lines.
+std::optional<QString> sidewaysScroll(const QAbstractScrollArea* area, const QWidget* scope)
+{
+    if (!area->isVisibleTo(scope) || area->isWindow() || area->viewport()->width() <= 0 ||
+        qobject_cast<const QTextEdit*>(area) || qobject_cast<const QPlainTextEdit*>(area) ||
+        tableOf(area, scope) != nullptr || insideCompound(area, scope)) {
+        return std::nullopt;
+    }
+    const QScrollBar* bar = area->horizontalScrollBar();
+    const int hidden = bar != nullptr ? bar->maximum() - bar->minimum() : 0;
+    if (hidden <= kSlack) {
+        return std::nullopt;
+    }
+    return QStringLiteral("%1 scrolls sideways: %2 px of its content lie past a viewport %3 wide")
+        .arg(describeWidget(area))
+        .arg(hidden)
+        .arg(area->viewport()->width());
+}
+
 bool actionHeader(const QString& header)
 {
     return header == QStringLiteral("操作") || header.endsWith(QStringLiteral("状态"));
@@ -241,6 +262,11 @@ QStringList fitProblems(QWidget* scope)
         }
         if (const auto problem = problemOf(widget, scope)) {
             problems.append(describeWidget(widget) + QLatin1Char(' ') + *problem);
+        }
+    }
+    for (const QAbstractScrollArea* area : scope->findChildren<QAbstractScrollArea*>()) {
+        if (const auto problem = sidewaysScroll(area, scope)) {
+            problems.append(*problem);
         }
     }
     for (const foundation::ManagementTable* table : scope->findChildren<foundation::ManagementTable*>()) {

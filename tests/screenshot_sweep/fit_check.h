@@ -4,7 +4,8 @@
 // inside the window and its dialog, not under a sibling drawn over it (a
 // footer, a header, another field), and, inside a scrolled body, brought into
 // the part of the body that shows by scrolling. A table's state and action
-// columns must lie inside the table as it is shown.
+// columns must lie inside the table as it is shown, and no page, canvas or
+// body scrolls sideways (a table may: its action columns stay pinned).
 
 #include <QString>
 #include <QStringList>

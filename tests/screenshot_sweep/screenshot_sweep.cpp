@@ -34,6 +34,7 @@
 #include "foundation/ui/button/app_segmented_tabs.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
+#include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/table/management_table.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
@@ -47,9 +48,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -124,15 +128,6 @@ public:
         }
         std::printf("screenshot sweep: %d pictures of %lld pages and %d screens in %s (%.1f s)\n", pictures_,
                     static_cast<long long>(pages.size() + 1), screens_, qPrintable(folder_), clock.elapsed() / 1000.0);
-        // Known and open: a project selector with one choice takes the disabled
-        // grey of the look switched to, while a fresh page draws it in full
-        // colour. Listed on every run so it stays in sight, not counted.
-        for (qsizetype i = faults_.size() - 1; i >= 0; --i) {
-            if (faults_[i].contains(QStringLiteral(": theme: menu-selector-trigger:"))) {
-                std::fprintf(stderr, "screenshot sweep: known open fault: %s\n", qPrintable(faults_[i]));
-                faults_.removeAt(i);
-            }
-        }
         if (!faults_.isEmpty()) {
             std::fprintf(stderr, "screenshot sweep: %lld faults\n", static_cast<long long>(faults_.size()));
             for (const QString& fault : std::as_const(faults_)) {
@@ -165,7 +160,17 @@ private:
                                                          QStringLiteral("2.9.19+1"),
                                                          QString::fromStdString(server_.origin())};
         auto store = std::make_shared<authentication::SecureSessionStore>(client, secrets_, preferences_);
-        app::CorvaneAppEnvironment environment{client, preferences_, nullptr, nullptr, app::registerModuleFeatures, app::makeWorkspacePage};
+        const QString statement = QDir(statements_.path())
+                                      .filePath(QStringLiteral("十二月对账单（含全部渠道、全部门店、全部收支类型的汇总明细）.csv"));
+        QFile written(statement);
+        if (!statements_.isValid() || !written.open(QIODevice::WriteOnly) ||
+            written.write(sweep::longestImportStatement()) < 0) {
+            return false;
+        }
+        written.close();
+        app::CorvaneAppEnvironment environment{client, preferences_, nullptr,
+                                               std::make_shared<sweep::SweepFileDialogs>(statement),
+                                               app::registerModuleFeatures, app::makeWorkspacePage};
         window_ = std::make_unique<QMainWindow>();
         root_ = new app::CorvaneApp(store, nullptr, environment);
         window_->setCentralWidget(root_);
@@ -272,6 +277,13 @@ private:
         const QString name = stem + QLatin1Char('-') + look();
         checkFit(name);
         picture(name);
+        compareWithFresh(name, reopen, close);
+    }
+
+    // The screen as it is now against the same screen opened afresh in this
+    // look (`reopen`, after `close`): the theme check.
+    void compareWithFresh(const QString& name, const std::function<bool()>& reopen, const std::function<void()>& close)
+    {
         drainEvents(std::chrono::milliseconds(100));
         QWidget* area = scope();
         const QRect shown(area->mapTo(window_.get(), QPoint(0, 0)), area->size());
@@ -374,7 +386,36 @@ private:
             return false;
         }
         testsupport::settle(window_.get());
+        fillLongTexts();
         return true;
+    }
+
+    // What a dialog shows at its longest: the longest texts its fields take,
+    // pasted as a user would, and the import handed the statement with the
+    // longest message.
+    void fillLongTexts()
+    {
+        QWidget* within = topLayer();
+        if (within == nullptr) {
+            return;
+        }
+        auto* reason = within->findChild<foundation::AppTextField*>(QStringLiteral("withdraw-reject-reason"));
+        if (reason != nullptr && reason->lineEdit() != nullptr) {
+            reason->lineEdit()->insert(QString::fromStdString(sweep::longRejectReason()));
+            testsupport::settle(window_.get());
+        }
+        // The import, handed the statement with the longest message.
+        if (auto* tile = within->findChild<QAbstractButton*>(QStringLiteral("finance-import-template"));
+            tile != nullptr && tile->isVisible() && tile->isEnabled()) {
+            QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+            waitUntil([within] {
+                const auto* rows = within->findChild<QWidget*>(QStringLiteral("finance-import-issue-rows"));
+                const auto* message = within->findChild<QWidget*>(QStringLiteral("finance-import-message"));
+                return (rows != nullptr && rows->isVisible()) || (message != nullptr && message->isVisible());
+            },
+                      std::chrono::seconds(4));
+            testsupport::settle(window_.get());
+        }
     }
 
     // Closes the layers over `keep` (all of them without one).
@@ -418,12 +459,58 @@ private:
         int n = 0;
         for (const QString& key : nested) {
             QWidget* within = topLayer();
-            auto* inner = within != nullptr ? within->findChild<QAbstractButton*>(key) : nullptr;
-            if (inner != nullptr && inner->isVisible()) {
-                tryDialog(inner, QStringLiteral("%1-dialog%2").arg(name).arg(++n));
+            const auto found = within != nullptr ? within->findChildren<QAbstractButton*>(
+                                                       QRegularExpression(QStringLiteral("^%1$").arg(key)))
+                                                 : QList<QAbstractButton*>();
+            const auto shown = std::find_if(found.begin(), found.end(),
+                                            [](const QAbstractButton* b) { return b->isVisible() && b->isEnabled(); });
+            if (shown != found.end()) {
+                tryDialog(*shown, QStringLiteral("%1-dialog%2").arg(name).arg(++n));
+            }
+        }
+        // A tree table with its first node expanded: the rows come in under a
+        // header that must keep its columns.
+        // Expanded after a look switch too: the columns then take new widths
+        // under a header that was restyled before.
+        if (expandFirstNode()) {
+            auto reopen = [this, guarded] { return guarded && openWith(guarded) && expandFirstNode(); };
+            auto close = [this, under] { closeDialogs(under); };
+            visit(name + QStringLiteral("-展开"), reopen, close);
+            closeDialogs(under);
+            if (reopen()) {
+                collapseFirstNode();
+                toggleLook();
+                if (expandFirstNode()) {
+                    const QString switched = name + QStringLiteral("-切换后展开-") + look();
+                    ++screens_;
+                    settleLoading();
+                    checkFit(switched);
+                    picture(switched);
+                    compareWithFresh(switched, reopen, close);
+                }
             }
         }
         closeDialogs(under);
+    }
+
+    bool collapseFirstNode() { return expandFirstNode(); }
+
+    // Clicks the first expandable node of the top dialog's tree table (which
+    // expands it, or collapses it again); answers whether there was one.
+    bool expandFirstNode()
+    {
+        QWidget* within = topLayer();
+        if (within == nullptr) {
+            return false;
+        }
+        for (QWidget* node : within->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^module-expand-")))) {
+            if (node->isVisible()) {
+                QTest::mouseClick(node, Qt::LeftButton, {}, node->rect().center());
+                testsupport::settle(window_.get());
+                return true;
+            }
+        }
+        return false;
     }
 
     // What may open a dialog: a plain button whose label does not change data.
@@ -495,8 +582,10 @@ private:
         for (const auto& opener : openers) {
             // A dialog's close may rebuild the page: what went away is skipped.
             if (opener) {
-                // The entry sheet's statement import opens over it.
-                tryDialog(opener, QStringLiteral("%1-dialog%2").arg(stem).arg(++n), {QStringLiteral("finance-import")});
+                // The entry sheet's statement import opens over it, and a
+                // withdraw request's rejection over the requests.
+                tryDialog(opener, QStringLiteral("%1-dialog%2").arg(stem).arg(++n),
+                          {QStringLiteral("finance-import"), QStringLiteral("withdraw-request-reject-\\d+")});
             }
         }
     }
@@ -598,6 +687,7 @@ private:
     }
 
     QString folder_;
+    QTemporaryDir statements_;
     testsupport::LoopbackServer server_{testsupport::TlsFiles{CORVANE_DEV_TLS_CERT, CORVANE_DEV_TLS_KEY}};
     testsupport::DevBackend backend_;
     std::shared_ptr<authentication::MemorySecretStorage> secrets_ =

@@ -10,6 +10,8 @@
 #include "support/dev_backend_keep.h"
 #include "support/dev_backend_png.h"
 
+#include <QString>
+
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -37,6 +39,7 @@ struct Request {
     std::string requestedAt;
     std::optional<Clock::time_point> payingSince;
     std::optional<std::string> paidAt; // once WITHDRAWN
+    std::optional<std::string> rejectReason;  // once REJECTED
 };
 
 // Money in cents, so the sums are exact.
@@ -91,7 +94,8 @@ void to_json(Json& out, const Request& r)
 {
     out = {{"id", r.id},           {"kol_id", r.kolId},       {"amount", r.amount},
            {"channel", r.channel}, {"payee_name", r.payeeName}, {"payee_account", r.payeeAccount},
-           {"status", r.status},   {"requested_at", r.requestedAt}, {"paid_at", r.paidAt}};
+           {"status", r.status},   {"requested_at", r.requestedAt}, {"paid_at", r.paidAt},
+           {"reject_reason", r.rejectReason}};
 }
 
 void from_json(const Json& in, Request& r)
@@ -105,6 +109,7 @@ void from_json(const Json& in, Request& r)
     r.status = in.at("status").get<std::string>();
     r.requestedAt = in.at("requested_at").get<std::string>();
     r.paidAt = in.at("paid_at").get<std::optional<std::string>>();
+    r.rejectReason = in.value("reject_reason", Json()).get<std::optional<std::string>>();
     r.payingSince = r.status == "PAYING" ? std::optional<Clock::time_point>(Clock::now()) : std::nullopt;
 }
 
@@ -199,9 +204,9 @@ std::shared_ptr<Marketing> seed()
     // each. Its three undecided requests fit its balance one by one, not all
     // together: paying out the first leaves too little for the second.
     data->requests = {
-        {"90001", "70001", 200, "ALIPAY", "王芳", "13800138000", "PENDING", "2026-12-29T02:10:00Z", {}, {}},
-        {"90002", "70001", 88.8, "ALIPAY", "王芳", "wangfang@example.com", "PENDING", "2026-12-30T06:30:00Z", {}, {}},
-        {"90003", "70001", 50, "WECHAT", "王芳", "wxid_wangfang", "PENDING", "2026-12-30T09:45:00Z", {}, {}},
+        {"90001", "70001", 200, "ALIPAY", "王芳", "13800138000", "PENDING", "2026-12-29T02:10:00Z", {}, {}, {}},
+        {"90002", "70001", 88.8, "ALIPAY", "王芳", "wangfang@example.com", "PENDING", "2026-12-30T06:30:00Z", {}, {}, {}},
+        {"90003", "70001", 50, "WECHAT", "王芳", "wxid_wangfang", "PENDING", "2026-12-30T09:45:00Z", {}, {}, {}},
         {"90004",
          "70001",
          120,
@@ -211,10 +216,12 @@ std::shared_ptr<Marketing> seed()
          "WITHDRAWN",
          "2026-12-01T03:00:00Z",
          {},
-         "2026-12-01T05:20:00Z"},
-        {"90005", "70001", 30, "ALIPAY", "王芳", "13800138000", "REJECTED", "2026-11-20T03:00:00Z", {}, {}},
-        {"90006", "70002", 66, "ALIPAY", "李娜", "13900139000", "PENDING", "2026-12-30T01:00:00Z", {}, {}},
-        {"90007", "70005", 300, "ALIPAY", "赵磊", "13700137000", "PENDING", "2026-12-28T08:00:00Z", {}, {}},
+         "2026-12-01T05:20:00Z",
+         {}},
+        {"90005", "70001", 30, "ALIPAY", "王芳", "13800138000", "REJECTED", "2026-11-20T03:00:00Z", {}, {},
+         "收款账号与实名信息不一致，请核对后重新申请"},
+        {"90006", "70002", 66, "ALIPAY", "李娜", "13900139000", "PENDING", "2026-12-30T01:00:00Z", {}, {}, {}},
+        {"90007", "70005", 300, "ALIPAY", "赵磊", "13700137000", "PENDING", "2026-12-28T08:00:00Z", {}, {}, {}},
     };
     // Every third KOL took half of its commission out in early December.
     for (int i = 2; i < 25; i += 3) {
@@ -230,7 +237,8 @@ std::shared_ptr<Marketing> seed()
                                       "WITHDRAWN",
                                       stamp(12, 2 + i % 9, 2, 0),
                                       {},
-                                      stamp(12, 2 + i % 9, 6, 30)});
+                                      stamp(12, 2 + i % 9, 6, 30),
+                                      {}});
         }
     }
     for (Kol& kol : data->kols) {
@@ -296,7 +304,8 @@ Json requestJson(const Request& r)
               {"payee_nickname", r.channel == "ALIPAY" ? Json("芳芳") : Json(nullptr)},
               {"requested_at", r.requestedAt},
               {"status", r.status},
-              {"handler_name", r.status == "WITHDRAWN" ? Json("演示用户") : Json(nullptr)}};
+              {"handler_name", r.status == "WITHDRAWN" ? Json("演示用户") : Json(nullptr)},
+              {"reject_reason", r.status == "REJECTED" && r.rejectReason ? Json(*r.rejectReason) : Json(nullptr)}};
     return j;
 }
 
@@ -595,8 +604,23 @@ void mountDevMarketing(DevRoutes& server, DevBackend& backend)
                 return devFailure(409, 40904, "提现金额超过未提现余额");
             }
         }
+        if (!approve) {
+            // A rejection says why, in at most the 255 characters its field takes.
+            const auto reason = body->find("reason");
+            const QString text = reason != body->end() && reason->is_string()
+                                     ? QString::fromStdString(reason->get<std::string>()).trimmed()
+                                     : QString();
+            if (text.isEmpty()) {
+                return devFailure(400, 40000, "请填写驳回原因");
+            }
+            if (text.size() > 255) {
+                return devFailure(400, 40000, "驳回原因不能超过 255 个字符");
+            }
+            r->rejectReason = text.toStdString();
+        } else {
+            r->payingSince = Clock::now();
+        }
         r->status = approve ? "PAYING" : "REJECTED";
-        r->payingSince = Clock::now();
         events->publish("marketing.withdraw.changed", {{"kolUserId", r->kolId}});
         return devOk(nullptr);
     });

@@ -386,6 +386,29 @@ Responder LoopbackServer::route(const std::string& method, const std::string& pa
     return found == routes_.end() ? Responder() : found->second;
 }
 
+Responder LoopbackServer::answering(const std::string& method, const std::string& path) const
+{
+    const auto it = routes_.find({method, path});
+    if (it != routes_.end()) {
+        return it->second;
+    }
+    Responder responder;
+    std::size_t longest = 0;
+    for (const auto& [key, candidate] : prefixRoutes_) {
+        if (key.first == method && key.second.size() > longest && path.rfind(key.second, 0) == 0) {
+            longest = key.second.size();
+            responder = candidate;
+        }
+    }
+    return responder;
+}
+
+Responder LoopbackServer::responderFor(const std::string& method, const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    return answering(method, path);
+}
+
 void LoopbackServer::onPrefix(const std::string& method, const std::string& prefix, Responder responder)
 {
     std::lock_guard lock(mutex_);
@@ -543,18 +566,7 @@ void LoopbackServer::handle(const std::string& method, const void* request, void
         rec.arrival = requests_.size();
         requests_.push_back(rec);
         changed_.notify_all();
-        auto it = routes_.find({method, rec.path});
-        if (it != routes_.end()) {
-            responder = it->second;
-        } else {
-            std::size_t longest = 0;
-            for (const auto& [key, candidate] : prefixRoutes_) {
-                if (key.first == method && key.second.size() > longest && rec.path.rfind(key.second, 0) == 0) {
-                    longest = key.second.size();
-                    responder = candidate;
-                }
-            }
-        }
+        responder = answering(method, rec.path);
         generation = releaseGeneration_;
     }
     Answer answer = responder ? responder(rec) : Answer::json(404, R"({"code":404,"message":"no route"})");

@@ -115,6 +115,9 @@ public:
     // The responder scripted for exactly this route, or none; lets a test wrap
     // one that is there already (to hold its answer, for instance).
     Responder route(const std::string& method, const std::string& path) const;
+    // The responder that would answer a request to this path: its exact
+    // route, else the longest matching prefix; none when nothing would.
+    Responder responderFor(const std::string& method, const std::string& path) const;
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string& path) const;
@@ -137,6 +140,8 @@ public:
 private:
     void handle(const std::string& method, const void* request, void* response, const void* reader);
     void closeConnections() const;
+    // Under the lock: the responder for a request to this path.
+    Responder answering(const std::string& method, const std::string& path) const;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

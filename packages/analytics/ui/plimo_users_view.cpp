@@ -396,7 +396,9 @@ QFrame* overviewPanel()
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("plimo-users-overview"));
     panel->setFixedHeight(150);
-    panel->setMinimumWidth(957);
+    // As wide as the default window leaves the page: only smaller windows
+    // scroll it sideways; the figures' values scale down to their share.
+    panel->setMinimumWidth(780);
     panel->setStyleSheet(QStringLiteral("QFrame#plimo-users-overview { border: 1px solid rgba(128,128,128,0.25); border-radius: 8px; }"));
     return panel;
 }

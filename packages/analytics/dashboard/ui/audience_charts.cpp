@@ -425,6 +425,19 @@ void AgeDistributionView::paintEvent(QPaintEvent*)
     const QList<DashboardShare> all = bands();
     const int mark = highlighted();
     const double columnWidth = columns.width() / 7;
+    // In a narrow card the band labels shrink to their column rather than run
+    // into each other.
+    int labelSize = 12;
+    for (; labelSize > 9; --labelSize) {
+        const QFontMetricsF metrics(dashboardFont(labelSize, QFont::Medium));
+        double widest = 0;
+        for (const QString& label : labels) {
+            widest = std::max(widest, metrics.horizontalAdvance(label));
+        }
+        if (widest + 4 <= columnWidth) {
+            break;
+        }
+    }
     for (int i = 0; i < 7; ++i) {
         const bool on = i == mark;
         const double x = columns.left() + columnWidth * i;
@@ -442,7 +455,7 @@ void AgeDistributionView::paintEvent(QPaintEvent*)
         painter.setPen(QColor::fromRgba(on ? 0xFF5E73FF : 0xFF999999));
         painter.drawText(QRectF(x - 10, bar.top() - 20, columnWidth + 20, 20), Qt::AlignCenter,
                          twoDecimals(all[i].percentage) + QStringLiteral("%"));
-        painter.setFont(dashboardFont(12, on ? QFont::Medium : QFont::Normal));
+        painter.setFont(dashboardFont(labelSize, on ? QFont::Medium : QFont::Normal));
         painter.setPen(QColor::fromRgba(on ? 0xFF222222 : 0xFF999999));
         painter.drawText(QRectF(x - 10, columns.bottom() + 10, columnWidth + 20, labelHeight), Qt::AlignCenter,
                          labels[i]);

@@ -128,6 +128,7 @@ void DashboardCanvas::setData(const PlimoDashboard& dashboard, const DashboardVi
     age_->setData(profile.ageDistribution, profile.rangeNewUsers);
     source_->setData(dashboard.userOriginAndPayment, dashboard.conversionFunnel.rangeLoginUsers);
     funnel_->setData(dashboard.conversionFunnel);
+    placedWidth_ = -1;  // the legends' texts decide the height they need
     place();
 }
 
@@ -137,9 +138,32 @@ void DashboardCanvas::resizeEvent(QResizeEvent* event)
     place();
 }
 
+namespace {
+
+// The bottom row's height on a canvas h high.
+int bottomRowHeight(int h)
+{
+    return std::max(0, static_cast<int>(std::round(h - 150 - dashboardChartSide(h) - 40)));
+}
+
+} // namespace
+
 void DashboardCanvas::place()
 {
     const int w = width();
+    // At widths below the design's the source card's legends wrap: the canvas
+    // grows taller until the bottom row holds them.
+    if (w != placedWidth_) {
+        placedWidth_ = w;
+        const int need = source_->heightForWidth((w - 20) / 2);
+        int tall = kMinimumHeight;
+        while (bottomRowHeight(tall) < need && tall < 4 * kMinimumHeight) {
+            ++tall;
+        }
+        if (tall != minimumHeight()) {
+            setMinimumHeight(tall);
+        }
+    }
     const int h = height();
     const double side = dashboardChartSide(h);
     const int sideHeight = static_cast<int>(std::round(side));
@@ -153,7 +177,7 @@ void DashboardCanvas::place()
     age_->setGeometry(ageLeft, rowTop, std::max(0, w - ageLeft), sideHeight);
     gender_->setData(side, data_.userProfile.genderDistribution);
     const int bottomTop = rowTop + sideHeight + 20;
-    const int bottomHeight = std::max(0, static_cast<int>(std::round(h - 150 - side - 40)));
+    const int bottomHeight = bottomRowHeight(h);
     const int half = (w - 20) / 2;
     source_->setGeometry(0, bottomTop, half, bottomHeight);
     funnel_->setGeometry(half + 20, bottomTop, w - half - 20, bottomHeight);

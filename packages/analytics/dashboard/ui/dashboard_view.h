@@ -40,11 +40,12 @@ private:
     foundation::DateSelector* selector_;
 };
 
-// Everything the dashboard draws for one document, at least 944 by 834.
+// Everything the dashboard draws for one document, at least 760 by 834: as
+// wide as the default window leaves it, so only smaller windows scroll sideways.
 class DashboardCanvas : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMinimumWidth = 944;
+    static constexpr int kMinimumWidth = 760;
     static constexpr int kMinimumHeight = 834;
 
     explicit DashboardCanvas(QWidget* parent = nullptr);
@@ -63,6 +64,8 @@ protected:
 
 private:
     void place();
+
+    int placedWidth_ = -1;
 
     PlimoDashboard data_;
     UserStatisticsLayout* strip_;

@@ -29,7 +29,7 @@ TEST(DashboardScreenshot, WholeDashboardInBothLooksAtTwoSizes)
     DashboardViewModel model(repository, true, analytics_test::seventhOfMarch);
     testsupport::runTask(model.initialize());
     for (bool light : {true, false}) {
-        for (QSize size : {QSize(944, 834), QSize(1600, 1300)}) {
+        for (QSize size : {QSize(944, 834), QSize(789, 834), QSize(1600, 1300)}) {
             QWidget page;
             foundation::WorkspaceAppearance(light).applyTo(&page);
             page.setAutoFillBackground(true);
@@ -53,7 +53,10 @@ TEST(DashboardScreenshot, WholeDashboardInBothLooksAtTwoSizes)
                 view->resize(grown);
                 testsupport::drainEvents(std::chrono::milliseconds(100));
             }
-            EXPECT_EQ(canvas->size(), size);
+            // Narrower than the design, the canvas grows taller for its wrapped legends.
+            EXPECT_EQ(canvas->width(), size.width());
+            EXPECT_GE(canvas->height(), size.height());
+            EXPECT_EQ(canvas->height() > size.height(), size.width() < 944);
             EXPECT_EQ(scroll->viewport()->size(), size);
             testsupport::drainEvents(std::chrono::milliseconds(250));  // the pie's change runs 150 ms
             const QString name = QStringLiteral("dashboard-%1-%2x%3.png")

@@ -2,6 +2,7 @@
 // denial without the right, the scrolling canvas, and the key figures'
 // hover bubbles.
 #include "analytics/dashboard/dashboard_view_model.h"
+#include "analytics/dashboard/ui/audience_charts.h"
 #include "analytics/dashboard/ui/dashboard_view.h"
 #include "analytics/dashboard/ui/metric_tooltip.h"
 #include "analytics/dashboard/ui/user_source_detail_card.h"
@@ -133,15 +134,39 @@ TEST_F(DashboardViewTest, WithoutTheRightOnlyTheTitleAndTheDenial)
 
 TEST_F(DashboardViewTest, ASmallWindowScrollsTheCanvasBothWays)
 {
-    open(true, QSize(800, 600));
+    open(true, QSize(600, 500));
     ASSERT_NE(view->canvas(), nullptr);
     auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("dashboard-scroll"));
     ASSERT_NE(scroll, nullptr);
-    EXPECT_EQ(view->canvas()->size(), QSize(944, 834));
+    EXPECT_EQ(view->canvas()->width(), DashboardCanvas::kMinimumWidth);
+    EXPECT_GE(view->canvas()->height(), 834);
     EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
-    EXPECT_DOUBLE_EQ(view->canvas()->side(), 219);
-    EXPECT_EQ(view->canvas()->funnel()->height(), 425);
+}
+
+TEST_F(DashboardViewTest, TheDefaultWindowsAreaNeverScrollsSideways)
+{
+    // 789 wide is what a window of 1280 × 720 leaves the canvas; 1000 is the design's.
+    for (const int width : {789, 1000}) {
+        TearDown();
+        open(true, QSize(width + 38 + 20, 600));
+        DashboardCanvas* canvas = view->canvas();
+        ASSERT_NE(canvas, nullptr);
+        auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("dashboard-scroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << width;
+        EXPECT_EQ(canvas->width(), scroll->viewport()->width()) << width;
+        for (const QWidget* part : {static_cast<QWidget*>(canvas->strip()), static_cast<QWidget*>(canvas->age()), static_cast<QWidget*>(canvas->funnel())}) {
+            EXPECT_LE(part->geometry().right(), canvas->width()) << width << part->objectName().toStdString();
+        }
+        // The bottom cards hold what they show, wrapped legends included.
+        EXPECT_GE(canvas->source()->height(), canvas->source()->heightForWidth(canvas->source()->width())) << width;
+        if (width == 1000) {
+            EXPECT_EQ(canvas->height(), 834);
+            EXPECT_DOUBLE_EQ(canvas->side(), 219);
+            EXPECT_EQ(canvas->funnel()->height(), 425);
+        }
+    }
 }
 
 TEST_F(DashboardViewTest, CardsShowTheDocument)

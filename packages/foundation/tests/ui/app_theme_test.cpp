@@ -2,6 +2,8 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -91,6 +93,61 @@ TEST_F(AppThemeTest, InsideTheWorkspaceIsLightAnswersTheShellsFlag)
 
     WorkspaceAppearance().applyTo(shell);
     EXPECT_FALSE(WorkspaceAppearance::isLight(field));
+}
+
+// A kit widget that restyles its child whenever its palette changes, as the
+// selectors do with their labels.
+class Restyling : public QWidget {
+public:
+    explicit Restyling(QWidget* parent) : QWidget(parent), label(new QLabel(QStringLiteral("文字"), this)) { restyle(); }
+    QLabel* label;
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) {
+            restyle();
+        }
+    }
+
+private:
+    void restyle()
+    {
+        const bool light = WorkspaceAppearance::isLight(this);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(light ? QStringLiteral("#123456") : QStringLiteral("#abcdef")));
+    }
+};
+
+TEST_F(AppThemeTest, ASwitchKeepsTheColoursOfTheWidgetsOwnStyleSheets)
+{
+    QWidget window;
+    auto* shell = new QWidget(&window);
+    auto* own = new QLabel(QStringLiteral("标题"), shell);
+    own->setStyleSheet(QStringLiteral("color: #3E7BFA;"));
+    auto* restyling = new Restyling(shell);
+    restyling->setEnabled(false);  // the colour holds for a disabled one too
+    WorkspaceAppearance(true).applyTo(shell);
+    window.show();
+    EXPECT_EQ(own->palette().color(QPalette::WindowText).rgba(), 0xFF3E7BFAu);
+    EXPECT_EQ(restyling->label->palette().color(QPalette::Disabled, QPalette::WindowText).rgba(), 0xFF123456u);
+    for (const bool light : {false, true, false}) {
+        WorkspaceAppearance(light).applyTo(shell);
+        EXPECT_EQ(own->palette().color(QPalette::WindowText).rgba(), 0xFF3E7BFAu) << light;
+        EXPECT_EQ(restyling->label->palette().color(QPalette::Disabled, QPalette::WindowText).rgba(),
+                  light ? 0xFF123456u : 0xFFABCDEFu)
+            << light;
+        // What the sheet leaves alone follows the look.
+        EXPECT_EQ(own->palette().color(QPalette::Window), AppTheme::of(light).palette().color(QPalette::Window)) << light;
+    }
+    // Built and polished elsewhere, then moved under the appearance.
+    QWidget elsewhere;
+    auto* moved = new QLabel(QStringLiteral("备注"), &elsewhere);
+    moved->setStyleSheet(QStringLiteral("color: #3E7BFA;"));
+    elsewhere.show();
+    moved->setParent(shell);
+    EXPECT_EQ(moved->palette().color(QPalette::WindowText).rgba(), 0xFF3E7BFAu);
+    EXPECT_EQ(moved->palette().color(QPalette::Window), AppTheme::of(false).palette().color(QPalette::Window));
 }
 
 TEST_F(AppThemeTest, UpdateShouldNotifyOnlyWhenLightDiffers)

@@ -460,13 +460,8 @@ void MenuSelectorBase::syncTrigger()
     triggerLabel_->setFont(font);
     triggerLabel_->setMinimumWidth(0);
     triggerLabel_->setAlignment(Qt::AlignVCenter | (look_.tableStyle ? Qt::AlignHCenter : Qt::AlignLeft));
-    const QColor text = textColor(style.light());
-    triggerLabel_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(text)));
-    // Also in the palette, for every state: a disabled trigger (one choice
-    // only) keeps its text colour, not the look's disabled grey.
-    QPalette palette = triggerLabel_->palette();
-    palette.setColor(QPalette::All, QPalette::WindowText, text);
-    triggerLabel_->setPalette(palette);
+    triggerLabel_->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(css(textColor(style.light()))));
     trigger_->setFixedSize(look_.minWidth, 46);
     setFixedSize(trigger_->size());
 }
@@ -476,9 +471,6 @@ void MenuSelectorBase::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         syncTrigger();
-        // A look switch gives every widget of the tree the look's palette, the
-        // label after this selector: its colour is set again once that is done.
-        QTimer::singleShot(0, this, [this] { syncTrigger(); });
     }
 }
 

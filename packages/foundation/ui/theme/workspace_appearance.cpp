@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QPointer>
+#include <QStyle>
 #include <QVariant>
 #include <QWidget>
 
@@ -53,9 +54,24 @@ void setRootLight(QWidget* root, std::optional<bool> light)
 
 void syncPalette(QWidget* widget)
 {
-    if (const auto light = nearestLight(widget)) {
-        widget->setPalette(AppTheme::of(*light).palette());
+    const auto light = nearestLight(widget);
+    if (!light) {
+        return;
     }
+    const QPalette& look = AppTheme::of(*light).palette();
+    // A widget that style sheets restyle holds the sheet's colours in its
+    // palette, laid over the palette it had when it was polished. Setting the
+    // look's over them would drop them, and the next polish would go back to
+    // the old look's: so the sheet lets go of the widget, the look's palette
+    // goes under, and the sheet lays its colours over it again.
+    if (widget->testAttribute(Qt::WA_StyleSheetTarget) && widget->testAttribute(Qt::WA_WState_Polished)) {
+        QStyle* style = widget->style();
+        style->unpolish(widget);
+        widget->setPalette(look);
+        style->polish(widget);
+        return;
+    }
+    widget->setPalette(look);
 }
 
 // A palette set here can make a kit widget rebuild its children at once, so

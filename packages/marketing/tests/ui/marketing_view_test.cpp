@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace marketing;
 using testsupport::drainEvents;
 using testsupport::waitUntil;
@@ -283,6 +285,36 @@ TEST_F(MarketingViewTest, AKolAddedAfterTheDialogClosedIsStillAnnounced)
     EXPECT_EQ(model->page(), 1);
 }
 
+TEST_F(MarketingViewTest, TheBackendRefusesARejectionWithoutAReasonOrWithOneOverItsField)
+{
+    const struct {
+        const char* name;
+        QString reason;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {"blank", QStringLiteral("  "), QStringLiteral("请填写驳回原因")},
+        {"256", QString(256, QChar(0x9519)), QStringLiteral("驳回原因不能超过 255 个字符")},
+        {"255", QString(255, QChar(0x9519)), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto decide = [&] {
+            return testsupport::runTask(api.request(
+                QStringLiteral("POST"), QStringLiteral("/growth-marketing/plimo/withdraw-tasks/90001/decision"),
+                foundation::Json{{"approve", false}, {"admin_password", "123456"}, {"reason", c.reason.toStdString()}}));
+        };
+        if (c.refusal) {
+            try {
+                decide();
+                ADD_FAILURE() << c.name << ": accepted";
+            } catch (const foundation::ApiFailure& failure) {
+                EXPECT_EQ(failure.message(), *c.refusal) << c.name;
+            }
+        } else {
+            EXPECT_NO_THROW(decide()) << c.name;
+        }
+    }
+}
+
 TEST_F(MarketingViewTest, ARejectionNeedsAReasonAndSendsItTrimmed)
 {
     open(true);
@@ -307,6 +339,14 @@ TEST_F(MarketingViewTest, ARejectionNeedsAReasonAndSendsItTrimmed)
     QWidget* dialog = find(window.get(), QStringLiteral("marketing-withdraw-requests-dialog"));
     ASSERT_TRUE(waitUntil([dialog] { return shows(dialog, QStringLiteral("已驳回")) &&
                                             find(dialog, QStringLiteral("withdraw-request-reject-90003")) == nullptr; }));
+
+    // The backend keeps the reason with the request it rejected.
+    const auto requests = testsupport::runTask(
+        api.request(QStringLiteral("GET"), QStringLiteral("/growth-marketing/plimo/kols/70001/withdraw-tasks")));
+    const auto rejected = std::find_if(requests.begin(), requests.end(),
+                                       [](const auto& r) { return r["id"] == "90003"; });
+    ASSERT_NE(rejected, requests.end());
+    EXPECT_EQ((*rejected)["reject_reason"], "账户信息不符");
 
     // The payout record of a paid-out request.
     QTest::mouseClick(find(window.get(), QStringLiteral("withdraw-request-view-90004")), Qt::LeftButton);
