@@ -121,6 +121,10 @@ private:
     std::vector<std::function<void()>> syncers_;
     QPointer<QWidget> layer_;
 
+    // The time a frame spends making new node cards: the first frame leaves
+    // room for the rest of the form, later ones only add cards.
+    static constexpr qint64 kFirstCardsMs = 4;
+    static constexpr qint64 kMoreCardsMs = 10;
     QVBoxLayout* nodeColumn_ = nullptr;
     QHash<RouteNodeDraft*, PlimoRouteNodeCard*> cards_;
     QList<PlimoRouteNodeCard*> cardList_;
