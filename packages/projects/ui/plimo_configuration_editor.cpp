@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 namespace projects {
 
@@ -83,6 +84,14 @@ PlimoConfigurationEditor::PlimoConfigurationEditor(PlimoConfigurationViewModel& 
                                                 this))
 {
     setObjectName(QStringLiteral("plimo-configuration-editor"));
+    // The next frame of a long chain only adds cards, unless something else asks.
+    moreCards_.setSingleShot(true);
+    moreCards_.setInterval(0);
+    connect(&moreCards_, &QTimer::timeout, this, [this] {
+        const bool all = chainSyncAll_;
+        sync();
+        chainSyncAll_ = all;
+    });
     setProperty("appDialogOwnSurface", true);
     state_.readOnly = isModel() && !list.writable();
     auto* column = new QVBoxLayout(this);
@@ -493,8 +502,9 @@ void PlimoConfigurationEditor::syncChain(const PlimoConfigurationItems& models)
         indexes.append(i);
     }
     if (more) {
-        sync();
-        chainSyncAll_ = false;  // the next frame only adds cards, unless something else asks
+        // After this frame is painted; the next one only adds cards, unless something else asks.
+        // A timer rather than a posted call, which would run before the paint.
+        moreCards_.start();
     }
     for (PlimoRouteNodeCard* gone : std::as_const(cards_)) {
         gone->hide();
