@@ -168,12 +168,31 @@ int main(int argc, char** argv)
         QApplication::processEvents();
     }
 
+    // The floor in the same root: a page of one label, placed, laid out and painted the same way.
+    std::vector<double> bare;
+    for (int run = 0; run < runs; ++run) {
+        QApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        auto* page = new QWidget;
+        (new QVBoxLayout(page))->addWidget(new QLabel(QStringLiteral("收支流水")));
+        column->addWidget(page);
+        page->show();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        root.repaint();
+        bare.push_back(ms(std::chrono::steady_clock::now() - start));
+        delete page;
+    }
+    const double floor = bench::median(bare);
+
     std::printf("finance page over loaded flows, built, laid out and painted (median of %d)\n", runs);
     std::printf("%8s %10s %10s   %s\n", "flows", "time ms", "heap MiB", "built / placed / laid out / painted (ms)");
     for (const Figure& f : figures) {
         std::printf("%8d %10.1f %10.1f   %.1f / %.1f / %.1f / %.1f\n", f.flows, f.ms, f.mib, f.phases[0], f.phases[1],
                     f.phases[2], f.phases[3]);
     }
+    std::printf("a bare page in the same root: %.1f ms; the finance page at %d flows is %.1f× it, %.2f× a 16 ms frame\n",
+                floor, figures.front().flows, figures.front().ms / floor, figures.front().ms / 16.0);
     if (figures.size() == 3) {
         // Linear growth: a flow of the 5,000 costs what one of the 1,000 does.
         const double perFlow1000 = figures[1].ms / figures[1].flows;

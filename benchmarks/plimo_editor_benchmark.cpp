@@ -1,6 +1,7 @@
 // The route-chain editor with 100 nodes: opening it, and the one redraw that
 // a keystroke in a node causes when it clears that node's message. Both must
-// fit a 16 ms frame. Run by hand, never by CTest.
+// fit a 16 ms frame. The openings also print their ratio to the editor over a
+// one-node chain, measured between their runs. Run by hand, never by CTest.
 
 #include "projects/ui/plimo_configuration_editor.h"
 #include "projects/ui/plimo_route_node_card.h"
@@ -8,6 +9,7 @@
 #include "foundation/ui/field/app_text_field.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -60,13 +62,31 @@ public:
     QCoro::Task<void> cancelScheduledPrice(DomainId, QString) override { co_return; }
 };
 
-PlimoConfigurationItem chainOf100()
+PlimoConfigurationItem chainOf(int nodes)
 {
     Json plan = Json::array();
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < nodes; ++i) {
         plan.push_back(node(i));
     }
     return PlimoConfigurationItem::fromJson(Json{{"id", "9"}, {"name", "百节点链"}, {"status", "ACTIVE"}, {"route_plan", plan}});
+}
+
+PlimoConfigurationItem chainOf100() { return chainOf(100); }
+
+// The baseline, measured beside each run: the same editor over a chain of one node.
+double openOneNodeMs(PlimoConfigurationViewModel& list)
+{
+    const PlimoConfigurationItem one = chainOf(1);
+    QElapsedTimer clock;
+    clock.start();
+    auto* editor = new PlimoConfigurationEditor(list, one);
+    editor->resize(1000, 820);
+    editor->show();
+    QCoreApplication::processEvents();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    delete editor;
+    QCoreApplication::processEvents();
+    return ms;
 }
 
 void openChainOf100(benchmark::State& state)
@@ -75,17 +95,25 @@ void openChainOf100(benchmark::State& state)
     PlimoModelCache cache;
     PlimoConfigurationViewModel list(repository, PlimoConfigurationKind::chains, cache, true, true);
     const PlimoConfigurationItem item = chainOf100();
+    double hundred = 0;
+    double one = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         auto* editor = new PlimoConfigurationEditor(list, item);
         editor->resize(1000, 820);
         editor->show();
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(editor->nodeCards().size());
+        hundred += clock.nsecsElapsed() / 1e6;
         state.PauseTiming();
         delete editor;
         QCoreApplication::processEvents();
+        one += openOneNodeMs(list);
         state.ResumeTiming();
     }
+    state.counters["one_node_ms"] = one / static_cast<double>(state.iterations());
+    state.counters["x_one_node"] = one > 0 ? hundred / one : 0;
 }
 BENCHMARK(openChainOf100)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -96,18 +124,26 @@ void allCardsOfAChainOf100(benchmark::State& state)
     PlimoModelCache cache;
     PlimoConfigurationViewModel list(repository, PlimoConfigurationKind::chains, cache, true, true);
     const PlimoConfigurationItem item = chainOf100();
+    double hundred = 0;
+    double one = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         auto* editor = new PlimoConfigurationEditor(list, item);
         editor->resize(1000, 820);
         editor->show();
         while (editor->nodeCards().size() < 100) {
             QCoreApplication::processEvents();
         }
+        hundred += clock.nsecsElapsed() / 1e6;
         state.PauseTiming();
         delete editor;
         QCoreApplication::processEvents();
+        one += openOneNodeMs(list);
         state.ResumeTiming();
     }
+    state.counters["one_node_ms"] = one / static_cast<double>(state.iterations());
+    state.counters["x_one_node"] = one > 0 ? hundred / one : 0;
 }
 BENCHMARK(allCardsOfAChainOf100)->Unit(benchmark::kMillisecond)->Iterations(10);
 

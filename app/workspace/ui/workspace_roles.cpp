@@ -1,5 +1,6 @@
 #include "app/workspace/ui/workspace_roles.h"
 
+#include "foundation/ui/layout/see_through_scroll.h"
 #include "foundation/ui/dialog/kit_accessibility.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/layout/flow_layout.h"
@@ -134,10 +135,8 @@ WorkspaceRoles::WorkspaceRoles(QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The sidebar's own background shows through.
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll_->viewport()->setAutoFillBackground(false);
-    content_->setAutoFillBackground(false);
     scroll_->setWidget(content_);
+    foundation::seeThroughScroll(scroll_);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

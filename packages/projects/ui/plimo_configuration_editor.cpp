@@ -20,6 +20,7 @@
 #include "foundation/ui/theme/kit_glyphs.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 namespace projects {
 
@@ -82,6 +84,14 @@ PlimoConfigurationEditor::PlimoConfigurationEditor(PlimoConfigurationViewModel& 
                                                 this))
 {
     setObjectName(QStringLiteral("plimo-configuration-editor"));
+    // The next frame of a long chain only adds cards, unless something else asks.
+    moreCards_.setSingleShot(true);
+    moreCards_.setInterval(0);
+    connect(&moreCards_, &QTimer::timeout, this, [this] {
+        const bool all = chainSyncAll_;
+        sync();
+        chainSyncAll_ = all;
+    });
     setProperty("appDialogOwnSurface", true);
     state_.readOnly = isModel() && !list.writable();
     auto* column = new QVBoxLayout(this);
@@ -465,30 +475,36 @@ void PlimoConfigurationEditor::syncChain(const PlimoConfigurationItems& models)
     QHash<RouteNodeDraft*, PlimoRouteNodeCard*> kept;
     QSet<PlimoRouteNodeCard*> fresh;
     QList<PlimoRouteNodeCard*> ordered;
-    // A long chain opens a few cards per frame, so the first frame comes at once.
-    constexpr int kNewCardsPerFrame = 2;
-    int made = 0;
+    // A long chain opens as many cards per frame as fit a part of it, so the
+    // first frame comes at once and the rest in a few more. A new card is
+    // filled in before it is shown: filled in while shown, every field it
+    // sets would lay the card out again.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 budgetMs = cardList_.isEmpty() ? kFirstCardsMs : kMoreCardsMs;
     bool more = false;
     QList<int> indexes;
     for (int i = 0; i < drafts.size(); ++i) {
         const RouteNodeDraftPtr& draft = drafts[i];
         PlimoRouteNodeCard* card = cards_.take(draft.get());
         if (card == nullptr) {
-            if (made == kNewCardsPerFrame) {
+            if (more || (!fresh.isEmpty() && clock.elapsed() >= budgetMs)) {
                 more = true;
                 continue;
             }
-            card = new PlimoRouteNodeCard(this, draft);
+            // Made in its place: a card moved into the dialog would be styled again.
+            card = new PlimoRouteNodeCard(this, draft, nodeColumn_->parentWidget());
+            card->sync(i, models);
             fresh.insert(card);
-            ++made;
         }
         kept.insert(draft.get(), card);
         ordered.append(card);
         indexes.append(i);
     }
     if (more) {
-        sync();
-        chainSyncAll_ = false;  // the next frame only adds cards, unless something else asks
+        // After this frame is painted; the next one only adds cards, unless something else asks.
+        // A timer rather than a posted call, which would run before the paint.
+        moreCards_.start();
     }
     for (PlimoRouteNodeCard* gone : std::as_const(cards_)) {
         gone->hide();
@@ -503,14 +519,20 @@ void PlimoConfigurationEditor::syncChain(const PlimoConfigurationItems& models)
         for (qsizetype i = from; i < ordered.size(); ++i) {
             nodeColumn_->removeWidget(ordered[i]);
         }
+        // Showing a widget lays out every shown layout above it at once: the
+        // form is laid out once for all the cards instead of once per card.
+        QLayout* form = nodeColumn_->parentWidget()->layout();
+        form->setEnabled(false);
         for (qsizetype i = from; i < ordered.size(); ++i) {
             nodeColumn_->addWidget(ordered[i]);
             ordered[i]->show();
         }
+        form->setEnabled(true);
+        form->activate();
         cardList_ = ordered;
     }
     for (int i = 0; i < ordered.size(); ++i) {
-        if (syncAll || fresh.contains(ordered[i])) {
+        if (syncAll && !fresh.contains(ordered[i])) {
             ordered[i]->sync(indexes[i], models);
         }
     }

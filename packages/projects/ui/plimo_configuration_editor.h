@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -121,6 +122,11 @@ private:
     std::vector<std::function<void()>> syncers_;
     QPointer<QWidget> layer_;
 
+    // The time a frame spends making new node cards: the first frame leaves
+    // room for the rest of the form, later ones only add cards.
+    static constexpr qint64 kFirstCardsMs = 2;
+    static constexpr qint64 kMoreCardsMs = 8;
+    QTimer moreCards_;
     QVBoxLayout* nodeColumn_ = nullptr;
     QHash<RouteNodeDraft*, PlimoRouteNodeCard*> cards_;
     QList<PlimoRouteNodeCard*> cardList_;

@@ -20,6 +20,7 @@
 #include "foundation/ui/dialog/side_drawer.h"
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/layout/flow_layout.h"
+#include "foundation/ui/layout/see_through_scroll.h"
 #include "foundation/ui/media/network_image_loader.h"
 #include "foundation/ui/picker/date_selector.h"
 #include "foundation/ui/theme/app_theme.h"
@@ -92,7 +93,7 @@ public:
         line->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         line->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         line->setFixedHeight(value->height());
-        line->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        foundation::seeThroughScroll(line);
         column->addWidget(line);
     }
 
@@ -194,7 +195,6 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     // Every part is made in its place, in the order of the focus chain: a
     // part styled and then moved into the page is styled again, all its
     // widgets with it.
@@ -204,6 +204,7 @@ FinanceView::FinanceView(FinanceViewModel* model, QWidget* header, Entry onOpenC
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     scroll_->setWidget(content);
+    foundation::seeThroughScroll(scroll_);
 
     heading_ = new QWidget(content);
     column->addWidget(heading_);

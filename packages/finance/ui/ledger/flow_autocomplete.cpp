@@ -1,5 +1,6 @@
 #include "finance/ui/ledger/flow_autocomplete.h"
 
+#include "foundation/ui/layout/see_through_scroll.h"
 #include "foundation/core/coroutine_closure.h"
 #include "foundation/core/validation.h"
 #include "foundation/ui/button/app_button.h"
@@ -195,8 +196,7 @@ public:
         scroll_->setFrameShape(QFrame::NoFrame);
         scroll_->setWidgetResizable(true);
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
-                                              "{ background: transparent; }"));
+        foundation::seeThroughScroll(scroll_);
         column->addWidget(scroll_);
     }
 
@@ -231,6 +231,7 @@ public:
             column->addStretch(1);
             delete scroll_->takeWidget();
             scroll_->setWidget(list);
+            foundation::seeThroughScroll(scroll_);
         }
         scroll_->setVisible(!options.isEmpty());
         for (int i = 0; i < rows_.size(); ++i) {

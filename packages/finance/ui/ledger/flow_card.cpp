@@ -15,6 +15,7 @@
 #include "foundation/ui/field/app_text_field.h"
 #include "foundation/ui/layout/elided_label.h"
 #include "foundation/ui/layout/flow_layout.h"
+#include "foundation/ui/layout/see_through_scroll.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
@@ -203,8 +204,6 @@ FlowCard::FlowCard(FinanceFlowsViewModel* model, int height, FinanceViewModel* f
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
-                                          "{ background: transparent; }"));
     content_ = new RowsContent([this] { buildNearView(); });
     rowsLayout_ = new QVBoxLayout(content_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
@@ -228,6 +227,7 @@ FlowCard::FlowCard(FinanceFlowsViewModel* model, int height, FinanceViewModel* f
     rowsLayout_->addWidget(footer_);
     rowsLayout_->addStretch(1);
     scroll_->setWidget(content_);
+    foundation::seeThroughScroll(scroll_);
     listColumn->addWidget(scroll_);
     fadeTop_ = new FlowScrollFade(scroll_, true, prefix() + QStringLiteral("-scroll-fade-top"), listPage_);
     fadeBottom_ = new FlowScrollFade(scroll_, false, prefix() + QStringLiteral("-scroll-fade-bottom"), listPage_);

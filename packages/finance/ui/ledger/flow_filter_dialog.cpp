@@ -6,6 +6,7 @@
 #include "finance/ui/common/finance_widgets.h"
 #include "finance/ui/ledger/flow_status.h"
 #include "finance/ui/ledger/ledger_form.h"
+#include "foundation/ui/layout/see_through_scroll.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
@@ -159,8 +160,7 @@ FlowFilterDialog::FlowFilterDialog(const FinanceQuery& query, TreeLoad categoryT
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFixedWidth(contentWidth + scroll_->verticalScrollBar()->sizeHint().width());
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
-                                          "{ background: transparent; }"));
+    foundation::seeThroughScroll(scroll_);
     content->installEventFilter(this);
     column->addWidget(scroll_);
 

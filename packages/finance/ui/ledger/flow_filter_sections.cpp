@@ -4,6 +4,7 @@
 #include "finance/ui/common/finance_widgets.h"
 #include "finance/ui/ledger/flow_status.h"
 #include "finance/ui/ledger/ledger_form.h"
+#include "foundation/ui/layout/see_through_scroll.h"
 #include "foundation/ui/button/app_button.h"
 #include "foundation/ui/dialog/app_dialog.h"
 #include "foundation/ui/dialog/dialog_controls.h"
@@ -296,8 +297,6 @@ FilterSection::FilterSection(const QString& title, const QString& clearKey, int 
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
-                                          "{ background: transparent; }"));
     bodyColumn->addWidget(scroll_);
     column->addWidget(body_);
     header->installEventFilter(this);
@@ -363,6 +362,7 @@ void FilterSection::setChild(QWidget* child)
         pad->addWidget(child);
         pad->addStretch(1);
         scroll_->setWidget(padded);
+        foundation::seeThroughScroll(scroll_);
         padded->installEventFilter(this);
     }
     syncBody();

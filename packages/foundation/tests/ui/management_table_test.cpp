@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -379,6 +380,69 @@ TEST(ManagementTableRows, SyncReusesRowWidgetsByKeySoFocusSurvives)
     EXPECT_EQ(page.focusWidget(), editB);
     EXPECT_EQ(editB->text(), QStringLiteral("typed"));
     EXPECT_EQ(table->rowWidget(0)->y(), 0);
+}
+
+// A re-sync repaints only what it changes: what the window shows afterwards
+// is what a fresh paint of it would show, for new texts, reordered and
+// removed rows, and a row that turns disabled (its tint is the canvas's).
+TEST(ManagementTableRows, AResyncLeavesOnScreenWhatAFreshPaintShows)
+{
+    for (const bool growing : {false, true}) {
+        SCOPED_TRACE(growing ? "growing rows" : "fixed rows");
+        QWidget page;
+        auto* layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* table = new ManagementTable;
+        layout->addWidget(table);
+        page.resize(500, 320);
+        QList<QString> keys{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+        QString disabled;
+        QString suffix;
+        auto params = [&] {
+            ManagementTableParams p;
+            p.headers = {QStringLiteral("名称"), QStringLiteral("说明")};
+            p.columns = {TableColumn::growing(100), TableColumn::growing(100)};
+            p.rowCount = static_cast<int>(keys.size());
+            p.rowHeight = 40;
+            p.autoRowHeight = growing;
+            p.rowKey = [&keys](int row) { return keys[row]; };
+            p.rowDisabled = [&](int row) { return keys[row] == disabled; };
+            p.cellBuilder = [&](int row, int column, QWidget* previous) -> QWidget* {
+                return TableValue::reuse(previous, keys[row] + QString::number(column) + suffix);
+            };
+            return p;
+        };
+        table->sync(params());
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(20);
+
+        const auto shown = [&page] {
+            QCoreApplication::processEvents();  // what is pending is painted, nothing more
+            return page.screen()->grabWindow(page.winId()).toImage();
+        };
+        const auto fresh = [&page] { return page.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+
+        keys = {QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")};
+        disabled = QStringLiteral("a");
+        suffix = QStringLiteral("新");
+        table->sync(params());
+        QTest::qWait(20);
+        QImage onScreen = shown().convertToFormat(QImage::Format_RGB32);
+        onScreen.setDevicePixelRatio(1);
+        QImage painted = fresh();
+        painted.setDevicePixelRatio(1);
+        EXPECT_EQ(onScreen, painted);
+
+        disabled.clear();
+        table->sync(params());
+        QTest::qWait(20);
+        onScreen = shown().convertToFormat(QImage::Format_RGB32);
+        onScreen.setDevicePixelRatio(1);
+        painted = fresh();
+        painted.setDevicePixelRatio(1);
+        EXPECT_EQ(onScreen, painted) << "the tint goes with the disabled look";
+    }
 }
 
 TEST(ManagementTableRows, FixedModeBuildsOnlyRowsNearTheViewport)

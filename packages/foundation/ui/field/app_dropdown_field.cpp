@@ -165,7 +165,6 @@ DropdownField::DropdownField(QWidget* parent) : InputFeedback(parent)
 {
     box_ = new DropdownBox(this);
     setInput(box_);
-    menu_ = new AppMenu(box_);
     connect(box_, &DropdownBox::openRequested, this, [this] {
         if (isMenuOpen()) {
             closeMenu();
@@ -173,14 +172,23 @@ DropdownField::DropdownField(QWidget* parent) : InputFeedback(parent)
             openMenu();
         }
     });
-    connect(menu_, &AppMenu::triggered, this, [this](int index) {
-        box_->setFocus(Qt::PopupFocusReason);
-        picked(index);
-    });
-    connect(menu_, &AppMenu::closed, this, [this] {
-        box_->open_ = false;
-        box_->update();
-    });
+}
+
+AppMenu* DropdownField::menu() const
+{
+    if (menu_ == nullptr) {
+        auto* self = const_cast<DropdownField*>(this);
+        menu_ = new AppMenu(box_);
+        connect(menu_, &AppMenu::triggered, self, [self](int index) {
+            self->box_->setFocus(Qt::PopupFocusReason);
+            self->picked(index);
+        });
+        connect(menu_, &AppMenu::closed, self, [self] {
+            self->box_->open_ = false;
+            self->box_->update();
+        });
+    }
+    return menu_;
 }
 
 void DropdownField::openMenu()
@@ -189,12 +197,13 @@ void DropdownField::openMenu()
         return;
     }
     const AppMenuStyle style = AppMenuStyle::of(this);
-    menu_->setEntries(menuEntries(style));
+    AppMenu* shown = menu();
+    shown->setEntries(menuEntries(style));
     // The menu is as wide as the field; its surface lines up with the box.
-    menu_->setMinimumMenuWidth(box_->width());
+    shown->setMinimumMenuWidth(box_->width());
     box_->open_ = true;
     box_->update();
-    menu_->popup(4);
+    shown->popup(4);
 }
 
 void DropdownField::closeMenu()
@@ -204,7 +213,7 @@ void DropdownField::closeMenu()
     }
 }
 
-bool DropdownField::isMenuOpen() const { return menu_->isOpen(); }
+bool DropdownField::isMenuOpen() const { return menu_ != nullptr && menu_->isOpen(); }
 
 QList<AppMenuEntry> DropdownField::menuEntries(const AppMenuStyle& menuStyle) const
 {

@@ -75,7 +75,8 @@ public:
     int count() const { return static_cast<int>(entries_.size()); }
     bool isFieldEnabled() const { return enabled_; }
     DropdownBox* box() const { return box_; }
-    AppMenu* menu() const { return menu_; }
+    // Made when first asked for (a form's fields mostly never open).
+    AppMenu* menu() const;
 
     // Lets the owner open and close the menu.
     void openMenu();
@@ -119,7 +120,7 @@ private:
     qreal iconSize_ = 24;
     FieldTextStyle textStyle_;
     DropdownBox* box_;
-    AppMenu* menu_;
+    mutable AppMenu* menu_ = nullptr;
 };
 
 template <class T>

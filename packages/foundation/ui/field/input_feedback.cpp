@@ -58,11 +58,20 @@ void InputErrorText::syncLook()
     setFont(font);
     setMinimumHeight(static_cast<int>(std::ceil(12 * 1.4)));
     const QColor error = color_.value_or(AppTheme::forWidget(this).colors().error);
-    // A style sheet so that the application's sheet cannot override the colour.
-    const QString sheet = QStringLiteral("QLabel { color: %1; background: transparent; padding-top: 4px; }")
-                              .arg(error.name(QColor::HexArgb));
-    if (styleSheet() != sheet) {
-        setStyleSheet(sheet);
+    // The colour goes on the palette, not in a style sheet of its own: every
+    // field has an error line, and a sheet per line costs a style pass per
+    // field. A look's palette put over it comes back here as a PaletteChange.
+    setContentsMargins(0, 4, 0, 0);
+    QPalette palette = this->palette();
+    bool changed = false;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (palette.color(group, QPalette::WindowText) != error) {
+            palette.setColor(group, QPalette::WindowText, error);
+            changed = true;
+        }
+    }
+    if (changed) {
+        setPalette(palette);
     }
 }
 

@@ -1069,8 +1069,12 @@ void ManagementTable::relayout()
     if (!slicing()) {
         releaseDiscarded();
     }
-    canvas_->update();
-    if (!slicing() || (pendingRows_ == 0 && discarded_ == nullptr)) {
+    // Rows and cells repaint what they change, and moving, hiding or showing
+    // a row repaints what it uncovers: the whole canvas is painted again only
+    // when the next slice waits for it.
+    if (slicing() && (pendingRows_ > 0 || discarded_ != nullptr)) {
+        canvas_->update();
+    } else {
         sliceTimer_.stop();
     }
     // Otherwise the next slice starts once this state has been painted.

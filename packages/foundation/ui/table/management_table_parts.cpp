@@ -124,6 +124,10 @@ void TableRow::setDisabledLook(bool disabled)
     }
     disabledLook_ = disabled;
     applyOpacity();
+    // The tint is the canvas's, under the row.
+    if (QWidget* canvas = parentWidget()) {
+        canvas->update(geometry());
+    }
 }
 
 void TableRow::setHiddenForDrag(bool hidden)

@@ -102,10 +102,13 @@ QFont AppTheme::font(int pixelSize, int weight)
     return f;
 }
 
-QPalette AppTheme::palette() const
+const QPalette& AppTheme::palette() const
 {
+    if (palette_) {
+        return *palette_;
+    }
     const ColorScheme& s = scheme_;
-    QPalette p;
+    QPalette& p = palette_.emplace();
     p.setColor(QPalette::Window, scaffold_);
     p.setColor(QPalette::WindowText, text_);
     p.setColor(QPalette::Base, inputFill_);

@@ -13,6 +13,8 @@
 #include <QRgb>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace foundation {
@@ -85,7 +87,8 @@ public:
     QFont titleLargeFont() const { return font(18, 500); }
     QFont dialogTitleFont() const { return font(18, 500); }
 
-    QPalette palette() const;
+    // Made once per theme: every widget polished under a look is given it.
+    const QPalette& palette() const;
     QString styleSheet() const;
 
     // The theme installed on the application (light until one is installed).
@@ -107,6 +110,7 @@ private:
     QColor scaffold_;
     QColor dialog_;
     QColor inputFill_;
+    mutable std::optional<QPalette> palette_;
 };
 
 class AppPalette {
