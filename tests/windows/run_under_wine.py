@@ -36,6 +36,8 @@ FONTS = [
 # The size a user's window has in the pictures.
 WIDTH, HEIGHT = 1280, 720
 BROKEN_SIGNAL = re.compile(r"signal not found|No such signal")
+# A category of Qt's own that writes a few lines at every start (its plugins).
+QT_OUTPUT_WITNESS = "qt.core.plugin.factoryloader"
 
 
 class Failure(Exception):
@@ -128,9 +130,13 @@ class WinePrefix:
         self.path = path
         shutil.rmtree(path, ignore_errors=True)
         os.makedirs(path)
-        self.env = dict(os.environ, WINEPREFIX=path, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d",
-                        DISPLAY=display, QT_FORCE_STDERR_LOGGING="1", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        self.env.pop("QT_QPA_PLATFORM", None)
+        # Wine keeps the Unix QT_* variables from Windows programs and hands
+        # on WINEQT_* ones without the prefix. Without a console Qt sends its
+        # messages to OutputDebugStringW, which wine shows nowhere: the
+        # parent that reads standard error asks for them there, as Qt lets it.
+        self.env = {name: value for name, value in os.environ.items() if not name.startswith(("QT_", "WINEQT_"))}
+        self.env.update(WINEPREFIX=path, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d",
+                        DISPLAY=display, WINEQT_FORCE_STDERR_LOGGING="1", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         started = time.time()
         self.run_quietly(["wineboot", "--init"], 180, "wineboot")
         fonts = os.path.join(path, "drive_c", "windows", "Fonts")
@@ -246,9 +252,11 @@ class Backend:
 class Program:
     def __init__(self, prefix, folder, pictures, display):
         self.prefix, self.folder, self.pictures, self.display = prefix, folder, pictures, display
-        # Qt writes its warnings to standard error, and what it sends the
-        # debugger is shown too, so a signal that cannot connect is seen.
-        self.env = dict(prefix.env, WINEDEBUG="-all,+debugstr", QT_ASSUME_STDERR_HAS_CONSOLE="1")
+        # Qt writes its messages to standard error (see WinePrefix), and what
+        # other libraries send the debugger is shown too. The plugin loader's
+        # lines prove that Qt's output reaches the log, so that a signal that
+        # cannot connect is seen.
+        self.env = dict(prefix.env, WINEDEBUG="-all,+debugstr", WINEQT_LOGGING_RULES=QT_OUTPUT_WITNESS + ".debug=true")
         self.output_path = os.path.join(pictures, f"corvane-{int(time.time() * 1000)}.log")
         self.output = open(self.output_path, "wb")
         self.process = subprocess.Popen([WINE, os.path.join(folder, "corvane.exe")], env=self.env, cwd="/",
@@ -339,6 +347,8 @@ class Program:
 
 def check_output(program):
     text = program.text()
+    if QT_OUTPUT_WITNESS not in text:
+        raise Failure(f"Qt's messages did not reach {program.output_path}: no {QT_OUTPUT_WITNESS} line")
     if BROKEN_SIGNAL.search(text):
         lines = [line for line in text.splitlines() if BROKEN_SIGNAL.search(line)]
         raise Failure("Qt could not connect signals:\n  " + "\n  ".join(lines[:20]))
