@@ -21,6 +21,7 @@
 #include "accessibility_sweep.h"
 #include "fit_check.h"
 #include "page_walk.h"
+#include "stray_windows.h"
 #include "sweep_data.h"
 #include "theme_check.h"
 
@@ -134,6 +135,9 @@ public:
                 std::fprintf(stderr, "screenshot sweep: known open fault: %s\n", qPrintable(faults_[i]));
                 faults_.removeAt(i);
             }
+        }
+        for (const QString& stray : strays_.found()) {
+            faults_.append(QStringLiteral("shown as a window of its own before it had a parent: %1").arg(stray));
         }
         if (!faults_.isEmpty()) {
             std::fprintf(stderr, "screenshot sweep: %lld faults\n", static_cast<long long>(faults_.size()));
@@ -616,6 +620,7 @@ private:
     int screens_ = 0;
     bool insidePushed_ = false;  // dialogs of a page pushed over the workspace
     QStringList faults_;
+    sweep::StrayWindows strays_;
 };
 
 } // namespace

@@ -280,6 +280,19 @@ class Program:
             time.sleep(0.5)
         raise Failure(f"no window named Corvane within {timeout} s")
 
+    def check_one_window(self, what):
+        """Only the main window is on the screen: a widget shown before it has
+        a parent is a window of its own (under wine a black box over the client)."""
+        # Qt names every window of the program after it.
+        _, out = self.xdotool("search", "--onlyvisible", "--name", "^Corvane$")
+        boxes = []
+        for other in [w for w in out.splitlines() if w and w != self.window]:
+            _, shell = self.xdotool("getwindowgeometry", "--shell", other)
+            values = dict(line.split("=", 1) for line in shell.splitlines() if "=" in line)
+            boxes.append(f"{values.get('WIDTH')} x {values.get('HEIGHT')} at ({values.get('X')}, {values.get('Y')})")
+        if boxes:
+            raise Failure(f"{what}: windows besides the main one are shown: " + "; ".join(boxes))
+
     def text(self):
         self.output.flush()
         with open(self.output_path, "rb") as f:
@@ -387,6 +400,7 @@ def open_page(program, backend, name, where, request):
     # Its answer drawn: under wine a page takes a moment after its request.
     time.sleep(2.0)
     path = program.settled_picture(name)[0]
+    program.check_one_window(f"the page {name}")
     with backend.lock:
         asked = sorted({line.split()[2] for line in backend.lines[mark:] if line.startswith("request ")})
     log(f"  {name} asked for: {' '.join(asked)}")
@@ -437,9 +451,9 @@ def drive_program(args, display):
         mark = backend.mark()
         sign_in(program, backend)
         backend.wait_request(r"GET /api/platform/tenants", mark, "the workspace's first page")
-        # The first page builds its table a few seconds after its answer under wine.
-        time.sleep(6.0)
+        time.sleep(2.0)
         log(f"workspace: {program.settled_picture('02-workspace')[0]}")
+        program.check_one_window("the workspace")
         for index, (name, where, request) in enumerate(SIDEBAR_PAGES):
             log(f"page {name}: {open_page(program, backend, f'{index + 3:02d}-{name}', where, request)}")
         light = brightness(program.picture("ledger-before-switch")[2])
