@@ -186,6 +186,50 @@ def run_test_program(prefix, program, timeout=600):
     log("\n".join(summary[-2:]) + f"  ({time.time() - started:.0f} s)")
 
 
+def run_suite(prefix, listing, dlls, parallel=4, timeout=300):
+    """The suite's programs listed in `listing`, a few at a time, beside the
+    DLLs of `dlls` (on wine's PATH); every one must pass."""
+    with open(listing) as f:
+        programs = [line.strip() for line in f if line.strip()]
+    env = dict(prefix.env, WINEPATH=dlls)
+    log(f"== the suite: {len(programs)} programs")
+    started = time.time()
+    failures = []
+    results = {}
+
+    def run(program):
+        try:
+            result = subprocess.run([WINE, program], env=env, cwd=os.path.dirname(program), stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, timeout=timeout)
+            output = result.stdout.decode("utf-8", errors="replace")
+            code = result.returncode
+        except subprocess.TimeoutExpired:
+            output, code = f"did not end within {timeout} s", None
+        results[program] = (code, output)
+
+    pending = list(programs)
+    running = []
+    while pending or running:
+        while pending and len(running) < parallel:
+            thread = threading.Thread(target=run, args=(pending.pop(0),))
+            thread.start()
+            running.append(thread)
+        running[0].join()
+        running.pop(0)
+    tests = 0
+    for program in programs:
+        code, output = results[program]
+        passed = re.search(r"\[  PASSED  \] (\d+) test", output)
+        tests += int(passed.group(1)) if passed else 0
+        if code != 0 or BROKEN_SIGNAL.search(output):
+            failures.append(os.path.basename(program))
+            print(f"--- {os.path.basename(program)} ended with {code}:\n{output[-6000:]}", flush=True)
+    log(f"{len(programs) - len(failures)} of {len(programs)} programs passed, {tests} tests "
+        f"({time.time() - started:.0f} s)")
+    if failures:
+        raise Failure("the suite under wine failed in " + ", ".join(failures))
+
+
 # --- the program, driven ---------------------------------------------------
 
 
@@ -493,6 +537,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--tests", required=True)
     parser.add_argument("--program", required=True)
+    parser.add_argument("--suite", help="a file listing the suite's programs built for Windows")
     parser.add_argument("--only", choices=["tests", "program"])
     args = parser.parse_args()
     args.build, args.tests, args.program = (os.path.abspath(p) for p in (args.build, args.tests, args.program))
@@ -503,6 +548,8 @@ def main():
             try:
                 for name in ("host_windows_tests.exe", "windows_client_tests.exe", "windows_platform_tests.exe"):
                     run_test_program(prefix, os.path.join(args.tests, name))
+                if args.suite:
+                    run_suite(prefix, args.suite, args.tests)
             finally:
                 prefix.stop()
         if args.only in (None, "program"):
