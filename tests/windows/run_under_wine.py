@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Runs the Windows tests and the Windows program under wine in Xvfb.
 
-Run by scripts/cross-windows. The test programs run in a wine prefix of their
-own at 144 DPI (the window rules' scale); the program runs in a fresh prefix
-at 96 DPI against the development backend on loopback and is driven as a user
-drives it: key presses and clicks through the X server (xdotool), pictures of
-its window (xwd), and the backend's log of the requests it was sent. Every
-step has a time limit and says what it waited for when it fails; so does any
-"signal not found" or "No such signal" in Qt's output.
+Run by scripts/cross-windows. The test programs, and the suite's programs
+listed by --suite, run in a wine prefix of their own at 144 DPI (the window
+rules' scale); the program runs in a fresh prefix at 96 DPI against the
+development backend on loopback and is driven as a user drives it: key presses
+and clicks through the X server (xdotool), pictures of its window (xwd), and
+the backend's log of the requests it was sent. Every step has a time limit and
+says what it waited for when it fails; so does any "signal not found" or "No
+such signal" in Qt's output, and any window of the program besides its main
+one while a page is shown.
 """
 
 import argparse
