@@ -59,6 +59,44 @@ function(corvane_package name)
   set_property(GLOBAL APPEND PROPERTY CORVANE_PACKAGES ${name})
 endfunction()
 
+# For Windows, the logic tests that need no test server: the loopback server
+# and the development backend are Linux programs (cpp-httplib over OpenSSL,
+# SQLite), so a test that includes them, itself or through a helper of its
+# folder, is left to Linux. The widget tests are Linux's too: they compare
+# pictures and sizes taken offscreen with Linux's fonts. Every program is
+# listed in windows-suite.txt for the run under wine.
+function(corvane_windows_suite_dir dir tests_root prefix logic_libs tests helpers)
+  set(server_includes "support/(loopback_server|dev_backend|demo_sign_in|signed_in_session)")
+  foreach(t IN LISTS tests)
+    file(STRINGS "${t}" includes REGEX "#include \"")
+    set(needs_server FALSE)
+    foreach(line IN LISTS includes)
+      if(line MATCHES "${server_includes}")
+        set(needs_server TRUE)
+      elseif(line MATCHES "#include \"([^\"]+)\"")
+        foreach(folder IN ITEMS "${dir}" "${tests_root}")
+          if(EXISTS "${folder}/${CMAKE_MATCH_1}")
+            file(STRINGS "${folder}/${CMAKE_MATCH_1}" nested REGEX "${server_includes}")
+            if(nested)
+              set(needs_server TRUE)
+            endif()
+          endif()
+        endforeach()
+      endif()
+    endforeach()
+    if(needs_server)
+      continue()
+    endif()
+    get_filename_component(base "${t}" NAME_WE)
+    add_executable(${prefix}_${base} "${t}" ${helpers})
+    target_link_libraries(${prefix}_${base} PRIVATE ${logic_libs} corvane_test_support corvane_test_main_core)
+    target_include_directories(${prefix}_${base} PRIVATE "${dir}" "${tests_root}")
+    target_compile_definitions(${prefix}_${base} PRIVATE CORVANE_TEST_DATA_DIR="${tests_root}/data")
+    corvane_warnings(${prefix}_${base})
+    set_property(GLOBAL APPEND PROPERTY CORVANE_WINDOWS_SUITE ${prefix}_${base})
+  endforeach()
+endfunction()
+
 # One test program per test file, so a file under work never blocks the rest.
 # Files under tests/ui/ get a QApplication and link the widget target. A
 # package may group its tests in feature folders (tests/<feature>/ and
@@ -71,6 +109,11 @@ function(corvane_test_dir dir prefix logic_libs ui_libs)
   file(GLOB logic_tests CONFIGURE_DEPENDS "${dir}/*_test.cpp")
   file(GLOB ui_tests CONFIGURE_DEPENDS "${dir}/ui/*_test.cpp")
   file(GLOB logic_helpers CONFIGURE_DEPENDS "${dir}/*_fixture.cpp")
+  if(CORVANE_WINDOWS_SUITE)
+    corvane_windows_suite_dir("${dir}" "${tests_root}" ${prefix} "${logic_libs}" "${logic_tests}" "${logic_helpers}")
+    set(ui_tests "")
+    set(logic_tests "")
+  endif()
   foreach(t IN LISTS logic_tests)
     get_filename_component(base "${t}" NAME_WE)
     add_executable(${prefix}_${base} "${t}" ${logic_helpers})

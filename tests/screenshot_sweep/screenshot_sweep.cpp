@@ -21,6 +21,7 @@
 #include "accessibility_sweep.h"
 #include "fit_check.h"
 #include "page_walk.h"
+#include "stray_windows.h"
 #include "sweep_data.h"
 #include "theme_check.h"
 
@@ -128,6 +129,9 @@ public:
         }
         std::printf("screenshot sweep: %d pictures of %lld pages and %d screens in %s (%.1f s)\n", pictures_,
                     static_cast<long long>(pages.size() + 1), screens_, qPrintable(folder_), clock.elapsed() / 1000.0);
+        for (const QString& stray : strays_.found()) {
+            faults_.append(QStringLiteral("shown as a window of its own before it had a parent: %1").arg(stray));
+        }
         if (!faults_.isEmpty()) {
             std::fprintf(stderr, "screenshot sweep: %lld faults\n", static_cast<long long>(faults_.size()));
             for (const QString& fault : std::as_const(faults_)) {
@@ -288,6 +292,7 @@ private:
         QWidget* area = scope();
         const QRect shown(area->mapTo(window_.get(), QPoint(0, 0)), area->size());
         QList<QRect> masks = sweep::selfChangingAreas(window_.get(), area);
+        masks += focusRingBands();
         const QImage switched = window_->grab().toImage();
         if (close) {
             close();
@@ -303,6 +308,7 @@ private:
         settleLoading();
         QWidget* freshArea = scope();
         masks += sweep::selfChangingAreas(window_.get(), freshArea);
+        masks += focusRingBands();
         // Until the fresh screen stops changing: a part that loads without a
         // spinner (a selector's choices) may still come in.
         QImage fresh = window_->grab().toImage();
@@ -322,6 +328,27 @@ private:
             switched.save(QDir(folder_).filePath(name + QStringLiteral("-switched.png")));
             fresh.save(QDir(folder_).filePath(name + QStringLiteral("-fresh.png")));
         }
+    }
+
+    // Where the focus ring is, is no matter of the look: the switch is
+    // pressed by code, not by a pointer, so keys stay the last input (the
+    // sign-in's) and the focus, kept where it was or moved on from the rail a
+    // pushed page hides, has its ring, where a screen opened afresh puts the
+    // focus elsewhere. The ring's band only, 2 px and its gap as drawn,
+    // clipped to the window's edge.
+    QList<QRect> focusRingBands() const
+    {
+        QList<QRect> out;
+        for (const QWidget* ring : window_->findChildren<QWidget*>(QStringLiteral("keyboard-focus-ring"))) {
+            if (!ring->isVisible()) {
+                continue;
+            }
+            const QRect r = QRect(ring->mapTo(window_.get(), QPoint(0, 0)), ring->size()).intersected(window_->rect());
+            constexpr int band = 5;
+            out += {QRect(r.left(), r.top(), r.width(), band), QRect(r.left(), r.bottom() - band + 1, r.width(), band),
+                    QRect(r.left(), r.top(), band, r.height()), QRect(r.right() - band + 1, r.top(), band, r.height())};
+        }
+        return out;
     }
 
     // Until no spinner turns and no placeholder of a part still loading shows
@@ -700,6 +727,7 @@ private:
     int screens_ = 0;
     bool insidePushed_ = false;  // dialogs of a page pushed over the workspace
     QStringList faults_;
+    sweep::StrayWindows strays_;
 };
 
 } // namespace

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Runs the Windows tests and the Windows program under wine in Xvfb.
 
-Run by scripts/cross-windows. The test programs run in a wine prefix of their
-own at 144 DPI (the window rules' scale); the program runs in a fresh prefix
-at 96 DPI against the development backend on loopback and is driven as a user
-drives it: key presses and clicks through the X server (xdotool), pictures of
-its window (xwd), and the backend's log of the requests it was sent. Every
-step has a time limit and says what it waited for when it fails; so does any
-"signal not found" or "No such signal" in Qt's output.
+Run by scripts/cross-windows. The test programs, and the suite's programs
+listed by --suite, run in a wine prefix of their own at 144 DPI (the window
+rules' scale); the program runs in a fresh prefix at 96 DPI against the
+development backend on loopback and is driven as a user drives it: key presses
+and clicks through the X server (xdotool), pictures of its window (xwd), and
+the backend's log of the requests it was sent. Every step has a time limit and
+says what it waited for when it fails; so does any "signal not found" or "No
+such signal" in Qt's output, and any window of the program besides its main
+one while a page is shown.
 """
 
 import argparse
@@ -36,6 +38,8 @@ FONTS = [
 # The size a user's window has in the pictures.
 WIDTH, HEIGHT = 1280, 720
 BROKEN_SIGNAL = re.compile(r"signal not found|No such signal")
+# A category of Qt's own that writes a few lines at every start (its plugins).
+QT_OUTPUT_WITNESS = "qt.core.plugin.factoryloader"
 
 
 class Failure(Exception):
@@ -128,9 +132,13 @@ class WinePrefix:
         self.path = path
         shutil.rmtree(path, ignore_errors=True)
         os.makedirs(path)
-        self.env = dict(os.environ, WINEPREFIX=path, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d",
-                        DISPLAY=display, QT_FORCE_STDERR_LOGGING="1", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        self.env.pop("QT_QPA_PLATFORM", None)
+        # Wine keeps the Unix QT_* variables from Windows programs and hands
+        # on WINEQT_* ones without the prefix. Without a console Qt sends its
+        # messages to OutputDebugStringW, which wine shows nowhere: the
+        # parent that reads standard error asks for them there, as Qt lets it.
+        self.env = {name: value for name, value in os.environ.items() if not name.startswith(("QT_", "WINEQT_"))}
+        self.env.update(WINEPREFIX=path, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d",
+                        DISPLAY=display, WINEQT_FORCE_STDERR_LOGGING="1", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         started = time.time()
         self.run_quietly(["wineboot", "--init"], 180, "wineboot")
         fonts = os.path.join(path, "drive_c", "windows", "Fonts")
@@ -178,6 +186,50 @@ def run_test_program(prefix, program, timeout=600):
         print(output[-20000:])
         raise Failure(f"{os.path.basename(program)}: Qt could not connect a signal")
     log("\n".join(summary[-2:]) + f"  ({time.time() - started:.0f} s)")
+
+
+def run_suite(prefix, listing, dlls, parallel=4, timeout=300):
+    """The suite's programs listed in `listing`, a few at a time, beside the
+    DLLs of `dlls` (on wine's PATH); every one must pass."""
+    with open(listing) as f:
+        programs = [line.strip() for line in f if line.strip()]
+    env = dict(prefix.env, WINEPATH=dlls)
+    log(f"== the suite: {len(programs)} programs")
+    started = time.time()
+    failures = []
+    results = {}
+
+    def run(program):
+        try:
+            result = subprocess.run([WINE, program], env=env, cwd=os.path.dirname(program), stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, timeout=timeout)
+            output = result.stdout.decode("utf-8", errors="replace")
+            code = result.returncode
+        except subprocess.TimeoutExpired:
+            output, code = f"did not end within {timeout} s", None
+        results[program] = (code, output)
+
+    pending = list(programs)
+    running = []
+    while pending or running:
+        while pending and len(running) < parallel:
+            thread = threading.Thread(target=run, args=(pending.pop(0),))
+            thread.start()
+            running.append(thread)
+        running[0].join()
+        running.pop(0)
+    tests = 0
+    for program in programs:
+        code, output = results[program]
+        passed = re.search(r"\[  PASSED  \] (\d+) test", output)
+        tests += int(passed.group(1)) if passed else 0
+        if code != 0 or BROKEN_SIGNAL.search(output):
+            failures.append(os.path.basename(program))
+            print(f"--- {os.path.basename(program)} ended with {code}:\n{output[-6000:]}", flush=True)
+    log(f"{len(programs) - len(failures)} of {len(programs)} programs passed, {tests} tests "
+        f"({time.time() - started:.0f} s)")
+    if failures:
+        raise Failure("the suite under wine failed in " + ", ".join(failures))
 
 
 # --- the program, driven ---------------------------------------------------
@@ -246,9 +298,11 @@ class Backend:
 class Program:
     def __init__(self, prefix, folder, pictures, display):
         self.prefix, self.folder, self.pictures, self.display = prefix, folder, pictures, display
-        # Qt writes its warnings to standard error, and what it sends the
-        # debugger is shown too, so a signal that cannot connect is seen.
-        self.env = dict(prefix.env, WINEDEBUG="-all,+debugstr", QT_ASSUME_STDERR_HAS_CONSOLE="1")
+        # Qt writes its messages to standard error (see WinePrefix), and what
+        # other libraries send the debugger is shown too. The plugin loader's
+        # lines prove that Qt's output reaches the log, so that a signal that
+        # cannot connect is seen.
+        self.env = dict(prefix.env, WINEDEBUG="-all,+debugstr", WINEQT_LOGGING_RULES=QT_OUTPUT_WITNESS + ".debug=true")
         self.output_path = os.path.join(pictures, f"corvane-{int(time.time() * 1000)}.log")
         self.output = open(self.output_path, "wb")
         self.process = subprocess.Popen([WINE, os.path.join(folder, "corvane.exe")], env=self.env, cwd="/",
@@ -271,6 +325,19 @@ class Program:
                 return out.splitlines()[0]
             time.sleep(0.5)
         raise Failure(f"no window named Corvane within {timeout} s")
+
+    def check_one_window(self, what):
+        """Only the main window is on the screen: a widget shown before it has
+        a parent is a window of its own (under wine a black box over the client)."""
+        # Qt names every window of the program after it.
+        _, out = self.xdotool("search", "--onlyvisible", "--name", "^Corvane$")
+        boxes = []
+        for other in [w for w in out.splitlines() if w and w != self.window]:
+            _, shell = self.xdotool("getwindowgeometry", "--shell", other)
+            values = dict(line.split("=", 1) for line in shell.splitlines() if "=" in line)
+            boxes.append(f"{values.get('WIDTH')} x {values.get('HEIGHT')} at ({values.get('X')}, {values.get('Y')})")
+        if boxes:
+            raise Failure(f"{what}: windows besides the main one are shown: " + "; ".join(boxes))
 
     def text(self):
         self.output.flush()
@@ -339,6 +406,8 @@ class Program:
 
 def check_output(program):
     text = program.text()
+    if QT_OUTPUT_WITNESS not in text:
+        raise Failure(f"Qt's messages did not reach {program.output_path}: no {QT_OUTPUT_WITNESS} line")
     if BROKEN_SIGNAL.search(text):
         lines = [line for line in text.splitlines() if BROKEN_SIGNAL.search(line)]
         raise Failure("Qt could not connect signals:\n  " + "\n  ".join(lines[:20]))
@@ -377,6 +446,7 @@ def open_page(program, backend, name, where, request):
     # Its answer drawn: under wine a page takes a moment after its request.
     time.sleep(2.0)
     path = program.settled_picture(name)[0]
+    program.check_one_window(f"the page {name}")
     with backend.lock:
         asked = sorted({line.split()[2] for line in backend.lines[mark:] if line.startswith("request ")})
     log(f"  {name} asked for: {' '.join(asked)}")
@@ -427,9 +497,9 @@ def drive_program(args, display):
         mark = backend.mark()
         sign_in(program, backend)
         backend.wait_request(r"GET /api/platform/tenants", mark, "the workspace's first page")
-        # The first page builds its table a few seconds after its answer under wine.
-        time.sleep(6.0)
+        time.sleep(2.0)
         log(f"workspace: {program.settled_picture('02-workspace')[0]}")
+        program.check_one_window("the workspace")
         for index, (name, where, request) in enumerate(SIDEBAR_PAGES):
             log(f"page {name}: {open_page(program, backend, f'{index + 3:02d}-{name}', where, request)}")
         light = brightness(program.picture("ledger-before-switch")[2])
@@ -469,6 +539,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--tests", required=True)
     parser.add_argument("--program", required=True)
+    parser.add_argument("--suite", help="a file listing the suite's programs built for Windows")
     parser.add_argument("--only", choices=["tests", "program"])
     args = parser.parse_args()
     args.build, args.tests, args.program = (os.path.abspath(p) for p in (args.build, args.tests, args.program))
@@ -479,6 +550,8 @@ def main():
             try:
                 for name in ("host_windows_tests.exe", "windows_client_tests.exe", "windows_platform_tests.exe"):
                     run_test_program(prefix, os.path.join(args.tests, name))
+                if args.suite:
+                    run_suite(prefix, args.suite, args.tests)
             finally:
                 prefix.stop()
         if args.only in (None, "program"):

@@ -144,7 +144,7 @@ TEST(WindowsHostStart, ThePluginsComeFromTheDataFolderBesideTheProgramOnly)
 }
 
 // The client itself, started as the program starts it.
-TEST_F(WindowsHostWindowTest, TheClientsWindowIsScaledShownWithItsFirstFrameAndFramedAfterItsLook)
+TEST_F(WindowsHostWindowTest, TheClientsWindowIsScaledShownWithItsFirstFrameFramedAfterItsLookAndHearsProgress)
 {
     WindowsHostWindow hostWindow;
     std::unique_ptr<PaintWatch> watch;
@@ -193,6 +193,18 @@ TEST_F(WindowsHostWindowTest, TheClientsWindowIsScaledShownWithItsFirstFrameAndF
     EXPECT_EQ(frames(), (std::vector<BOOL>{FALSE, TRUE})) << "only changes reach the frame";
     foundation::AppTheme::install(foundation::AppTheme::of(true));
     EXPECT_EQ(frames(), (std::vector<BOOL>{FALSE, TRUE, FALSE}));
+
+    // A worker's progress, posted to this window, reaches the client once it
+    // has opened its side of the channel (after its first frame).
+    hostWindow.setChannel(program->clientUpdates());
+    app::ClientUpdateProgress& progress = app::NativeClientUpdateService::progress();
+    progress.set(std::nullopt);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        PostMessageW(handle, progressMessage, progressToWParam(40), 0);
+        return progress.value() == 40;
+    }));
+    PostMessageW(handle, progressMessage, progressToWParam(-1), 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !progress.value().has_value(); })) << "a failure clears it";
 
     PostMessageW(handle, WM_CLOSE, 0, 0);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isVisible(); }));

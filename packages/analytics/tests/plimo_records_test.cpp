@@ -271,14 +271,14 @@ TEST(PlimoUserRecords, ZonelessCheckTimeIsBusinessTimeOnEveryWorkstation)
     const std::string saved = before != nullptr ? before : "";
     std::vector<Instant> seen;
     for (const char* zone : {"America/New_York", "Asia/Shanghai"}) {
-        setenv("TZ", zone, 1);
+        qputenv("TZ", zone);
         tzset();
         seen.push_back(*optionalTime(Json("2026-03-01T08:00:00")));
     }
     if (before != nullptr) {
-        setenv("TZ", saved.c_str(), 1);
+        qputenv("TZ", QByteArray::fromStdString(saved));
     } else {
-        unsetenv("TZ");
+        qunsetenv("TZ");
     }
     tzset();
     EXPECT_EQ(seen[0], seen[1]);

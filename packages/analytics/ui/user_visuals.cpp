@@ -5,6 +5,7 @@
 #include <QIcon>
 
 #include "foundation/ui/layout/flow_layout.h"
+#include "foundation/ui/layout/placed_visibility.h"
 #include "foundation/ui/media/retrying_network_image.h"
 #include "foundation/ui/theme/app_theme.h"
 
@@ -105,8 +106,9 @@ UserMarriageBadge::UserMarriageBadge(const std::optional<QString>& status, QWidg
 void UserMarriageBadge::setStatus(const std::optional<QString>& status)
 {
     const auto look = badgeLook(status);
-    // An unknown status takes no space at all.
-    setVisible(look.has_value());
+    // An unknown status takes no space at all. The constructor runs before
+    // the badge has its parent.
+    foundation::setVisibleWhenPlaced(this, look.has_value());
     if (!look) {
         setText(QString());
         return;

@@ -1,9 +1,11 @@
+#include "foundation/ui/layout/placed_visibility.h"
 #include "foundation/ui/table/management_table.h"
 #include "foundation/ui/table/table_value.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "foundation/ui/theme/kit_colors.h"
 #include "foundation/ui/theme/workspace_appearance.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -443,6 +445,68 @@ TEST(ManagementTableRows, AResyncLeavesOnScreenWhatAFreshPaintShows)
         painted.setDevicePixelRatio(1);
         EXPECT_EQ(onScreen, painted) << "the tint goes with the disabled look";
     }
+}
+
+// A builder that shows or hides its cells by a right: a new cell never becomes
+// a window of its own, a hidden one stays hidden once placed, and a reused one
+// follows the right both ways.
+TEST(ManagementTableRows, CellsShownOrHiddenByTheirBuilderNeverBecomeWindows)
+{
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* table = new ManagementTable;
+    layout->addWidget(table);
+    page.resize(600, 400);
+    page.show();
+    bool allowed = true;
+    auto params = [&allowed] {
+        ManagementTableParams p;
+        p.headers = {QStringLiteral("操作")};
+        p.columns = {TableColumn::growing(100)};
+        p.rowCount = 2;
+        p.rowHeight = 40;
+        p.rowKey = [](int row) { return QString::number(row); };
+        p.cellBuilder = [&allowed](int, int, QWidget* previous) -> QWidget* {
+            QWidget* cell = previous != nullptr ? previous : new QPushButton(QStringLiteral("编辑"));
+            setVisibleWhenPlaced(cell, allowed);
+            return cell;
+        };
+        return p;
+    };
+    const auto windows = [&page] {
+        int count = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            count += w != &page && w->isVisible() ? 1 : 0;
+        }
+        return count;
+    };
+    const int before = windows();
+    table->sync(params());
+    EXPECT_EQ(windows(), before) << "no cell was shown before it had its row";
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_TRUE(table->cellWidget(row, 0)->isVisible());
+    }
+
+    allowed = false;
+    table->sync(params());
+    EXPECT_FALSE(table->cellWidget(0, 0)->isVisible()) << "a reused cell hides";
+    allowed = true;
+    table->sync(params());
+    EXPECT_TRUE(table->cellWidget(0, 0)->isVisible()) << "and shows again";
+
+    // Rows built hidden from the start: placed, yet hidden.
+    auto* fresh = new ManagementTable;
+    layout->addWidget(fresh);
+    fresh->show();
+    allowed = false;
+    fresh->sync(params());
+    EXPECT_EQ(windows(), before);
+    ASSERT_NE(fresh->cellWidget(1, 0), nullptr);
+    EXPECT_FALSE(fresh->cellWidget(1, 0)->isVisible());
+    EXPECT_EQ(fresh->cellWidget(1, 0)->window(), &page);
+    allowed = true;
+    fresh->sync(params());
+    EXPECT_TRUE(fresh->cellWidget(1, 0)->isVisible());
 }
 
 TEST(ManagementTableRows, FixedModeBuildsOnlyRowsNearTheViewport)

@@ -597,7 +597,9 @@ void ManagementTable::updateRow(TableRow* row, int index)
             next->setParent(row);
             // A row not shown yet shows its cells with it, after they are placed;
             // showing an unplaced cell now would size it to its hint for nothing.
-            if (row->isVisible() || next->isHidden()) {
+            // A cell its builder hid stays hidden.
+            const bool hiddenByBuilder = next->isHidden() && next->testAttribute(Qt::WA_WState_ExplicitShowHide);
+            if (!hiddenByBuilder && (row->isVisible() || next->isHidden())) {
                 next->show();
             }
             table_detail::adoptCell(next);

@@ -57,6 +57,9 @@ std::vector<double> resolveTableColumnWidths(const std::vector<TableColumn>& col
 // Cells are live widgets. A builder gets the widget it built for the same row
 // key and column last time (or null) and returns it updated, or a new one.
 using TableCellBuilder = std::function<QWidget*(int row, int column, QWidget* previous)>;
+// A new cell has no parent yet: a builder shows or hides it with
+// setVisibleWhenPlaced (foundation/ui/layout/placed_visibility.h), never with
+// setVisible(true), which would make it a window of its own.
 using TableHeaderBuilder = std::function<QWidget*(int column, QWidget* previous)>;  // null: default header
 
 struct ManagementTableParams {

@@ -13,6 +13,7 @@
 #include "foundation/ui/dialog/dialog_controls.h"
 #include "foundation/ui/feedback/app_toast.h"
 #include "foundation/ui/feedback/resource_body.h"
+#include "foundation/ui/layout/placed_visibility.h"
 #include "foundation/ui/layout/work_panel.h"
 #include "foundation/ui/table/management_table.h"
 #include "foundation/ui/table/management_toolbar.h"
@@ -273,7 +274,7 @@ QWidget* TenantsView::cell(const TenantEntry& company, int column, QWidget* prev
         }
         const bool mine = company.isMutable();
         const bool enabled = idle() && mine;
-        actions->setVisible(vm->canWrite());
+        setVisibleWhenPlaced(actions, vm->canWrite());
         actions->edit->setObjectName(QStringLiteral("tenant-edit-") + company.id.value());
         actions->edit->setToolTip(mine ? QStringLiteral("编辑公司") : QStringLiteral("平台内置公司不可编辑"));
         actions->edit->setOnPressed(enabled ? std::function<void()>([self, company] {
