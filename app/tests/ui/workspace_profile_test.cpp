@@ -122,3 +122,20 @@ TEST(WorkspaceProfile, TheNameOpensTheSettingsAndFallsBackToAnInstalledFace)
     EXPECT_EQ(used.pixelSize(), 40);
     EXPECT_GT(name->sizeHint().width(), 40);
 }
+
+// A letter-spaced text given the width it asks for is drawn whole, the same
+// as in a wider place; only a narrower place elides it.
+TEST(SidebarText, ALetterSpacedTextInItsOwnWidthIsNotElided)
+{
+    const auto picture = [](int extra) {
+        SidebarText text;
+        text.setTextFont(WorkspaceProfile::baseFont());
+        text.setText(QStringLiteral("D10001"));
+        text.resize(text.sizeHint().width() + extra, text.sizeHint().height());
+        return text.grab().toImage();
+    };
+    const QImage own = picture(0);
+    EXPECT_EQ(own, picture(100).copy(own.rect()));
+    const QImage narrow = picture(-20);
+    EXPECT_NE(narrow, picture(100).copy(narrow.rect())) << "a narrower place still elides";
+}

@@ -87,8 +87,12 @@ void SidebarText::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color_);
     painter.setFont(font_);
+    // Eliding measures a letter-spaced text wider than its advance (the staff
+    // number came out "D100…" in its own width), so a text that fits is drawn whole.
+    const QFontMetrics metrics(font_);
+    const bool fits = metrics.horizontalAdvance(text_) <= width();
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(font_).elidedText(text_, Qt::ElideRight, width()));
+                     fits ? text_ : metrics.elidedText(text_, Qt::ElideRight, width()));
 }
 
 void SidebarText::mouseReleaseEvent(QMouseEvent* event)
