@@ -59,6 +59,16 @@ function(corvane_package name)
   set_property(GLOBAL APPEND PROPERTY CORVANE_PACKAGES ${name})
 endfunction()
 
+# One logic test program: its file, the helpers of its folder, and the data
+# folder of its package.
+function(corvane_logic_test name source helpers logic_libs dir tests_root)
+  add_executable(${name} "${source}" ${helpers})
+  target_link_libraries(${name} PRIVATE ${logic_libs} corvane_test_support corvane_test_main_core)
+  target_include_directories(${name} PRIVATE "${dir}" "${tests_root}")
+  target_compile_definitions(${name} PRIVATE CORVANE_TEST_DATA_DIR="${tests_root}/data")
+  corvane_warnings(${name})
+endfunction()
+
 # For Windows, the logic tests that need no test server: the loopback server
 # and the development backend are Linux programs (cpp-httplib over OpenSSL,
 # SQLite), so a test that includes them, itself or through a helper of its
@@ -88,11 +98,7 @@ function(corvane_windows_suite_dir dir tests_root prefix logic_libs tests helper
       continue()
     endif()
     get_filename_component(base "${t}" NAME_WE)
-    add_executable(${prefix}_${base} "${t}" ${helpers})
-    target_link_libraries(${prefix}_${base} PRIVATE ${logic_libs} corvane_test_support corvane_test_main_core)
-    target_include_directories(${prefix}_${base} PRIVATE "${dir}" "${tests_root}")
-    target_compile_definitions(${prefix}_${base} PRIVATE CORVANE_TEST_DATA_DIR="${tests_root}/data")
-    corvane_warnings(${prefix}_${base})
+    corvane_logic_test(${prefix}_${base} "${t}" "${helpers}" "${logic_libs}" "${dir}" "${tests_root}")
     set_property(GLOBAL APPEND PROPERTY CORVANE_WINDOWS_SUITE ${prefix}_${base})
   endforeach()
 endfunction()
@@ -116,11 +122,7 @@ function(corvane_test_dir dir prefix logic_libs ui_libs)
   endif()
   foreach(t IN LISTS logic_tests)
     get_filename_component(base "${t}" NAME_WE)
-    add_executable(${prefix}_${base} "${t}" ${logic_helpers})
-    target_link_libraries(${prefix}_${base} PRIVATE ${logic_libs} corvane_test_support corvane_test_main_core)
-    target_include_directories(${prefix}_${base} PRIVATE "${dir}" "${tests_root}")
-    target_compile_definitions(${prefix}_${base} PRIVATE CORVANE_TEST_DATA_DIR="${tests_root}/data")
-    corvane_warnings(${prefix}_${base})
+    corvane_logic_test(${prefix}_${base} "${t}" "${logic_helpers}" "${logic_libs}" "${dir}" "${tests_root}")
     gtest_discover_tests(${prefix}_${base} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
