@@ -26,6 +26,7 @@
 
 #include "authentication/secret_storage.h"
 #include "authentication/session_store.h"
+#include "foundation/core/allocator_arenas.h"
 #include "foundation/core/preferences.h"
 #include "foundation/ui/dialog/app_dialog.h"
 
@@ -371,6 +372,8 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 
 int main(int argc, char** argv)
 {
+    // As the program does, so that its memory is what is measured.
+    foundation::limitAllocatorArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
