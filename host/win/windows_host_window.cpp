@@ -1,5 +1,7 @@
 #include "host/win/windows_host_window.h"
 
+#include "host/portable/host_rules.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
@@ -61,6 +63,17 @@ WindowPosts WindowsHostWindow::prepare(QMainWindow& window)
 {
     window_ = &window;
     handle_ = reinterpret_cast<HWND>(window.winId());
+    // The frame at the origin scaled by the monitor's DPI. Qt places it from
+    // the frame it expects, which need not be the one the system draws.
+    const QPoint logical = window.pos();
+    const WindowRect origin = scaleForDpi({logical.x(), logical.y(), 0, 0}, GetDpiForWindow(handle_));
+    SetWindowPos(handle_, nullptr, static_cast<int>(origin.x), static_cast<int>(origin.y), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Cloaked from the start: whoever shows the window (the app's placement
+    // keeper shows it where it belongs), the user first sees it composed with
+    // its first frame, not blank.
+    setBoolAttribute(handle_, cloakAttribute, true);
+    cloaked_ = true;
     setIcons(handle_);
     // The app installs its look on the application, which tells only itself.
     qApp->installEventFilter(this);
@@ -76,12 +89,10 @@ WindowPosts WindowsHostWindow::prepare(QMainWindow& window)
 
 void WindowsHostWindow::show(QMainWindow& window)
 {
-    // Cloaked, the window is shown and drawn but not composed: the user never
-    // sees it before its first frame (a blank client area otherwise).
-    setBoolAttribute(handle_, cloakAttribute, true);
-    cloaked_ = true;
-    // Any widget of the window may be the first to paint (the application's
-    // filter sees them all).
+    // Cloaked since prepare(), the window is shown and drawn but not
+    // composed: the user never sees it before its first frame. Any widget of
+    // the window may be the first to paint (the application's filter sees
+    // them all). Shown already when the app placed it.
     window.show();
     QTimer::singleShot(kLongestCloak, this, [this] { uncloak(); });
 }

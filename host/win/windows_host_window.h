@@ -31,10 +31,13 @@ public:
     WindowsHostWindow();
     ~WindowsHostWindow() override;
 
-    // Before the app starts: makes the native window, gives it the icons,
-    // cloaks it and answers where the workers post.
+    // Before the app starts: makes the native window, puts its frame at the
+    // window's origin scaled for the monitor, gives it the icons, cloaks it
+    // and answers where the workers post. Where it stands from then on is the
+    // app's to decide.
     WindowPosts prepare(QMainWindow& window);
-    // Shows the window; it is uncloaked once its first frame is drawn.
+    // Shows the window unless the app has; it is uncloaked once its first
+    // frame is drawn.
     void show(QMainWindow& window);
     // The progress messages go to the channel from now on.
     void setChannel(QtClientUpdateChannel* channel) { channel_ = channel; }

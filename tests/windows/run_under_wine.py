@@ -37,6 +37,9 @@ FONTS = [
 ]
 # The size a user's window has in the pictures.
 WIDTH, HEIGHT = 1280, 720
+SCREEN = (1600, 1000)
+# Where the user puts the window's client area, the frame well on the screen.
+PLACED = (100, 80)
 BROKEN_SIGNAL = re.compile(r"signal not found|No such signal")
 # A category of Qt's own that writes a few lines at every start (its plugins).
 QT_OUTPUT_WITNESS = "qt.core.plugin.factoryloader"
@@ -65,7 +68,7 @@ class Xvfb:
         self.number = free_display()
         # A screen larger than the window, so nothing is clamped to it.
         self.process = subprocess.Popen(
-            ["Xvfb", f":{self.number}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            ["Xvfb", f":{self.number}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.display = f":{self.number}"
         deadline = time.time() + 20
@@ -345,14 +348,45 @@ class Program:
             return f.read().decode("utf-8", errors="replace")
 
     def place(self):
-        # As a user would: the window moved to the corner and sized.
-        self.xdotool("windowmove", self.window, "0", "0")
+        # As a user would: the window moved and sized.
+        self.xdotool("windowmove", self.window, str(PLACED[0]), str(PLACED[1]))
         self.xdotool("windowsize", self.window, str(WIDTH), str(HEIGHT))
 
-    def geometry(self):
+    def client(self):
+        """Where the window's client area stands on the screen: x, y, width,
+        height. Wine leaves the frame to the window manager (none here), so
+        the X window is the client area."""
         _, out = self.xdotool("getwindowgeometry", "--shell", self.window)
         values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+        return tuple(int(values.get(name, -1)) for name in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def sightings(self, samples=6):
+        """The client area a few times over two seconds: a window placed
+        twice is seen to jump."""
+        seen = []
+        for _ in range(samples):
+            seen.append(self.client())
+            time.sleep(0.4)
+        return seen
+
+    def check_framed_at(self, frame, what):
+        """The frame stands at `frame` (x, y, width, height) from the moment
+        the window is seen: around the client area the sizing border (never
+        none on a window the user can size) is as wide on the left, the right
+        and the bottom, the caption above it."""
+        seen = self.sightings()
+        fx, fy, fw, fh = frame
+        for x, y, w, h in seen:
+            left, right, bottom, top = x - fx, fx + fw - x - w, fy + fh - y - h, y - fy
+            if not (0 < left < 16 and abs(left - right) <= 1 and abs(left - bottom) <= 1 and bottom < top < 64):
+                raise Failure(f"{what}: client areas {', '.join(map(str, seen))} are not inside a frame at {frame}")
+        log(f"{what}: client area at {seen[-1]}, frame at {frame}")
+
+    def check_client_at(self, expected, what):
+        seen = self.sightings()
+        if any(abs(a - b) > 1 for client in seen for a, b in zip(client, expected)):
+            raise Failure(f"{what}: the client area stood at {', '.join(map(str, seen))}, not {expected}")
+        log(f"{what}: client area at {seen[-1]}")
 
     def picture(self, name):
         data = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.env, stdout=subprocess.PIPE,
@@ -489,6 +523,10 @@ def drive_program(args, display):
     try:
         log("== corvane.exe: first start, sign-in as demo")
         program = Program(prefix, args.program, pictures, display)
+        # Centred on the screen (no panel here), 32 less than it and at most
+        # 1360 x 900.
+        width, height = min(SCREEN[0] - 32, 1360), min(SCREEN[1] - 32, 900)
+        program.check_framed_at(((SCREEN[0] - width) // 2, (SCREEN[1] - height) // 2, width, height), "first start")
         program.place()
         path, size = program.settled_picture("01-sign-in")
         log(f"sign-in view: {path}")
@@ -518,6 +556,8 @@ def drive_program(args, display):
         log("== corvane.exe: second start, the session from the credential store")
         mark = backend.mark()
         program = Program(prefix, args.program, pictures, display)
+        # Where the user left it.
+        program.check_client_at((PLACED[0], PLACED[1], WIDTH, HEIGHT), "second start")
         program.place()
         backend.wait_request(r"GET /api/me/context", mark, "the restored session's first request")
         time.sleep(2.0)

@@ -8,7 +8,45 @@
 
 #include <stdexcept>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace app {
+
+namespace {
+
+// The frame around the client area, in the window's logical pixels. On
+// Windows it is measured on the real window: Qt derives it from the window's
+// style, and what the system draws may differ (wine's frame is wider at
+// 144 DPI), which would put the frame beside the bounds it was given.
+QMargins frameMarginsOf(QWidget& window)
+{
+    const WId id = window.winId();
+    const QWindow* handle = window.windowHandle();
+    if (handle == nullptr) {
+        return {};
+    }
+#ifdef Q_OS_WIN
+    const auto hwnd = reinterpret_cast<HWND>(id);
+    RECT frame{};
+    RECT client{};
+    if (GetWindowRect(hwnd, &frame) != 0 && GetClientRect(hwnd, &client) != 0) {
+        POINT topLeft{client.left, client.top};
+        POINT bottomRight{client.right, client.bottom};
+        ClientToScreen(hwnd, &topLeft);
+        ClientToScreen(hwnd, &bottomRight);
+        const qreal scale = handle->devicePixelRatio();
+        return QMargins(qRound((topLeft.x - frame.left) / scale), qRound((topLeft.y - frame.top) / scale),
+                        qRound((frame.right - bottomRight.x) / scale), qRound((frame.bottom - bottomRight.y) / scale));
+    }
+#else
+    Q_UNUSED(id);
+#endif
+    return handle->frameMargins();
+}
+
+} // namespace
 
 QtDesktopWindow::QtDesktopWindow(QWidget* window) : window_(window)
 {
@@ -31,13 +69,23 @@ void QtDesktopWindow::prepare(const WindowShowOptions& options)
         return;
     }
     window_->setWindowTitle(options.title);
-    window_->setMinimumSize(options.minimumSize.toSize());
+    // The minimum is the whole window's, as the bounds are; Qt's is the
+    // client area's.
+    window_->setMinimumSize(
+        options.minimumSize.toSize().shrunkBy(frameMarginsOf(*window_)).expandedTo(QSize(0, 0)));
     window_->resize(options.size.toSize());
 }
 
 QRectF QtDesktopWindow::bounds() const
 {
-    return window_ ? QRectF(window_->frameGeometry()) : QRectF();
+    if (!window_) {
+        return QRectF();
+    }
+#ifdef Q_OS_WIN
+    return QRectF(window_->geometry().marginsAdded(frameMarginsOf(*window_)));
+#else
+    return QRectF(window_->frameGeometry());
+#endif
 }
 
 void QtDesktopWindow::setBounds(const QRectF& bounds)
@@ -47,9 +95,7 @@ void QtDesktopWindow::setBounds(const QRectF& bounds)
     }
     // Bounds include the frame, as bounds() reads them; Qt places the client
     // area, so take the frame off (known once the native window exists).
-    window_->winId();
-    const QMargins frame = window_->windowHandle() != nullptr ? window_->windowHandle()->frameMargins() : QMargins();
-    window_->setGeometry(bounds.toRect().marginsRemoved(frame));
+    window_->setGeometry(bounds.toRect().marginsRemoved(frameMarginsOf(*window_)));
 }
 
 bool QtDesktopWindow::isMaximized() const { return window_ && window_->isMaximized(); }

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,9 @@ TEST_F(QtDesktopWindowTest, ShowsTheWindowWhereItWasAndSavesBeforeClosing)
     start();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Corvane"));
-    EXPECT_EQ(window.minimumSize(), QSize(600, 480));
+    // The minimum is the whole window's, frame included, as the bounds are.
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(window.minimumSize().grownBy(window.windowHandle()->frameMargins()), QSize(600, 480));
     EXPECT_EQ(QRectF(window.frameGeometry()), before.bounds);
     EXPECT_TRUE(printed.isEmpty());
 

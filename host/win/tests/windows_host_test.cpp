@@ -5,22 +5,30 @@
 
 #include "fake_update_library.h"
 
+#include "app/desktop/desktop_window.h"
+#include "app/session/client_configuration.h"
 #include "app/updates/native_client_update_service.h"
 #include "foundation/core/preferences.h"
 #include "foundation/ui/theme/app_theme.h"
 #include "support/event_loop.h"
 #include "support/run_task.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
 #include <dwmapi.h>
 
+#include <cmath>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace host;
 using namespace host::win;
@@ -91,6 +99,69 @@ protected:
     }
     ~WindowsHostWindowTest() override { setWindowAttributeFunction(&DwmSetWindowAttribute); }
 };
+
+// Every place the real window stood while it could be seen: shown and not
+// cloaked (wine does not cloak, so there "shown" is what counts).
+class SightingWatch final : public QAbstractNativeEventFilter {
+public:
+    SightingWatch() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~SightingWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        const auto* msg = static_cast<const MSG*>(message);
+        if (type == "windows_generic_MSG" && msg->message == WM_WINDOWPOSCHANGED && msg->hwnd == handle &&
+            IsWindowVisible(handle) && !cloaked) {
+            RECT frame{};
+            GetWindowRect(handle, &frame);
+            seen.push_back({frame, painted});
+        }
+        return false;
+    }
+
+    HWND handle = nullptr;
+    bool cloaked = false;
+    struct Sighting {
+        RECT frame;
+        bool afterPaint;
+    };
+    std::vector<Sighting> seen;
+};
+SightingWatch* sightings = nullptr;
+
+HRESULT WINAPI recordCloak(HWND window, DWORD attribute, LPCVOID value, DWORD size)
+{
+    if (sightings != nullptr && attribute == cloakAttribute && size == sizeof(BOOL)) {
+        sightings->cloaked = *static_cast<const BOOL*>(value) != FALSE;
+        if (!sightings->cloaked && IsWindowVisible(window)) {
+            RECT frame{};
+            GetWindowRect(window, &frame);
+            sightings->seen.push_back({frame, painted});
+        }
+    }
+    return recordAttribute(window, attribute, value, size);
+}
+
+std::string describe(const RECT& r)
+{
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ") " + std::to_string(r.right - r.left) +
+           " x " + std::to_string(r.bottom - r.top);
+}
+
+// A logical rectangle in the monitor's pixels, as Qt rounds it.
+RECT physical(const QRectF& logical, double scale)
+{
+    return RECT{static_cast<LONG>(std::lround(logical.left() * scale)),
+                static_cast<LONG>(std::lround(logical.top() * scale)),
+                static_cast<LONG>(std::lround(logical.right() * scale)),
+                static_cast<LONG>(std::lround(logical.bottom() * scale))};
+}
+
+bool standsAt(const RECT& a, const RECT& b)
+{
+    return std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 && std::abs(a.right - b.right) <= 1 &&
+           std::abs(a.bottom - b.bottom) <= 1;
+}
 
 std::wstring freshFolder(const std::wstring& name)
 {
@@ -210,6 +281,97 @@ TEST_F(WindowsHostWindowTest, TheClientsWindowIsScaledShownWithItsFirstFrameFram
     EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isVisible(); }));
     program.reset();
     watch.reset();
+}
+
+// The window is made at the host's scaled rectangle, then the app's
+// placement keeper puts it where it belongs (centred on the first start,
+// where the user left it on the next) before anyone sees it: from its first
+// sighting to its last it stands in that one place.
+TEST_F(WindowsHostWindowTest, TheWindowIsFirstSeenWhereTheAppPlacesItOnEveryStartAndDoesNotJump)
+{
+    setWindowAttributeFunction(&recordCloak);
+    const QString key = app::windowPlacementKey(app::clientConfiguration().environment);
+    const auto start = [&](const char* what, const std::optional<QString>& stored) -> std::optional<RECT> {
+        SCOPED_TRACE(what);
+        QApplication::setOrganizationName(QStringLiteral("Tellwick"));
+        QApplication::setApplicationName(QStringLiteral("Corvane"));
+        {
+            foundation::SettingsPreferences preferences;
+            if (stored) {
+                preferences.setValue(key, *stored);
+            } else {
+                preferences.remove(key);
+            }
+        }
+        SightingWatch watch;
+        sightings = &watch;
+        WindowsHostWindow hostWindow;
+        std::optional<RECT> created;
+        std::unique_ptr<PaintWatch> paints;
+        painted = false;
+        HostWindowSteps steps;
+        steps.prepare = [&](QMainWindow& window) {
+            paints = std::make_unique<PaintWatch>(window);
+            WindowPosts posts = hostWindow.prepare(window);
+            watch.handle = hostWindow.handle();
+            RECT frame{};
+            GetWindowRect(watch.handle, &frame);
+            created = frame;
+            EXPECT_FALSE(IsWindowVisible(watch.handle)) << "made hidden";
+            return posts;
+        };
+        steps.show = [&](QMainWindow& window) { hostWindow.show(window); };
+        char name[] = "corvane";
+        char* argv[] = {name, nullptr};
+        std::unique_ptr<HostProgram> program = startHost(1, argv, steps);
+        EXPECT_NE(program, nullptr);
+        if (program == nullptr) {
+            sightings = nullptr;
+            return std::nullopt;
+        }
+        EXPECT_TRUE(testsupport::waitUntil([&] { return IsWindowVisible(watch.handle) && !watch.cloaked; }));
+        testsupport::drainEvents();
+        RECT last{};
+        GetWindowRect(watch.handle, &last);
+
+        // Made at the host's rectangle: (10, 10) scaled by the monitor's DPI.
+        const unsigned dpi = GetDpiForWindow(watch.handle);
+        const WindowRect origin = scaleForDpi({10, 10, 0, 0}, dpi);
+        EXPECT_EQ(created->left, origin.x) << "at " << dpi << " DPI";
+        EXPECT_EQ(created->top, origin.y) << "at " << dpi << " DPI";
+
+        EXPECT_FALSE(watch.seen.empty()) << "never seen";
+        for (const auto& seen : watch.seen) {
+            EXPECT_TRUE(seen.afterPaint) << "seen at " << describe(seen.frame) << " before its first frame";
+            EXPECT_TRUE(standsAt(seen.frame, last))
+                << "seen at " << describe(seen.frame) << ", then at " << describe(last);
+        }
+        PostMessageW(watch.handle, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !program->window().isVisible(); }));
+        program.reset();
+        paints.reset();
+        testsupport::drainEvents();
+        sightings = nullptr;
+        return last;
+    };
+
+    // First start: centred on the primary display's work area, 32 less than
+    // it and at most 1360 x 900.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double scale = screen->devicePixelRatio();
+    const std::optional<RECT> first = start("first start", std::nullopt);
+    ASSERT_TRUE(first);
+    const RECT centred = physical(app::defaultWindowPlacement(QRectF(screen->availableGeometry())).bounds, scale);
+    EXPECT_TRUE(standsAt(*first, centred)) << describe(*first) << ", not " << describe(centred);
+
+    // Next start: where the user left it.
+    const QRectF left(100, 80, 700, 500);
+    const std::optional<RECT> next = start("next start", app::WindowPlacement{left, false}.encode());
+    ASSERT_TRUE(next);
+    const RECT leftThere = physical(left, scale);
+    EXPECT_TRUE(standsAt(*next, leftThere)) << describe(*next) << ", not " << describe(leftThere);
+
+    foundation::SettingsPreferences().remove(key);
 }
 
 TEST_F(WindowsHostWindowTest, AWorkersProgressMessagesReachTheAppInOrderThenItsCloseEndsTheWindow)
