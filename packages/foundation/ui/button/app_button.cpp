@@ -1,6 +1,7 @@
 #include "foundation/ui/button/app_button.h"
 
 #include "foundation/ui/dialog/keyboard_focus.h"
+#include "foundation/ui/table/table_value.h"
 #include "foundation/ui/theme/app_theme.h"
 
 #include <QFocusEvent>
@@ -9,6 +10,7 @@
 #include <QStyleOptionButton>
 #include <QTimerEvent>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace foundation {
@@ -298,8 +300,10 @@ QSize AppButton::sizeHint() const
     if (presentation_ == Presentation::Icon) {
         content = QSize(iconSide, iconSide);
     } else {
-        const QFontMetrics metrics(style.textStyle ? style.textStyle({}) : font());
-        int width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text()) + 1;
+        const QFont textFont = style.textStyle ? style.textStyle({}) : font();
+        const QFontMetrics metrics(textFont);
+        // Remembered: rows of buttons are measured again on every layout pass.
+        int width = text().isEmpty() ? 0 : static_cast<int>(std::lround(cachedTextAdvance(textFont, text()))) + 1;
         int height = metrics.height();
         if (!icon().isNull()) {
             width += iconSide + (text().isEmpty() ? 0 : 8);
@@ -339,7 +343,8 @@ void AppButton::paintEvent(QPaintEvent*)
     const bool hasIcon = !icon().isNull();
     const bool hasText = !text().isEmpty() && presentation_ != Presentation::Icon;
     const int gap = hasIcon && hasText ? 8 : 0;
-    const int textWidth = hasText ? std::min(metrics.horizontalAdvance(text()), box.width() - (hasIcon ? iconSide : 0) - gap) : 0;
+    const int fullWidth = hasText ? static_cast<int>(std::lround(cachedTextAdvance(textFont, text()))) : 0;
+    const int textWidth = hasText ? std::min(fullWidth, box.width() - (hasIcon ? iconSide : 0) - gap) : 0;
     const int contentWidth = (hasIcon ? iconSide : 0) + gap + textWidth;
     const Qt::Alignment align = style.alignment.value_or(Qt::AlignCenter);
     int x = box.left() + (box.width() - contentWidth) / 2;
@@ -365,7 +370,7 @@ void AppButton::paintEvent(QPaintEvent*)
         painter.setFont(textFont);
         painter.setPen(foreground);
         const QRect textBox(x, box.top(), textWidth, box.height());
-        const bool fits = metrics.horizontalAdvance(text()) <= textWidth;
+        const bool fits = fullWidth <= textWidth;
         painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                          fits ? text() : metrics.elidedText(text(), Qt::ElideRight, textWidth));
     }

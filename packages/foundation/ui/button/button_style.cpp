@@ -45,11 +45,19 @@ void paintButtonSurface(QPainter& painter, const QRectF& box, const ButtonStyle&
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    // A clear fill over what is there changes no pixel, yet rasterising the
+    // rounded outline cost every text and icon button at rest on each paint.
+    const bool over = painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    const auto fill = [&](const QColor& colour) {
+        if (!over || colour.alpha() > 0) {
+            painter.fillPath(outline, colour);
+        }
+    };
     if (style.background) {
-        painter.fillPath(outline, style.background(states));
+        fill(style.background(states));
     }
     if (style.overlay) {
-        painter.fillPath(outline, style.overlay(states));
+        fill(style.overlay(states));
     }
     if (style.side) {
         if (const auto side = style.side(states); side && side->width > 0 && side->color.alpha() > 0) {

@@ -1,6 +1,7 @@
 #include "foundation/ui/feedback/app_count_badge.h"
 
 #include "foundation/ui/button/app_button.h"
+#include "foundation/ui/table/table_value.h"
 #include "foundation/ui/theme/app_theme.h"
 
 #include <QEvent>
@@ -46,7 +47,8 @@ QFont CountBadgePill::badgeFont() const
 QSize CountBadgePill::sizeHint() const
 {
     const qreal padding = height_ * 4 / 14;
-    const qreal textWidth = QFontMetricsF(badgeFont()).horizontalAdvance(text());
+    // Remembered: a page of rows lays its badges out again on every sync.
+    const qreal textWidth = cachedTextAdvance(badgeFont(), text());
     const qreal width = std::max(height_, textWidth + 2 * padding);
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height_)));
 }

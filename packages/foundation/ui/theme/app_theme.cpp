@@ -3,6 +3,7 @@
 #include "foundation/ui/theme/workspace_appearance.h"
 
 #include <QApplication>
+#include <QHash>
 
 #include <optional>
 
@@ -94,11 +95,21 @@ const SwitchColors& AppTheme::switches() const
 
 QFont AppTheme::font(int pixelSize, int weight)
 {
+    // One font per size and weight, shared by its copies: a fresh QFont finds
+    // and loads its engines (through the fallback families) the first time it
+    // is measured or drawn, which every button and cell did again.
+    thread_local QHash<quint64, QFont> fonts;
+    const quint64 key = (static_cast<quint64>(static_cast<quint32>(pixelSize)) << 32) | static_cast<quint32>(weight);
+    const auto found = fonts.constFind(key);
+    if (found != fonts.constEnd()) {
+        return *found;
+    }
     QFont f;
     f.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
                    QStringLiteral("PingFang SC"), QStringLiteral("sans-serif")});
     f.setPixelSize(pixelSize);
     f.setWeight(static_cast<QFont::Weight>(weight));
+    fonts.insert(key, f);
     return f;
 }
 
