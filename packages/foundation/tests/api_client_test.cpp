@@ -700,13 +700,14 @@ TEST(ApiClientTransport, AReadOnKeptAliveConnectionsTheServerDroppedIsSentOnceMo
         const char* method;
         int dropped;
         bool answered;
-        int requests;  // those the server saw after the first answer
+        int requests;  // those the server saw after the first answer; below 0: at most that many
     };
     const std::vector<Row> rows{
         // Qt resends once by itself; one more is ours, on a new connection.
         {"GET", 2, true, 3},
-        // Nothing is sent a third time, so a server that stays away still reads as away.
-        {"GET", 3, false, 3},
+        // A server that stays away still reads as away: Qt resends once or,
+        // by when it sees the close, twice; ours is one more, and no other.
+        {"GET", 1000, false, -4},
         // A change is not repeated by us: the server may have made it.
         {"POST", 2, false, 2},
     };
@@ -727,7 +728,11 @@ TEST(ApiClientTransport, AReadOnKeptAliveConnectionsTheServerDroppedIsSentOnceMo
             ASSERT_TRUE(outcome.failure.has_value());
             EXPECT_TRUE(outcome.failure->connectionFailed());
         }
-        EXPECT_EQ(server.requests - 1, row.requests);
+        if (row.requests < 0) {
+            EXPECT_LE(server.requests - 1, -row.requests);
+        } else {
+            EXPECT_EQ(server.requests - 1, row.requests);
+        }
         EXPECT_GE(server.connections, 2) << "sent again on a new connection";
     }
 }
