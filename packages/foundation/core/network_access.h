@@ -3,13 +3,11 @@
 // Every request of the program goes through a NetworkAccessManager of this
 // kind, so work that only connections need (loading the TLS back end, adding
 // trusted certificates) can wait for the first request instead of delaying
-// start-up.
+// start-up: see setBeforeFirstRequest in network_backend.h.
 
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
-
-#include <functional>
 
 namespace foundation {
 
@@ -21,11 +19,6 @@ protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
                                  QIODevice* outgoingData = nullptr) override;
 };
-
-// `work` runs once, on the first request made through a NetworkAccessManager,
-// before that request is made; at once when a request was already made. A
-// second call replaces work that has not run yet.
-void setBeforeFirstRequest(std::function<void()> work);
 
 // Adds `certificates` to the authorities every later connection trusts.
 void addTrustedCertificates(const QList<QSslCertificate>& certificates);

@@ -1,6 +1,7 @@
 #include "foundation/core/network_access.h"
 
 #include "foundation/core/api_client.h"
+#include "foundation/core/network_backend.h"
 
 #include "support/dev_certificate.h"
 #include "support/loopback_server.h"
